@@ -1,0 +1,131 @@
+#include "app/app.h"
+
+#include <glib/gstdio.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "app/main_thread.h"
+#include "automation/automation.h"
+#include "scheme/page_scheme.h"
+#include "window/navigation.h"
+
+namespace tessalock::shell {
+namespace {
+
+struct CloseContext {
+  App* app;
+  Window* window;
+};
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* close = static_cast<CloseContext*>(data);
+  const auto& hook = close->app->hooks().window_event;
+  if (!hook) return FALSE;
+  WindowEvent event{WindowEvent::Kind::CloseRequested};
+  hook(*close->app, *close->window, event);
+  return event.close_prevented ? TRUE : FALSE;
+}
+
+WebKitWebContext* make_web_context(const std::filesystem::path& data_dir,
+                                   const std::string& app_id) {
+  auto web_data = data_dir / "webview";
+  auto cache = std::filesystem::path(g_get_user_cache_dir()) / app_id / "webview";
+  g_mkdir_with_parents(data_dir.c_str(), 0700);
+  g_mkdir_with_parents(web_data.c_str(), 0700);
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", web_data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  webkit_web_context_set_sandbox_enabled(web_context, TRUE);
+  webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  register_page_scheme(web_context);
+  return web_context;
+}
+
+}  // namespace
+
+App::App(context::Context context, std::vector<std::unique_ptr<Plugin>> plugins, Hooks hooks,
+         Options options)
+    : context_(std::move(context)),
+      plugins_(std::move(plugins)),
+      hooks_(std::move(hooks)),
+      options_(options) {}
+
+App::~App() {
+  windows_.clear();
+  if (web_context_ != nullptr) g_object_unref(web_context_);
+}
+
+std::filesystem::path App::data_dir() const {
+  return std::filesystem::path(g_get_user_data_dir()) / context_.product.identifier;
+}
+
+Window* App::window(std::string_view label) const {
+  for (const auto& window : windows_)
+    if (window->label() == label) return window.get();
+  return nullptr;
+}
+
+void App::exit(int status) {
+  run_on_main([this, status] {
+    exit_status_ = status;
+    gtk_main_quit();
+  });
+}
+
+void App::set_pending_activation(Activation activation) {
+  std::lock_guard lock(states_mutex_);
+  pending_activation_ = std::move(activation);
+}
+
+Activation App::take_pending_activation() {
+  std::lock_guard lock(states_mutex_);
+  return std::exchange(pending_activation_, Activation{});
+}
+
+BuildVerdict App::build_plugins() {
+  for (auto& plugin : plugins_) {
+    BuildVerdict verdict = plugin->on_build(*this);
+    if (verdict.kind != BuildVerdict::Kind::Go) return verdict;
+  }
+  return BuildVerdict::go();
+}
+
+std::optional<std::string> App::start_toolkit() {
+  g_set_prgname(context_.product.identifier.c_str());
+  g_set_application_name(context_.product.name.c_str());
+  if (!gtk_init_check(nullptr, nullptr)) return "cannot open the display";
+  adopt_main_thread();
+  web_context_ = make_web_context(data_dir(), context_.product.identifier);
+  if (options_.automation) allow_automation(web_context_, *this);
+  return std::nullopt;
+}
+
+void App::create_windows() {
+  for (const auto& def : context_.windows) {
+    auto window = std::make_unique<Window>(def, web_context_, options_.automation);
+    auto* close = new CloseContext{this, window.get()};
+    g_signal_connect_data(window->widget(), "delete-event", G_CALLBACK(on_delete), close,
+                          [](gpointer data, GClosure*) { delete static_cast<CloseContext*>(data); },
+                          GConnectFlags(0));
+    window->load(std::string(kPageOrigin) + "/" + def.page);
+    windows_.push_back(std::move(window));
+  }
+}
+
+int App::run() {
+  post_to_main([this] {
+    create_windows();
+    for (auto& plugin : plugins_) plugin->on_ready(*this);
+    if (hooks_.setup) {
+      if (auto error = hooks_.setup(*this)) {
+        g_printerr("Failed to setup app: %s\n", error->c_str());
+        exit(1);
+      }
+    }
+  });
+  gtk_main();
+  return exit_status_;
+}
+
+}  // namespace tessalock::shell

@@ -1,0 +1,61 @@
+#include "lib/assembly.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "app/builder.h"
+#include "automation/automation.h"
+#include "lib/context_thread.h"
+#include "lib/window_behaviour.h"
+#include "plugins/http_plugin.h"
+#include "plugins/notification_plugin.h"
+#include "plugins/shortcut_plugin.h"
+#include "plugins/single_instance_plugin.h"
+
+namespace tessalock {
+namespace {
+
+constexpr int kBuildFailed = 101;
+
+bool wants_automation(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]) == "--automation") return true;
+  return false;
+}
+
+}  // namespace
+
+int run_application(int argc, char** argv) {
+  shell::Builder builder;
+  builder.plugin(std::make_unique<shell::SingleInstancePlugin>(
+      shell::describe_this_start(argc, argv), on_second_instance));
+  builder.plugin(std::make_unique<shell::HttpPlugin>());
+  builder.plugin(std::make_unique<shell::NotificationPlugin>());
+  builder.plugin(std::make_unique<shell::ShortcutPlugin>(nullptr));
+  builder.invoke_handler([](shell::App&, shell::Invocation&) { return false; });
+  builder.setup([](shell::App&) -> std::optional<std::string> { return std::nullopt; });
+  builder.on_window_event(on_window_event);
+
+  auto context = build_context_on_thread();
+  if (!context) return kBuildFailed;
+
+  shell::Options options;
+  if (wants_automation(argc, argv)) {
+    if (!shell::automation_compiled_in()) {
+      std::fprintf(stderr, "Tessalock could not start: this build has no remote control\n");
+      return kBuildFailed;
+    }
+    options.automation = true;
+  }
+
+  auto result = std::move(builder).build(std::move(*context), options);
+  if (auto* ended = std::get_if<shell::Builder::Ended>(&result)) return ended->status;
+  if (auto* error = std::get_if<std::string>(&result)) {
+    std::fprintf(stderr, "Tessalock could not start: %s\n", error->c_str());
+    return kBuildFailed;
+  }
+  return std::get<std::unique_ptr<shell::App>>(result)->run();
+}
+
+}  // namespace tessalock

@@ -1,0 +1,275 @@
+"""Runs the real executable for end-to-end tests: its own X server, session
+bus and home folder per test, and a WebDriver session to run script in its
+pages. Standard library only."""
+
+import ctypes
+import json
+import os
+import shutil
+import socket
+import subprocess
+import tempfile
+import time
+import urllib.error
+import urllib.request
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+EXECUTABLE = Path(os.environ.get("TESSALOCK_BIN", ROOT / "build" / "tessalock"))
+
+
+def wait_for(predicate, timeout=20.0, interval=0.05, what="condition"):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise TimeoutError(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class Display:
+    """A private Xvfb server."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            self.name = ":" + pipe.readline().strip()
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+
+
+class SessionBus:
+    """A private D-Bus session bus."""
+
+    def __init__(self):
+        self.process = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+            stdout=subprocess.PIPE, text=True)
+        self.address = self.process.stdout.readline().strip()
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+
+
+class Sandbox:
+    """A display, a bus and an empty home folder: what one copy of the app sees."""
+
+    def __init__(self, display=True, bus=True):
+        self.root = Path(tempfile.mkdtemp(prefix="tessalock-e2e-"))
+        self.home = self.root / "home"
+        self.runtime = self.root / "runtime"
+        for folder in (self.home, self.runtime):
+            folder.mkdir(mode=0o700)
+        self.display = Display() if display else None
+        self.bus = SessionBus() if bus else None
+        self.processes = []
+
+    def env(self, **extra):
+        env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": str(self.home),
+            "USER": os.environ.get("USER", "root"),
+            "XDG_RUNTIME_DIR": str(self.runtime),
+            "XDG_DATA_HOME": str(self.home / ".local/share"),
+            "XDG_CONFIG_HOME": str(self.home / ".config"),
+            "XDG_CACHE_HOME": str(self.home / ".cache"),
+            "WEBKIT_DISABLE_DMABUF_RENDERER": "1",
+            "LIBGL_ALWAYS_SOFTWARE": "1",
+        }
+        if self.display:
+            env["DISPLAY"] = self.display.name
+        if self.bus:
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.address
+        env.update({k: v for k, v in extra.items() if v is not None})
+        return env
+
+    def start(self, *args, **env):
+        process = subprocess.Popen([str(EXECUTABLE), *args], env=self.env(**env),
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.processes.append(process)
+        return process
+
+    def run(self, *args, timeout=30, stdin=b"", **env):
+        return subprocess.run([str(EXECUTABLE), *args], env=self.env(**env), input=stdin,
+                              capture_output=True, timeout=timeout)
+
+    def x(self, *command):
+        """Runs an X client (xdotool, xwininfo, xprop) on this display."""
+        result = subprocess.run(list(command), env=self.env(), capture_output=True, text=True)
+        return result.stdout
+
+    def close(self):
+        for process in self.processes:
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        for service in (self.bus, self.display):
+            if service:
+                service.close()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.close()
+
+
+class XWindow:
+    """A top-level window of the app, found by its title, read with X tools."""
+
+    def __init__(self, sandbox, window_id):
+        self.sandbox = sandbox
+        self.id = window_id
+
+    @classmethod
+    def find(cls, sandbox, title, timeout=20.0):
+        def search():
+            out = sandbox.x("xdotool", "search", "--name", f"^{title}$")
+            ids = out.split()
+            return ids[0] if ids else None
+        return cls(sandbox, wait_for(search, timeout, what=f"window {title!r}"))
+
+    def info(self):
+        return self.sandbox.x("xwininfo", "-id", self.id)
+
+    def size(self):
+        fields = dict(line.strip().split(": ", 1) for line in self.info().splitlines()
+                      if ": " in line)
+        return int(fields["Width"]), int(fields["Height"])
+
+    def mapped(self):
+        return "IsViewable" in self.info()
+
+    def properties(self):
+        return self.sandbox.x("xprop", "-id", self.id)
+
+    def close_request(self):
+        send_delete_window(self.sandbox.display.name, int(self.id, 0))
+
+
+def send_delete_window(display_name, window):
+    """Sends WM_DELETE_WINDOW as a window manager would for the close button."""
+    xlib = ctypes.cdll.LoadLibrary("libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                ctypes.c_void_p]
+    xlib.XFlush.argtypes = [ctypes.c_void_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                    ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
+                    ("pad", ctypes.c_long * 12)]
+
+    display = xlib.XOpenDisplay(display_name.encode())
+    if not display:
+        raise RuntimeError("cannot open " + display_name)
+    try:
+        event = ClientMessage()
+        event.type = 33  # ClientMessage
+        event.window = window
+        event.message_type = xlib.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.format = 32
+        event.data[0] = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        event.data[1] = 0  # CurrentTime
+        xlib.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+        xlib.XFlush(display)
+    finally:
+        xlib.XCloseDisplay(display)
+
+
+class WebDriver:
+    """A WebDriver session on the app, through WebKitWebDriver."""
+
+    def __init__(self, sandbox, args=(), **env):
+        self.port = free_port()
+        self.process = subprocess.Popen(
+            ["WebKitWebDriver", f"--port={self.port}", "--host=127.0.0.1"],
+            env=sandbox.env(**env), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        sandbox.processes.append(self.process)
+        self.base = f"http://127.0.0.1:{self.port}"
+        wait_for(self._status, what="the WebDriver server")
+        capabilities = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
+            "binary": str(EXECUTABLE), "args": ["--automation", *args]}}}}
+        self.session = self._call("POST", "/session", capabilities)["sessionId"]
+
+    def _status(self):
+        try:
+            return self._call("GET", "/status")
+        except (OSError, urllib.error.URLError):
+            return None
+
+    def _call(self, method, path, body=None):
+        data = None if body is None else json.dumps(body).encode()
+        request = urllib.request.Request(self.base + path, data=data, method=method,
+                                         headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(request, timeout=60) as answer:
+                return json.load(answer)["value"]
+        except urllib.error.HTTPError as error:
+            detail = json.load(error)["value"]
+            raise WebDriverError(detail.get("error"), detail.get("message")) from None
+
+    def command(self, method, path, body=None):
+        return self._call(method, f"/session/{self.session}{path}", body)
+
+    def handles(self):
+        return self.command("GET", "/window/handles")
+
+    def switch_to(self, handle):
+        self.command("POST", "/window", {"handle": handle})
+
+    def switch_to_page(self, page):
+        """Switches to the window whose page address ends with `page`."""
+        def find():
+            for handle in self.handles():
+                self.switch_to(handle)
+                if self.url().endswith(page):
+                    return handle
+            return None
+        return wait_for(find, what=f"a window showing {page}")
+
+    def url(self):
+        return self.command("GET", "/url")
+
+    def script(self, source, *args):
+        return self.command("POST", "/execute/sync", {"script": source, "args": list(args)})
+
+    def async_script(self, source, *args):
+        return self.command("POST", "/execute/async", {"script": source, "args": list(args)})
+
+    def close(self):
+        try:
+            self._call("DELETE", f"/session/{self.session}")
+        except (OSError, WebDriverError):
+            pass
+
+
+class WebDriverError(Exception):
+    pass
