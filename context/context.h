@@ -17,6 +17,11 @@ struct Size {
   int height = 0;
 };
 
+struct Position {
+  int x = 0;
+  int y = 0;
+};
+
 struct WindowDef {
   std::string label;
   std::string page;  // path among the embedded files, without the leading "/"
@@ -24,6 +29,7 @@ struct WindowDef {
   Size size;
   std::optional<Size> min_size;
   std::optional<Size> max_size;
+  std::optional<Position> position;  // none: the window system places it
   bool centred = false;
   bool resizable = true;
   bool decorations = true;
@@ -40,6 +46,18 @@ struct WindowDef {
   bool fullscreen = false;
   bool maximized = false;
   bool transparent = false;
+  bool created_at_start = true;
+  bool always_on_bottom = false;
+  bool visible_on_all_workspaces = false;
+  bool content_protected = false;
+  bool hidden_title = false;
+  bool accepts_first_click = false;
+  bool link_previews = true;
+  bool general_autofill = true;
+  bool private_browsing = false;
+  bool https_scheme = false;
+  bool zoom_hotkeys = false;
+  bool browser_extensions = false;
 };
 
 struct Version {
