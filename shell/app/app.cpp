@@ -2,6 +2,8 @@
 
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
+
+#include <utility>
 #include <webkit2/webkit2.h>
 
 #include "app/main_thread.h"

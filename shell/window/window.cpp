@@ -86,6 +86,8 @@ Window::Window(const context::WindowDef& def, WebKitWebContext* web_context, boo
   web_view_ = make_web_view(web_context, automation);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
   gtk_widget_show(GTK_WIDGET(web_view_));
+  // A hidden window exists all the same, ready to be shown at once.
+  gtk_widget_realize(window_);
   if (def.visible) gtk_widget_show(window_);
 }
 

@@ -91,6 +91,8 @@ class Sandbox:
             "XDG_CACHE_HOME": str(self.home / ".cache"),
             "WEBKIT_DISABLE_DMABUF_RENDERER": "1",
             "LIBGL_ALWAYS_SOFTWARE": "1",
+            "NO_AT_BRIDGE": "1",
+            "GTK_A11Y": "none",
         }
         if self.display:
             env["DISPLAY"] = self.display.name
@@ -136,19 +138,24 @@ class Sandbox:
 
 
 class XWindow:
-    """A top-level window of the app, found by its title, read with X tools."""
+    """A top-level window of the app, found by its label, read with X tools."""
 
     def __init__(self, sandbox, window_id):
         self.sandbox = sandbox
         self.id = window_id
 
     @classmethod
-    def find(cls, sandbox, title, timeout=20.0):
+    def find(cls, sandbox, label, timeout=20.0):
         def search():
-            out = sandbox.x("xdotool", "search", "--name", f"^{title}$")
-            ids = out.split()
-            return ids[0] if ids else None
-        return cls(sandbox, wait_for(search, timeout, what=f"window {title!r}"))
+            for window_id in sandbox.x("xdotool", "search", "--classname", "tessalock").split():
+                role = sandbox.x("xprop", "-id", window_id, "WM_WINDOW_ROLE")
+                if role.strip().endswith(f'"{label}"'):
+                    return window_id
+            return None
+        return cls(sandbox, wait_for(search, timeout, what=f"window {label!r}"))
+
+    def title(self):
+        return self.sandbox.x("xdotool", "getwindowname", self.id).strip()
 
     def info(self):
         return self.sandbox.x("xwininfo", "-id", self.id)
@@ -240,7 +247,12 @@ class WebDriver:
         return self._call(method, f"/session/{self.session}{path}", body)
 
     def handles(self):
-        return self.command("GET", "/window/handles")
+        """The windows' handles, "main" first."""
+        handles = self.command("GET", "/window/handles")
+        def is_main(handle):
+            self.switch_to(handle)
+            return not self.url().endswith("/quick.html")
+        return sorted(handles, key=lambda handle: not is_main(handle))
 
     def switch_to(self, handle):
         self.command("POST", "/window", {"handle": handle})

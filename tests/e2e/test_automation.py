@@ -13,10 +13,15 @@ class Automation(unittest.TestCase):
                 handles = driver.handles()
                 self.assertEqual(len(handles), 2)
                 driver.switch_to(handles[0])
-                self.assertTrue(driver.url().endswith("/index.html") or driver.url().endswith("/"))
-                driver.switch_to_page("/quick.html")
-                self.assertEqual(driver.script("return document.title"), "Tessalock")
-                self.assertTrue(driver.script("return window.isSecureContext"))
+                self.assertEqual(driver.url(), "tessalock://localhost/index.html")
+                driver.switch_to(handles[1])
+                self.assertEqual(driver.url(), "tessalock://localhost/quick.html")
+                for handle in handles:
+                    driver.switch_to(handle)
+                    self.assertEqual(driver.script("return document.title"), "Tessalock")
+                    self.assertTrue(driver.script("return window.isSecureContext"))
+                    self.assertEqual(driver.async_script(
+                        "arguments[0](typeof crypto.subtle.digest)"), "function")
             finally:
                 driver.close()
 

@@ -1,9 +1,11 @@
 """Which arguments start the messaging-host mode, against the real executable."""
 
+import fcntl
 import os
+import subprocess
 import unittest
 
-from harness import Sandbox, wait_for
+from harness import EXECUTABLE, Sandbox, wait_for
 
 FIREFOX_ID = os.environ.get("TESSALOCK_FIREFOX_EXTENSION_ID", "bridge@tessalock.example")
 PREFIX = "chrome-extension://"
@@ -42,8 +44,7 @@ class HostModeArguments(unittest.TestCase):
     def test_program_path_is_never_tested(self):
         with Sandbox(display=False, bus=False) as sandbox:
             link = sandbox.root / FIREFOX_ID
-            link.symlink_to(os.environ.get("TESSALOCK_BIN", "build/tessalock"))
-            import subprocess
+            link.symlink_to(EXECUTABLE)
             result = subprocess.run([str(link)], env=sandbox.env(), capture_output=True,
                                     timeout=30, input=b"")
             # Without a display the application mode fails to start, which is
@@ -57,11 +58,23 @@ class HostModeArguments(unittest.TestCase):
             for name, args in APPLICATION_MODE:
                 with self.subTest(name):
                     process = sandbox.start(*args)
-                    wait_for(lambda: lock.exists() or process.poll() is not None,
+                    wait_for(lambda: held(lock) or process.poll() is not None,
                              what="the application to start")
-                    self.assertIsNone(process.poll(), process.stderr.read() if process.stderr else "")
+                    self.assertIsNone(process.poll(), "the application mode ended early")
                     process.terminate()
                     process.wait(timeout=10)
+
+
+def held(lock):
+    """Whether a running copy holds the single-instance lock."""
+    try:
+        with open(lock) as file:
+            fcntl.flock(file, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            return False
+    except BlockingIOError:
+        return True
+    except FileNotFoundError:
+        return False
 
 
 if __name__ == "__main__":

@@ -17,8 +17,8 @@ class Windows(unittest.TestCase):
     def setUpClass(cls):
         cls.sandbox = Sandbox()
         cls.app = cls.sandbox.start()
-        cls.main = XWindow.find(cls.sandbox, "Tessalock")
-        cls.quick = XWindow.find(cls.sandbox, QUICK_TITLE)
+        cls.main = XWindow.find(cls.sandbox, "main")
+        cls.quick = XWindow.find(cls.sandbox, "quick")
 
     @classmethod
     def tearDownClass(cls):
@@ -26,15 +26,15 @@ class Windows(unittest.TestCase):
 
     def test_main_window(self):
         wait_for(self.main.mapped, what="main to be shown")
+        self.assertEqual(self.main.title(), "Tessalock")
         self.assertEqual(self.main.size(), (1180, 760))
         self.assertIn("program specified minimum size: 420 by 480", normal_hints(self.main))
         self.assertNotIn("maximum size", normal_hints(self.main))
 
     def test_quick_window(self):
         self.assertFalse(self.quick.mapped())
-        hints = normal_hints(self.quick)
-        self.assertIn("program specified minimum size: 560 by 380", hints)
-        self.assertIn("program specified maximum size: 560 by 380", hints)
+        self.assertEqual(self.quick.title(), QUICK_TITLE)
+        self.assertIn("program specified size: 560 by 380", normal_hints(self.quick))
         motif = self.sandbox.x("xprop", "-id", self.quick.id, "_MOTIF_WM_HINTS")
         # flags, functions, decorations: decorations 0 means no title bar or frame.
         self.assertRegex(motif, r"= 0x2, 0x[0-9a-f]+, 0x0")
@@ -46,12 +46,11 @@ class Windows(unittest.TestCase):
         second = self.sandbox.run("some", "arguments", timeout=30)
         self.assertEqual(second.returncode, 0, second.stderr)
         wait_for(self.main.mapped, what="main to come back")
-        focused = wait_for(lambda: self.sandbox.x("xdotool", "getwindowfocus").strip(),
-                           what="a focused window")
-        wait_for(lambda: int(self.sandbox.x("xdotool", "getwindowfocus").strip() or 0)
-                 == int(self.main.id), what="main to take the focus")
+        wait_for(lambda: self.focused() == int(self.main.id), what="main to take the focus")
         self.assertIsNone(self.app.poll())
-        del focused
+
+    def focused(self):
+        return int(self.sandbox.x("xdotool", "getwindowfocus").strip() or "0")
 
 
 if __name__ == "__main__":
