@@ -10,10 +10,6 @@ export class CryptoError extends Error {
   }
 }
 
-export function isCryptoError(error: unknown, code?: string): error is CryptoError {
-  return error instanceof CryptoError && (code === undefined || error.code === code);
-}
-
 /** The codes and messages this module raises, by what went wrong. */
 export const cryptoFailures = {
   badEncoding: ['BAD_ENCODING', 'Value is not valid base64url'],
