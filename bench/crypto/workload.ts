@@ -1,0 +1,31 @@
+// The web code's share of the benchmark, bundled once and run in Node and in Chromium.
+import { chunkSize, defaultKdf, derivePasswordKeys, fileEncryptor, newKdf, randomKey } from '../../web/core/crypto';
+
+const chunkCount = 16;
+const rounds = 3;
+
+async function encryptSeconds(chunk: Uint8Array): Promise<number> {
+  const key = await randomKey();
+  const start = performance.now();
+  const encryptor = await fileEncryptor(key);
+  for (let i = 0; i < chunkCount; i++) encryptor.push(chunk, i + 1 === chunkCount);
+  return (performance.now() - start) / 1000;
+}
+
+async function deriveSeconds(): Promise<number> {
+  const record = await newKdf(defaultKdf);
+  const start = performance.now();
+  await derivePasswordKeys('correct horse battery staple', record);
+  return (performance.now() - start) / 1000;
+}
+
+export async function run(): Promise<{ encryptMiBps: number; argon2idMs: number }> {
+  const chunk = Uint8Array.from({ length: chunkSize }, (_, i) => (i * 7) & 0xff);
+  let encrypt = Infinity;
+  let derive = Infinity;
+  for (let i = 0; i < rounds; i++) {
+    encrypt = Math.min(encrypt, await encryptSeconds(chunk));
+    derive = Math.min(derive, await deriveSeconds());
+  }
+  return { encryptMiBps: (chunkCount * chunkSize) / 1048576 / encrypt, argon2idMs: derive * 1000 };
+}

@@ -1,0 +1,32 @@
+// Fixed strings shared with the service and with every other client. Changing
+// any of them breaks every signature, device key and cached value already made.
+
+/** Context of the libsodium key derivation that yields the account signing seed (8 bytes). */
+export const ACCOUNT_SIGNING_KDF_CONTEXT = 'acctsign';
+/** Subkey number of that derivation. */
+export const ACCOUNT_SIGNING_SUBKEY_ID = 1;
+
+/** Signature contexts, prefixed to every signed message. */
+export const SIGNATURE_CONTEXTS = {
+  deviceCertificate: 'tessalock-device-v1',
+  tokenNonce: 'tessalock-token-v1',
+  auditEvents: 'tessalock-audit-v1',
+  phoneApproval: 'tessalock-phone-v1',
+  clipMessage: 'tessalock-clip-v1',
+  memberCertificate: 'tessalock-member-v1',
+  policy: 'tessalock-policy-v1',
+  recoveryKey: 'tessalock-recovery-key-v1',
+} as const;
+
+/** Associated-data labels that bind an encrypted value to its place. */
+export const AD_LABELS = {
+  deviceName: 'device-name:',
+  deviceKeys: 'devkey:',
+  preferences: 'user-prefs',
+  organisationPin: 'tenant-pin:',
+  cacheEntry: 'cache:',
+  contactPin: 'cpn:',
+} as const;
+
+/** Plaintext bytes per secret-stream chunk of a file (4 MiB). */
+export const chunkSize = 4194304;

@@ -1,0 +1,31 @@
+import { describe, expect, it } from 'vitest';
+import { b64uDecode, b64uEncode, randomBytes, randomKey } from './encoding';
+import { expectCryptoError } from './testing';
+
+describe('base64url', () => {
+  it('encodes without padding in the URL-safe alphabet and decodes back', async () => {
+    const bytes = Uint8Array.from([0xfb, 0xff, 0xfe, 0x00, 0x01]);
+    expect(await b64uEncode(bytes)).toBe('-__-AAE');
+    expect(await b64uDecode('-__-AAE')).toEqual(bytes);
+    expect(await b64uDecode('')).toEqual(new Uint8Array(0));
+  });
+
+  it.each([
+    ['padding', 'AA=='],
+    ['standard alphabet plus', '+__-AAE'],
+    ['standard alphabet slash', '/__-AAE'],
+    ['white space', 'AA AA'],
+    ['impossible length', 'A'],
+    ['non-zero trailing bits', 'AB'],
+  ])('refuses %s', async (_case, text) => {
+    await expectCryptoError(b64uDecode(text), 'BAD_ENCODING', 'Value is not valid base64url');
+  });
+});
+
+describe('randomness', () => {
+  it('draws keys and bytes of the asked length', async () => {
+    expect((await randomKey()).length).toBe(32);
+    expect((await randomBytes(7)).length).toBe(7);
+    expect(await randomKey()).not.toEqual(await randomKey());
+  });
+});
