@@ -16,6 +16,27 @@ const WindowDef* Context::window(std::string_view label) const {
   return found == windows.end() ? nullptr : &*found;
 }
 
+const Capability* Context::capability(std::string_view key) const {
+  const auto found = std::ranges::lower_bound(capabilities, key, {}, &Capability::key);
+  return found != capabilities.end() && found->key == key ? &*found : nullptr;
+}
+
+std::string Context::content_security_policy(std::string_view page) const {
+  std::string policy;
+  for (const Directive& directive : security.directives) {
+    if (!policy.empty()) policy += "; ";
+    policy += directive.name;
+    for (const std::string& source : directive.sources) policy += " " + source;
+    if (directive.name != "script-src") continue;
+    for (const std::string& hash : security.global_script_hashes) policy += " '" + hash + "'";
+    for (const auto& [path, hashes] : security.page_script_hashes) {
+      if (path != page) continue;
+      for (const std::string& hash : hashes) policy += " '" + hash + "'";
+    }
+  }
+  return policy;
+}
+
 const std::vector<EmbeddedFile>& embedded_files() {
   static const std::vector<EmbeddedFile> files(generated::embedded_table().begin(),
                                                generated::embedded_table().end());

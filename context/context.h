@@ -91,6 +91,27 @@ struct EmbeddedFile {
   std::size_t size;
 };
 
+// Which windows may make a command call, and for scoped commands the URLs
+// the call may reach.
+struct Capability {
+  std::string key;                   // "store_get", "core:window|hide", "plugin:http|fetch"
+  std::vector<std::string> windows;  // labels allowed to call it
+  std::vector<std::string> scope;    // allowed URL patterns; empty: no URL scope
+};
+
+struct Directive {
+  std::string name;
+  std::vector<std::string> sources;
+};
+
+struct SecurityPolicy {
+  std::vector<Directive> directives;  // in the order they are written
+  // "sha256-..." of the scripts the shell injects into every page.
+  std::vector<std::string> global_script_hashes;
+  // Per HTML page ("/index.html"): the hashes of its own inline scripts.
+  std::vector<std::pair<std::string, std::vector<std::string>>> page_script_hashes;
+};
+
 struct Context {
   ProductInfo product;
   PackageInfo package;
@@ -98,8 +119,16 @@ struct Context {
   // The default window icon: 32 x 32 RGBA pixels, 4,096 bytes.
   std::vector<std::uint8_t> window_icon_rgba;
   std::vector<WindowDef> windows;  // "main" first
+  std::vector<Capability> capabilities;  // sorted by key
+  SecurityPolicy security;
+  std::vector<std::string> injected_scripts;  // run at the start of every page
 
   const WindowDef* window(std::string_view label) const;
+  // Binary search in the sorted capability table; nullptr when absent.
+  const Capability* capability(std::string_view key) const;
+  // The policy for one page: the directives, with the global and the page's
+  // own script hashes added to script-src.
+  std::string content_security_policy(std::string_view page) const;
 };
 
 // Built by generated straight-line code.

@@ -1,4 +1,4 @@
-// context_generator CONFIG WEB_DIST OUTPUT_FOLDER
+// context_generator CONFIG SECURITY WEB_DIST OUTPUT_FOLDER
 //
 // Turns the application configuration and the web build output into the
 // generated source of the application context.
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config_reader.h"
+#include "security_reader.h"
 #include "source_writer.h"
 #include "web_files.h"
 #include "window_icon.h"
@@ -32,9 +33,10 @@ void check_pages(const Context& context, const std::vector<WebFile>& files) {
   }
 }
 
-void generate(const std::filesystem::path& config_file, const std::filesystem::path& web_dist,
-              const std::filesystem::path& output) {
+void generate(const std::filesystem::path& config_file, const std::filesystem::path& security_file,
+              const std::filesystem::path& web_dist, const std::filesystem::path& output) {
   Config config = read_config(config_file);
+  read_security(security_file, web_dist, config.context);
   config.context.window_icon_rgba = read_window_icon(config.window_icon);
   const std::vector<WebFile> files = read_web_files(web_dist);
   check_pages(config.context, files);
@@ -44,12 +46,12 @@ void generate(const std::filesystem::path& config_file, const std::filesystem::p
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: context_generator CONFIG WEB_DIST OUTPUT_FOLDER\n";
+  if (argc != 5) {
+    std::cerr << "usage: context_generator CONFIG SECURITY WEB_DIST OUTPUT_FOLDER\n";
     return 2;
   }
   try {
-    generate(argv[1], argv[2], argv[3]);
+    generate(argv[1], argv[2], argv[3], argv[4]);
   } catch (const std::exception& error) {
     std::cerr << "context_generator: " << error.what() << "\n";
     return 1;

@@ -115,6 +115,29 @@ void write_window(std::ostream& out, const WindowDef& w) {
   out << "  }\n";
 }
 
+std::string string_list(const std::vector<std::string>& texts) {
+  std::string out = "{";
+  for (std::size_t i = 0; i < texts.size(); ++i) out += (i == 0 ? "" : ", ") + literal(texts[i]);
+  return out + "}";
+}
+
+void write_security(std::ostream& out, const Context& c) {
+  out << "  c.capabilities = {\n";
+  for (const Capability& capability : c.capabilities) {
+    out << "    {" << literal(capability.key) << ", " << string_list(capability.windows) << ", "
+        << string_list(capability.scope) << "},\n";
+  }
+  out << "  };\n  c.security.directives = {\n";
+  for (const Directive& directive : c.security.directives)
+    out << "    {" << literal(directive.name) << ", " << string_list(directive.sources) << "},\n";
+  out << "  };\n  c.security.global_script_hashes = "
+      << string_list(c.security.global_script_hashes) << ";\n"
+      << "  c.security.page_script_hashes = {\n";
+  for (const auto& [page, hashes] : c.security.page_script_hashes)
+    out << "    {" << literal(page) << ", " << string_list(hashes) << "},\n";
+  out << "  };\n  c.injected_scripts = " << string_list(c.injected_scripts) << ";\n";
+}
+
 void write_build_context(std::ostream& out, const Context& context, std::size_t icon_offset) {
   const Context& c = context;
   out << "Context build_context() {\n"
@@ -138,6 +161,7 @@ void write_build_context(std::ostream& out, const Context& context, std::size_t 
       << blob_symbol << " + " << icon_offset + c.window_icon_rgba.size() << ");\n"
       << "  c.windows.reserve(" << c.windows.size() << ");\n";
   for (const WindowDef& w : c.windows) write_window(out, w);
+  write_security(out, c);
   out << "  return c;\n"
       << "}\n";
 }
