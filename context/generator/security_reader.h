@@ -17,6 +17,11 @@ namespace tessalock::context::generator {
 void read_security(const std::filesystem::path& file, const std::filesystem::path& web_dist,
                    Context& context);
 
+// Makes the vault service's origin known to the pages, through a script the
+// shell injects. The origin must be HTTPS, or plain HTTP to the loopback
+// interface, with nothing after the port. Throws std::runtime_error.
+void add_service_origin(const std::string& origin, Context& context);
+
 // "sha256-" followed by the base64 of the text's SHA-256 digest.
 std::string script_hash(std::string_view text);
 

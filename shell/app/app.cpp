@@ -8,6 +8,8 @@
 
 #include "app/main_thread.h"
 #include "automation/automation.h"
+#include "events/emitter.h"
+#include "ipc/channel.h"
 #include "scheme/page_scheme.h"
 #include "window/navigation.h"
 
@@ -28,8 +30,20 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return event.close_prevented ? TRUE : FALSE;
 }
 
+WebKitUserContentManager* make_user_content(const context::Context& context) {
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  for (const std::string& source : context.injected_scripts) {
+    WebKitUserScript* script = webkit_user_script_new(
+        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+  }
+  return manager;
+}
+
 WebKitWebContext* make_web_context(const std::filesystem::path& data_dir,
-                                   const std::string& app_id) {
+                                   const std::string& app_id, const context::Context& context) {
   auto web_data = data_dir / "webview";
   auto cache = std::filesystem::path(g_get_user_cache_dir()) / app_id / "webview";
   g_mkdir_with_parents(data_dir.c_str(), 0700);
@@ -40,7 +54,7 @@ WebKitWebContext* make_web_context(const std::filesystem::path& data_dir,
   g_object_unref(manager);
   webkit_web_context_set_sandbox_enabled(web_context, TRUE);
   webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  register_page_scheme(web_context);
+  register_page_scheme(web_context, context);
   return web_context;
 }
 
@@ -55,6 +69,7 @@ App::App(context::Context context, std::vector<std::unique_ptr<Plugin>> plugins,
 
 App::~App() {
   windows_.clear();
+  if (user_content_ != nullptr) g_object_unref(user_content_);
   if (web_context_ != nullptr) g_object_unref(web_context_);
 }
 
@@ -66,6 +81,26 @@ Window* App::window(std::string_view label) const {
   for (const auto& window : windows_)
     if (window->label() == label) return window.get();
   return nullptr;
+}
+
+Window* App::window_for_view(WebKitWebView* view) const {
+  for (const auto& window : windows_)
+    if (window->web_view() == view) return window.get();
+  return nullptr;
+}
+
+void App::emit(std::string event, nlohmann::json payload) {
+  run_on_main([this, event = std::move(event), payload = std::move(payload)] {
+    for (const auto& window : windows_) deliver_event(window->web_view(), event, payload);
+  });
+}
+
+void App::emit_to(std::string label, std::string event, nlohmann::json payload) {
+  run_on_main([this, label = std::move(label), event = std::move(event),
+               payload = std::move(payload)] {
+    for (const auto& window : windows_)
+      if (window->label() == label) deliver_event(window->web_view(), event, payload);
+  });
 }
 
 void App::exit(int status) {
@@ -98,14 +133,16 @@ std::optional<std::string> App::start_toolkit() {
   g_set_application_name(context_.product.name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return "cannot open the display";
   adopt_main_thread();
-  web_context_ = make_web_context(data_dir(), context_.product.identifier);
+  web_context_ = make_web_context(data_dir(), context_.product.identifier, context_);
+  user_content_ = make_user_content(context_);
+  register_command_channel(web_context_, *this);
   if (options_.automation) allow_automation(web_context_, *this);
   return std::nullopt;
 }
 
 void App::create_windows() {
   for (const auto& def : context_.windows) {
-    auto window = std::make_unique<Window>(def, web_context_, options_.automation);
+    auto window = std::make_unique<Window>(def, web_context_, user_content_, options_.automation);
     auto* close = new CloseContext{this, window.get()};
     g_signal_connect_data(window->widget(), "delete-event", G_CALLBACK(on_delete), close,
                           [](gpointer data, GClosure*) { delete static_cast<CloseContext*>(data); },

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <mutex>
 #include <string_view>
 #include <typeindex>
@@ -17,6 +18,8 @@
 #include "window/window.h"
 
 typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
 
 namespace tessalock::shell {
 
@@ -50,6 +53,14 @@ class App {
   Window* window(std::string_view label) const;
   const std::vector<std::unique_ptr<Window>>& windows() const { return windows_; }
 
+  // The window that shows this web view (main thread only).
+  Window* window_for_view(WebKitWebView* view) const;
+
+  // Events to the pages: to every window, or to the windows with a label.
+  // Safe from any thread; delivered on the main loop, hidden windows too.
+  void emit(std::string event, nlohmann::json payload);
+  void emit_to(std::string label, std::string event, nlohmann::json payload);
+
   // Ends the main loop; run() then returns `status`.
   void exit(int status);
 
@@ -67,6 +78,11 @@ class App {
     std::lock_guard lock(states_mutex_);
     auto found = states_.find(std::type_index(typeid(T)));
     return found == states_.end() ? nullptr : std::static_pointer_cast<T>(found->second);
+  }
+  Plugin* plugin_named(std::string_view name) const {
+    for (const auto& plugin : plugins_)
+      if (plugin->name() == name) return plugin.get();
+    return nullptr;
   }
   template <class P>
   P* plugin() const {
@@ -90,6 +106,7 @@ class App {
   Hooks hooks_;
   Options options_;
   WebKitWebContext* web_context_ = nullptr;
+  WebKitUserContentManager* user_content_ = nullptr;
   std::vector<std::unique_ptr<Window>> windows_;
   int exit_status_ = 0;
 

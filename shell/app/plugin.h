@@ -10,6 +10,7 @@
 namespace tessalock::shell {
 
 class App;
+struct Invocation;
 
 // What a plugin says while the application is built.
 struct BuildVerdict {
@@ -31,6 +32,9 @@ class Plugin {
   virtual BuildVerdict on_build(App&) { return BuildVerdict::go(); }
   // On the main loop, once the windows exist and before the setup hook.
   virtual void on_ready(App&) {}
+  // A page's call of "plugin:<name>|<command>", already permitted. Answers
+  // whether the plugin has that command; a handled call is answered once.
+  virtual bool invoke(App&, std::string_view /*command*/, Invocation&) { return false; }
 };
 
 }  // namespace tessalock::shell

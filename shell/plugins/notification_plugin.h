@@ -10,6 +10,7 @@ class NotificationPlugin : public Plugin {
  public:
   std::string_view name() const override { return "notification"; }
   void on_ready(App& app) override;
+  bool invoke(App& app, std::string_view command, Invocation& call) override;
 };
 
 }  // namespace tessalock::shell

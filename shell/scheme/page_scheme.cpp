@@ -22,7 +22,8 @@ void finish_with_status(WebKitURISchemeRequest* request, int status, const char*
   g_object_unref(body);
 }
 
-void serve(WebKitURISchemeRequest* request, gpointer) {
+void serve(WebKitURISchemeRequest* request, gpointer data) {
+  const auto& context = *static_cast<const context::Context*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   g_autoptr(GUri) parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
   if (parsed == nullptr || g_strcmp0(g_uri_get_host(parsed), "localhost") != 0) {
@@ -55,6 +56,10 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
   soup_message_headers_append(headers, "Content-Type",
                               std::string(context::content_type_for(path)).c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  // Every response carries the policy: a worker takes the policy of its own
+  // script's response, not its page's.
+  soup_message_headers_append(headers, "Content-Security-Policy",
+                              context.content_security_policy(path).c_str());
   soup_message_headers_append(headers, "Cache-Control", "no-store");
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
@@ -69,8 +74,9 @@ std::string embedded_path_for(std::string_view uri_path) {
   return std::string(uri_path);
 }
 
-void register_page_scheme(WebKitWebContext* web_context) {
-  webkit_web_context_register_uri_scheme(web_context, kPageScheme, serve, nullptr, nullptr);
+void register_page_scheme(WebKitWebContext* web_context, const context::Context& context) {
+  webkit_web_context_register_uri_scheme(web_context, kPageScheme, serve,
+                                         const_cast<context::Context*>(&context), nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
   webkit_security_manager_register_uri_scheme_as_secure(security, kPageScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kPageScheme);

@@ -50,8 +50,10 @@ void apply_switches(GtkWindow* window, const context::WindowDef& def) {
   if (def.fullscreen) gtk_window_fullscreen(window);
 }
 
-WebKitWebView* make_web_view(WebKitWebContext* web_context, bool automation) {
+WebKitWebView* make_web_view(WebKitWebContext* web_context, WebKitUserContentManager* user_content,
+                             bool automation) {
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
+                                            "user-content-manager", user_content,
                                             "is-controlled-by-automation", automation, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_developer_extras(settings, automation);
@@ -74,7 +76,8 @@ std::uint32_t server_time(GtkWidget* widget) {
 
 }  // namespace
 
-Window::Window(const context::WindowDef& def, WebKitWebContext* web_context, bool automation)
+Window::Window(const context::WindowDef& def, WebKitWebContext* web_context,
+               WebKitUserContentManager* user_content, bool automation)
     : label_(def.label) {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   g_object_ref_sink(window_);
@@ -83,7 +86,7 @@ Window::Window(const context::WindowDef& def, WebKitWebContext* web_context, boo
   gtk_window_set_role(gtk_window, def.label.c_str());
   apply_geometry(gtk_window, def);
   apply_switches(gtk_window, def);
-  web_view_ = make_web_view(web_context, automation);
+  web_view_ = make_web_view(web_context, user_content, automation);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
   gtk_widget_show(GTK_WIDGET(web_view_));
   // A hidden window exists all the same, ready to be shown at once.
@@ -97,6 +100,8 @@ Window::~Window() {
     g_object_unref(window_);
   }
 }
+
+bool Window::is_visible() const { return gtk_widget_get_visible(window_); }
 
 void Window::load(const std::string& uri) { webkit_web_view_load_uri(web_view_, uri.c_str()); }
 

@@ -10,6 +10,7 @@
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
 
 namespace tessalock::shell {
 
@@ -22,7 +23,8 @@ struct Activation {
 
 class Window {
  public:
-  Window(const context::WindowDef& def, WebKitWebContext* web_context, bool automation);
+  Window(const context::WindowDef& def, WebKitWebContext* web_context,
+         WebKitUserContentManager* user_content, bool automation);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -38,6 +40,7 @@ class Window {
   // Main thread only.
   GtkWidget* widget() const { return window_; }
   WebKitWebView* web_view() const { return web_view_; }
+  bool is_visible() const;
   void load(const std::string& uri);
 
  private:

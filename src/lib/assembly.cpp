@@ -8,7 +8,7 @@
 #include "automation/automation.h"
 #include "lib/context_thread.h"
 #include "lib/window_behaviour.h"
-#include "plugins/http_plugin.h"
+#include "http/http_plugin.h"
 #include "plugins/notification_plugin.h"
 #include "plugins/shortcut_plugin.h"
 #include "plugins/single_instance_plugin.h"

@@ -1,0 +1,310 @@
+#include "http/http_plugin.h"
+
+#include <fcntl.h>
+#include <libsoup/soup.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/app.h"
+#include "ipc/capability.h"
+#include "ipc/invocation.h"
+
+namespace tessalock::shell {
+
+constexpr int kMaxRedirects = 20;
+constexpr gsize kChunk = 256 * 1024;
+
+struct HttpRequest {
+  std::uint64_t id = 0;
+  std::string method;
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;
+  GBytes* body = nullptr;
+  std::vector<std::string> scope;
+  GCancellable* cancellable = g_cancellable_new();
+  GInputStream* response_body = nullptr;
+
+  ~HttpRequest() {
+    if (body != nullptr) g_bytes_unref(body);
+    if (response_body != nullptr) g_object_unref(response_body);
+    g_object_unref(cancellable);
+  }
+};
+
+namespace {
+
+// Statuses whose responses never carry a body.
+bool without_body(unsigned status) {
+  return status == 101 || status == 103 || status == 204 || status == 205 || status == 304;
+}
+
+// Headers that the client sets itself, and cookies that the page must not
+// read (the session cookie is HttpOnly for a reason).
+bool page_may_set(const std::string& name) {
+  return name != "host" && name != "content-length" && name != "connection" &&
+         name != "transfer-encoding" && name != "cookie";
+}
+
+bool page_may_read(const char* name) {
+  return g_ascii_strcasecmp(name, "set-cookie") != 0 &&
+         g_ascii_strcasecmp(name, "set-cookie2") != 0;
+}
+
+std::optional<std::uint64_t> request_id(const Invocation& call) {
+  const nlohmann::json* args = call.json();
+  if (args == nullptr || !args->is_object() || !args->contains("rid")) return std::nullopt;
+  const auto& rid = args->at("rid");
+  if (!rid.is_number_unsigned()) return std::nullopt;
+  return rid.get<std::uint64_t>();
+}
+
+struct Hop {
+  SoupSession* session;
+  std::shared_ptr<HttpRequest> request;
+  std::shared_ptr<Responder> responder;
+  SoupMessage* message;
+  int redirects;
+};
+
+void start_hop(SoupSession* session, std::shared_ptr<HttpRequest> request,
+               std::shared_ptr<Responder> responder, int redirects);
+
+nlohmann::json response_headers(SoupMessage* message) {
+  nlohmann::json headers = nlohmann::json::array();
+  SoupMessageHeadersIter iter;
+  soup_message_headers_iter_init(&iter, soup_message_get_response_headers(message));
+  const char* name;
+  const char* value;
+  while (soup_message_headers_iter_next(&iter, &name, &value)) {
+    if (page_may_read(name)) headers.push_back({name, value});
+  }
+  return headers;
+}
+
+// Follows one redirect by hand, so that every address is checked against
+// the scope before anything is sent to it.
+bool follow_redirect(Hop& hop, unsigned status) {
+  const char* location =
+      soup_message_headers_get_one(soup_message_get_response_headers(hop.message), "Location");
+  if (location == nullptr) return false;
+  auto& request = *hop.request;
+  g_autofree char* next =
+      g_uri_resolve_relative(request.url.c_str(), location, G_URI_FLAGS_NONE, nullptr);
+  if (next == nullptr) {
+    hop.responder->reject("the redirect address is not valid: " + std::string(location));
+    return true;
+  }
+  if (!url_in_scope(next, request.scope)) {
+    hop.responder->reject("url not allowed on the configured scope: " + std::string(next));
+    return true;
+  }
+  if (hop.redirects >= kMaxRedirects) {
+    hop.responder->reject("too many redirects");
+    return true;
+  }
+  bool to_get = (status == 303 && request.method != "HEAD") ||
+                ((status == 301 || status == 302) && request.method == "POST");
+  if (to_get) {
+    request.method = "GET";
+    if (request.body != nullptr) g_bytes_unref(request.body);
+    request.body = nullptr;
+    std::erase_if(request.headers, [](const auto& header) {
+      return header.first == "content-type" || header.first == "content-encoding";
+    });
+  }
+  request.url = next;
+  start_hop(hop.session, hop.request, hop.responder, hop.redirects + 1);
+  return true;
+}
+
+void on_sent(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Hop> hop(static_cast<Hop*>(data));
+  GError* error = nullptr;
+  GInputStream* stream = soup_session_send_finish(SOUP_SESSION(source), result, &error);
+  if (stream == nullptr) {
+    hop->responder->reject(error->message);
+    g_error_free(error);
+    g_object_unref(hop->message);
+    return;
+  }
+  unsigned status = soup_message_get_status(hop->message);
+  if (SOUP_STATUS_IS_REDIRECTION(status) && status != 304 && follow_redirect(*hop, status)) {
+    g_object_unref(stream);
+    g_object_unref(hop->message);
+    return;
+  }
+  auto& request = *hop->request;
+  if (without_body(status)) {
+    g_object_unref(stream);
+  } else {
+    request.response_body = stream;
+  }
+  const char* reason = soup_message_get_reason_phrase(hop->message);
+  hop->responder->resolve({{"status", status},
+                           {"statusText", reason != nullptr ? reason : ""},
+                           {"url", request.url},
+                           {"headers", response_headers(hop->message)},
+                           {"rid", request.id}});
+  g_object_unref(hop->message);
+}
+
+void start_hop(SoupSession* session, std::shared_ptr<HttpRequest> request,
+               std::shared_ptr<Responder> responder, int redirects) {
+  SoupMessage* message = soup_message_new(request->method.c_str(), request->url.c_str());
+  if (message == nullptr) {
+    responder->reject("the request is not valid: " + request->method + " " + request->url);
+    return;
+  }
+  soup_message_add_flags(message, SOUP_MESSAGE_NO_REDIRECT);
+  SoupMessageHeaders* headers = soup_message_get_request_headers(message);
+  for (const auto& [name, value] : request->headers) {
+    if (page_may_set(name)) soup_message_headers_append(headers, name.c_str(), value.c_str());
+  }
+  if (request->body != nullptr) soup_message_set_request_body_from_bytes(message, nullptr, request->body);
+  auto* hop = new Hop{session, request, std::move(responder), message, redirects};
+  soup_session_send_async(session, message, G_PRIORITY_DEFAULT, request->cancellable, on_sent, hop);
+}
+
+void create_private_file(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd >= 0) {
+    ::fchmod(fd, 0600);
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+HttpPlugin::HttpPlugin() = default;
+
+HttpPlugin::~HttpPlugin() {
+  requests_.clear();
+  if (session_ != nullptr) g_object_unref(session_);
+}
+
+void HttpPlugin::on_ready(App& app) {
+  std::filesystem::create_directories(app.data_dir());
+  cookie_jar_ = app.data_dir() / "cookies.sqlite";
+  create_private_file(cookie_jar_);
+  SoupCookieJar* jar = soup_cookie_jar_db_new(cookie_jar_.c_str(), FALSE);
+  soup_cookie_jar_set_accept_policy(jar, SOUP_COOKIE_JAR_ACCEPT_ALWAYS);
+  const auto& product = app.context().product;
+  std::string agent = product.name + "/" + product.version;
+  session_ = soup_session_new_with_options("user-agent", agent.c_str(), nullptr);
+  soup_session_add_feature(session_, SOUP_SESSION_FEATURE(jar));
+  g_object_unref(jar);
+}
+
+bool HttpPlugin::invoke(App&, std::string_view command, Invocation& call) {
+  if (command == "fetch") {
+    open(call);
+  } else if (command == "fetch_send") {
+    send(call);
+  } else if (command == "fetch_read_body") {
+    read_body(call);
+  } else if (command == "fetch_cancel") {
+    cancel(call);
+  } else if (command == "fetch_cancel_body") {
+    cancel_body(call);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The request travels as the raw body; its method, address and headers as
+// percent-encoded JSON in the header "x-tessalock-request".
+void HttpPlugin::open(Invocation& call) {
+  const RawBody* raw = call.raw();
+  auto meta_text = raw != nullptr ? raw->header("x-tessalock-request") : std::nullopt;
+  if (!meta_text) {
+    call.responder->reject("bad_request");
+    return;
+  }
+  g_autofree char* decoded = g_uri_unescape_string(meta_text->c_str(), nullptr);
+  auto meta = nlohmann::json::parse(decoded != nullptr ? decoded : "", nullptr, false);
+  if (!meta.is_object() || !meta.value("method", nlohmann::json()).is_string() ||
+      !meta.value("url", nlohmann::json()).is_string()) {
+    call.responder->reject("bad_request");
+    return;
+  }
+  auto request = std::make_shared<HttpRequest>();
+  request->method = meta["method"].get<std::string>();
+  request->url = meta["url"].get<std::string>();
+  request->scope = call.scope;
+  if (!url_in_scope(request->url, request->scope)) {
+    call.responder->reject("url not allowed on the configured scope: " + request->url);
+    return;
+  }
+  for (const auto& header : meta.value("headers", nlohmann::json::array())) {
+    if (!header.is_array() || header.size() != 2 || !header[0].is_string() ||
+        !header[1].is_string())
+      continue;
+    g_autofree char* name = g_ascii_strdown(header[0].get<std::string>().c_str(), -1);
+    request->headers.emplace_back(name, header[1].get<std::string>());
+  }
+  if (!raw->bytes.empty()) request->body = g_bytes_new(raw->bytes.data(), raw->bytes.size());
+  request->id = next_id_++;
+  requests_[request->id] = request;
+  call.responder->resolve(request->id);
+}
+
+std::shared_ptr<HttpRequest> HttpPlugin::find(Invocation& call) {
+  auto id = request_id(call);
+  auto found = id ? requests_.find(*id) : requests_.end();
+  if (found == requests_.end()) {
+    call.responder->reject("unknown request");
+    return nullptr;
+  }
+  return found->second;
+}
+
+void HttpPlugin::send(Invocation& call) {
+  if (auto request = find(call)) start_hop(session_, request, call.responder, 0);
+}
+
+void HttpPlugin::read_body(Invocation& call) {
+  auto request = find(call);
+  if (!request) return;
+  if (request->response_body == nullptr) {
+    requests_.erase(request->id);
+    call.responder->resolve_bytes("");
+    return;
+  }
+  struct Read {
+    HttpPlugin* plugin;
+    std::shared_ptr<HttpRequest> request;
+    std::shared_ptr<Responder> responder;
+  };
+  g_input_stream_read_bytes_async(
+      request->response_body, kChunk, G_PRIORITY_DEFAULT, request->cancellable,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Read> read(static_cast<Read*>(data));
+        GError* error = nullptr;
+        GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+        if (bytes == nullptr) {
+          read->plugin->requests_.erase(read->request->id);
+          read->responder->reject(error->message);
+          g_error_free(error);
+          return;
+        }
+        gsize size = 0;
+        const char* data_ptr = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        if (size == 0) read->plugin->requests_.erase(read->request->id);
+        read->responder->resolve_bytes(std::string(data_ptr != nullptr ? data_ptr : "", size));
+        g_bytes_unref(bytes);
+      },
+      new Read{this, request, call.responder});
+}
+
+void HttpPlugin::cancel(Invocation& call) {
+  if (auto request = find(call)) {
+    g_cancellable_cancel(request->cancellable);
+    requests_.erase(request->id);
+    call.responder->resolve(nullptr);
+  }
+}
+
+void HttpPlugin::cancel_body(Invocation& call) { cancel(call); }
+
+}  // namespace tessalock::shell

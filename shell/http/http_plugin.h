@@ -1,0 +1,45 @@
+// The pages' HTTP client over libsoup, with a persistent cookie jar in the
+// application data folder. Pages open a request, send it, read its body in
+// chunks and may cancel either. Every URL, redirects included, must lie in
+// the call's scope.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "app/plugin.h"
+
+typedef struct _SoupSession SoupSession;
+
+namespace tessalock::shell {
+
+struct HttpRequest;
+
+class HttpPlugin : public Plugin {
+ public:
+  HttpPlugin();
+  ~HttpPlugin() override;
+
+  std::string_view name() const override { return "http"; }
+  void on_ready(App& app) override;
+  bool invoke(App& app, std::string_view command, Invocation& call) override;
+
+  const std::filesystem::path& cookie_jar() const { return cookie_jar_; }
+
+ private:
+  void open(Invocation& call);
+  void send(Invocation& call);
+  void read_body(Invocation& call);
+  void cancel(Invocation& call);
+  void cancel_body(Invocation& call);
+  std::shared_ptr<HttpRequest> find(Invocation& call);
+
+  SoupSession* session_ = nullptr;
+  std::filesystem::path cookie_jar_;
+  std::map<std::uint64_t, std::shared_ptr<HttpRequest>> requests_;
+  std::uint64_t next_id_ = 1;
+};
+
+}  // namespace tessalock::shell

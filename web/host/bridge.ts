@@ -1,0 +1,39 @@
+// The one object through which the App reaches the native side: the service
+// origin, fetch through the shell's HTTP client, and saving downloads.
+import type { InvokeArgs, InvokeOptions } from '../shell/ipc';
+
+export interface TessalockHost {
+  origin: string;
+  fetch: (input: RequestInfo | URL, init?: RequestInit) => Promise<Response>;
+  save: (name: string, type: string, bytes: Uint8Array) => Promise<string | undefined>;
+}
+
+declare global {
+  interface Window {
+    __tessalockHost?: TessalockHost;
+    __tessalockServiceOrigin?: string;
+  }
+}
+
+type Invoke = <T>(key: string, args?: InvokeArgs, options?: InvokeOptions) => Promise<T>;
+
+export function createHost(
+  origin: string,
+  fetch: TessalockHost['fetch'],
+  invoke: Invoke,
+): TessalockHost {
+  return {
+    origin,
+    fetch: (input, init) => fetch(input, init),
+    // The type is not needed: the file's name says what it is.
+    async save(name, _type, bytes) {
+      try {
+        return await invoke<string>('save_download', bytes, {
+          headers: { 'x-name': encodeURIComponent(name) },
+        });
+      } catch {
+        return undefined;
+      }
+    },
+  };
+}

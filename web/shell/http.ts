@@ -1,0 +1,96 @@
+// fetch() through the shell's HTTP client: the request leaves from the native
+// side, which keeps the cookies. Only HTTPS and plain HTTP to the loopback
+// interface are allowed, redirects included.
+import { invoke } from './ipc';
+
+interface SentResponse {
+  status: number;
+  statusText: string;
+  url: string;
+  headers: [string, string][];
+  rid: number;
+}
+
+const NO_BODY = new Set([101, 103, 204, 205, 304]);
+
+function abortError(): DOMException {
+  return new DOMException('The operation was aborted.', 'AbortError');
+}
+
+// The init's headers first, then the request's own where not already set.
+function mergedHeaders(input: RequestInfo | URL, init?: RequestInit): [string, string][] {
+  const merged = new Headers(init?.headers);
+  if (input instanceof Request) {
+    input.headers.forEach((value, name) => {
+      if (!merged.has(name)) merged.set(name, value);
+    });
+  }
+  const out: [string, string][] = [];
+  merged.forEach((value, name) => out.push([name, value]));
+  return out;
+}
+
+export async function fetch(input: RequestInfo | URL, init?: RequestInit): Promise<Response> {
+  const request = new Request(input, init);
+  const signal = init?.signal ?? request.signal;
+  if (signal?.aborted) throw abortError();
+  const body = new Uint8Array(await request.arrayBuffer());
+  const meta = { method: request.method, url: request.url, headers: mergedHeaders(input, init) };
+  const rid = await invoke<number>('plugin:http|fetch', body, {
+    headers: { 'x-tessalock-request': encodeURIComponent(JSON.stringify(meta)) },
+  });
+
+  let finished = false;
+  const onAbort = () => {
+    if (!finished) void invoke('plugin:http|fetch_cancel', { rid }).catch(() => undefined);
+  };
+  signal?.addEventListener('abort', onAbort, { once: true });
+
+  let sent: SentResponse;
+  try {
+    sent = await invoke<SentResponse>('plugin:http|fetch_send', { rid });
+  } catch (error) {
+    signal?.removeEventListener('abort', onAbort);
+    if (signal?.aborted) throw abortError();
+    throw new TypeError(String(error));
+  }
+
+  const stream = NO_BODY.has(sent.status)
+    ? null
+    : new ReadableStream<Uint8Array>({
+        async pull(controller) {
+          try {
+            const chunk = await invoke<Uint8Array>('plugin:http|fetch_read_body', { rid: sent.rid });
+            if (chunk.length === 0) {
+              finished = true;
+              signal?.removeEventListener('abort', onAbort);
+              controller.close();
+            } else {
+              controller.enqueue(chunk);
+            }
+          } catch (error) {
+            finished = true;
+            controller.error(signal?.aborted ? abortError() : new TypeError(String(error)));
+          }
+        },
+        cancel() {
+          finished = true;
+          return invoke('plugin:http|fetch_cancel_body', { rid: sent.rid }).then(
+            () => undefined,
+            () => undefined,
+          );
+        },
+      });
+  if (!stream) {
+    finished = true;
+    signal?.removeEventListener('abort', onAbort);
+  }
+  const response = new Response(stream, {
+    status: sent.status < 200 ? 200 : sent.status,
+    statusText: sent.statusText,
+    headers: sent.headers,
+  });
+  Object.defineProperty(response, 'url', { value: sent.url });
+  if (sent.status < 200) Object.defineProperty(response, 'status', { value: sent.status });
+  return response;
+}
