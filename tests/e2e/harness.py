@@ -3,6 +3,7 @@ bus and home folder per test, and a WebDriver session to run script in its
 pages. Standard library only."""
 
 import ctypes
+import fcntl
 import json
 import os
 import shutil
@@ -65,6 +66,7 @@ class SessionBus:
     def close(self):
         self.process.terminate()
         self.process.wait(timeout=10)
+        self.process.stdout.close()
 
 
 class Sandbox:
@@ -79,6 +81,21 @@ class Sandbox:
         self.display = Display() if display else None
         self.bus = SessionBus() if bus else None
         self.processes = []
+
+    @property
+    def instance_lock(self):
+        return self.runtime / "tessalock-desktopapp" / "instance.lock"
+
+    def app_running(self):
+        """Whether a copy of the app holds the single-instance lock."""
+        try:
+            with open(self.instance_lock) as file:
+                fcntl.flock(file, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                return False
+        except BlockingIOError:
+            return True
+        except FileNotFoundError:
+            return False
 
     def env(self, **extra):
         env = {
@@ -276,11 +293,14 @@ class WebDriver:
     def async_script(self, source, *args):
         return self.command("POST", "/execute/async", {"script": source, "args": list(args)})
 
-    def close(self):
+    def close(self, sandbox=None):
+        """Ends the session, which ends the app; with the sandbox, waits for that."""
         try:
             self._call("DELETE", f"/session/{self.session}")
         except (OSError, WebDriverError):
             pass
+        if sandbox is not None:
+            wait_for(lambda: not sandbox.app_running(), what="the app to end")
 
 
 class WebDriverError(Exception):

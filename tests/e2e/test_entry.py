@@ -1,6 +1,5 @@
 """Which arguments start the messaging-host mode, against the real executable."""
 
-import fcntl
 import os
 import subprocess
 import unittest
@@ -54,27 +53,14 @@ class HostModeArguments(unittest.TestCase):
 
     def test_other_arguments_start_the_application(self):
         with Sandbox() as sandbox:
-            lock = sandbox.runtime / "tessalock-desktopapp" / "instance.lock"
             for name, args in APPLICATION_MODE:
                 with self.subTest(name):
                     process = sandbox.start(*args)
-                    wait_for(lambda: held(lock) or process.poll() is not None,
+                    wait_for(lambda: sandbox.app_running() or process.poll() is not None,
                              what="the application to start")
                     self.assertIsNone(process.poll(), "the application mode ended early")
                     process.terminate()
                     process.wait(timeout=10)
-
-
-def held(lock):
-    """Whether a running copy holds the single-instance lock."""
-    try:
-        with open(lock) as file:
-            fcntl.flock(file, fcntl.LOCK_EX | fcntl.LOCK_NB)
-            return False
-    except BlockingIOError:
-        return True
-    except FileNotFoundError:
-        return False
 
 
 if __name__ == "__main__":

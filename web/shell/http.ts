@@ -33,58 +33,70 @@ function mergedHeaders(input: RequestInfo | URL, init?: RequestInit): [string, s
 export async function fetch(input: RequestInfo | URL, init?: RequestInit): Promise<Response> {
   const request = new Request(input, init);
   const signal = init?.signal ?? request.signal;
-  if (signal?.aborted) throw abortError();
-  const body = new Uint8Array(await request.arrayBuffer());
-  const meta = { method: request.method, url: request.url, headers: mergedHeaders(input, init) };
-  const rid = await invoke<number>('plugin:http|fetch', body, {
-    headers: { 'x-tessalock-request': encodeURIComponent(JSON.stringify(meta)) },
-  });
-
+  let rid: number | undefined;
   let finished = false;
   const onAbort = () => {
-    if (!finished) void invoke('plugin:http|fetch_cancel', { rid }).catch(() => undefined);
+    if (rid !== undefined && !finished) {
+      void invoke('plugin:http|fetch_cancel', { rid }).catch(() => undefined);
+    }
   };
   signal?.addEventListener('abort', onAbort, { once: true });
+  const settle = () => {
+    finished = true;
+    signal?.removeEventListener('abort', onAbort);
+  };
+  const checkAborted = () => {
+    if (!signal?.aborted) return;
+    onAbort();
+    settle();
+    throw abortError();
+  };
 
   let sent: SentResponse;
   try {
+    checkAborted();
+    const body = new Uint8Array(await request.arrayBuffer());
+    checkAborted();
+    const meta = { method: request.method, url: request.url, headers: mergedHeaders(input, init) };
+    rid = await invoke<number>('plugin:http|fetch', body, {
+      headers: { 'x-tessalock-request': encodeURIComponent(JSON.stringify(meta)) },
+    });
+    checkAborted();
     sent = await invoke<SentResponse>('plugin:http|fetch_send', { rid });
+    checkAborted();
   } catch (error) {
-    signal?.removeEventListener('abort', onAbort);
+    settle();
     if (signal?.aborted) throw abortError();
-    throw new TypeError(String(error));
+    throw error instanceof Error ? error : new TypeError(String(error));
   }
 
+  const bodyId = sent.rid;
   const stream = NO_BODY.has(sent.status)
     ? null
     : new ReadableStream<Uint8Array>({
         async pull(controller) {
           try {
-            const chunk = await invoke<Uint8Array>('plugin:http|fetch_read_body', { rid: sent.rid });
+            const chunk = await invoke<Uint8Array>('plugin:http|fetch_read_body', { rid: bodyId });
             if (chunk.length === 0) {
-              finished = true;
-              signal?.removeEventListener('abort', onAbort);
+              settle();
               controller.close();
             } else {
               controller.enqueue(chunk);
             }
           } catch (error) {
-            finished = true;
+            settle();
             controller.error(signal?.aborted ? abortError() : new TypeError(String(error)));
           }
         },
         cancel() {
-          finished = true;
-          return invoke('plugin:http|fetch_cancel_body', { rid: sent.rid }).then(
+          settle();
+          return invoke('plugin:http|fetch_cancel_body', { rid: bodyId }).then(
             () => undefined,
             () => undefined,
           );
         },
       });
-  if (!stream) {
-    finished = true;
-    signal?.removeEventListener('abort', onAbort);
-  }
+  if (!stream) settle();
   const response = new Response(stream, {
     status: sent.status < 200 ? 200 : sent.status,
     statusText: sent.statusText,
