@@ -37,8 +37,9 @@ export function readWireFields(bytes: Uint8Array, damaged: () => Error): WireFie
         skip(8n);
         break;
       case 2: {
+        const length = varint();
         const start = at;
-        fields.push({ number, bytes: bytes.subarray(start, skip(varint())) });
+        fields.push({ number, bytes: bytes.subarray(start, skip(length)) });
         break;
       }
       case 5:
