@@ -1,11 +1,10 @@
-import type { MatchMode } from '../items';
 import { isWebUrl, parseUrl } from './parseUrl';
 import { registrableDomain } from './registrableDomain';
 
-/** A stored address and how it is compared; a missing mode means "domain". */
+/** A stored address and how it is compared: one of `matchModes`; a missing or unknown mode compares as "domain". */
 export interface MatchableUri {
   uri: string;
-  match?: MatchMode | string;
+  match?: string;
 }
 
 function regexMatches(source: string, page: URL): boolean {
