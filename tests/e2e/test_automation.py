@@ -13,7 +13,7 @@ class Automation(unittest.TestCase):
                 handles = driver.handles()
                 self.assertEqual(len(handles), 2)
                 driver.switch_to(handles[0])
-                self.assertEqual(driver.url(), "tessalock://localhost/index.html")
+                self.assertEqual(driver.url(), "tessalock://localhost/")
                 driver.switch_to(handles[1])
                 self.assertEqual(driver.url(), "tessalock://localhost/quick.html")
                 for handle in handles:
