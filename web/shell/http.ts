@@ -35,10 +35,11 @@ export async function fetch(input: RequestInfo | URL, init?: RequestInit): Promi
   const signal = init?.signal ?? request.signal;
   let rid: number | undefined;
   let finished = false;
+  let body: ReadableStreamDefaultController<Uint8Array> | undefined;
   const onAbort = () => {
-    if (rid !== undefined && !finished) {
-      void invoke('plugin:http|fetch_cancel', { rid }).catch(() => undefined);
-    }
+    if (rid === undefined || finished) return;
+    void invoke('plugin:http|fetch_cancel', { rid }).catch(() => undefined);
+    body?.error(abortError());
   };
   signal?.addEventListener('abort', onAbort, { once: true });
   const settle = () => {
@@ -55,10 +56,10 @@ export async function fetch(input: RequestInfo | URL, init?: RequestInit): Promi
   let sent: SentResponse;
   try {
     checkAborted();
-    const body = new Uint8Array(await request.arrayBuffer());
+    const bytes = new Uint8Array(await request.arrayBuffer());
     checkAborted();
     const meta = { method: request.method, url: request.url, headers: mergedHeaders(input, init) };
-    rid = await invoke<number>('plugin:http|fetch', body, {
+    rid = await invoke<number>('plugin:http|fetch', bytes, {
       headers: { 'x-tessalock-request': encodeURIComponent(JSON.stringify(meta)) },
     });
     checkAborted();
@@ -74,9 +75,14 @@ export async function fetch(input: RequestInfo | URL, init?: RequestInit): Promi
   const stream = NO_BODY.has(sent.status)
     ? null
     : new ReadableStream<Uint8Array>({
+        start(controller) {
+          body = controller;
+        },
         async pull(controller) {
+          if (finished) return;
           try {
             const chunk = await invoke<Uint8Array>('plugin:http|fetch_read_body', { rid: bodyId });
+            if (finished) return;
             if (chunk.length === 0) {
               settle();
               controller.close();

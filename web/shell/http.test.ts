@@ -1,0 +1,82 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+
+const invoke = vi.fn();
+vi.mock('./ipc', () => ({ invoke: (...args: unknown[]) => invoke(...args) }));
+const { fetch } = await import('./http');
+
+function shell(status: number, chunks: Uint8Array[] = []) {
+  const calls: [string, unknown][] = [];
+  invoke.mockImplementation(async (key: string, args: unknown) => {
+    calls.push([key, args]);
+    if (key === 'plugin:http|fetch') return 4;
+    if (key === 'plugin:http|fetch_send') {
+      return { status, statusText: 'OK', url: 'https://x.test/final', headers: [['a', '1']], rid: 4 };
+    }
+    if (key === 'plugin:http|fetch_read_body') return chunks.shift() ?? new Uint8Array();
+    return null;
+  });
+  return calls;
+}
+
+function meta(calls: [string, unknown][], options: unknown) {
+  const header = (options as { headers: Record<string, string> }).headers['x-tessalock-request']!;
+  return JSON.parse(decodeURIComponent(header));
+}
+
+describe('fetch through the shell', () => {
+  beforeEach(() => invoke.mockReset());
+
+  it('sends method, address, headers (init first) and body, and streams the answer', async () => {
+    shell(200, [new TextEncoder().encode('hel'), new TextEncoder().encode('lo')]);
+    const request = new Request('https://x.test/a', { headers: { 'x-own': 'r', 'x-both': 'r' } });
+    const response = await fetch(request, {
+      method: 'PUT',
+      headers: { 'x-both': 'init' },
+      body: 'payload',
+    });
+    expect(response.status).toBe(200);
+    expect(response.url).toBe('https://x.test/final');
+    expect(response.headers.get('a')).toBe('1');
+    expect(await response.text()).toBe('hello');
+    const [, body, options] = invoke.mock.calls[0]!;
+    expect(new TextDecoder().decode(body as Uint8Array)).toBe('payload');
+    const sent = meta([], options);
+    expect(sent.method).toBe('PUT');
+    expect(sent.url).toBe('https://x.test/a');
+    expect(Object.fromEntries(sent.headers)).toMatchObject({ 'x-both': 'init', 'x-own': 'r' });
+  });
+
+  it.each([204, 205, 304])('gives status %i no body', async (status) => {
+    const calls = shell(status);
+    const response = await fetch('https://x.test/');
+    expect(response.body).toBeNull();
+    expect(calls.map(([key]) => key)).not.toContain('plugin:http|fetch_read_body');
+  });
+
+  it('cancels the request when its signal aborts', async () => {
+    const calls = shell(200, [new Uint8Array([1])]);
+    const controller = new AbortController();
+    const response = await fetch('https://x.test/', { signal: controller.signal });
+    controller.abort();
+    await expect(response.text()).rejects.toThrow();
+    expect(calls.map(([key]) => key)).toContain('plugin:http|fetch_cancel');
+  });
+
+  it('fails with AbortError when aborted before sending', async () => {
+    shell(200);
+    const controller = new AbortController();
+    controller.abort();
+    await expect(fetch('https://x.test/', { signal: controller.signal })).rejects.toMatchObject({
+      name: 'AbortError',
+    });
+    expect(invoke).not.toHaveBeenCalled();
+  });
+
+  it('fails with a TypeError when the shell refuses', async () => {
+    invoke.mockImplementation(async (key: string) => {
+      if (key === 'plugin:http|fetch') throw 'url not allowed on the configured scope: http://x';
+      return null;
+    });
+    await expect(fetch('http://example.org/')).rejects.toThrow(TypeError);
+  });
+});
