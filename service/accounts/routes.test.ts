@@ -1,16 +1,7 @@
 import { randomBytes } from 'node:crypto';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { createHttp, type CookieClient } from '../../web/core/api';
-import { authenticatorCode, cookieJarFetch, startTestService, type TestService } from '../testing/testService';
-
-const record = {
-  kdf: { alg: 'argon2id13', opslimit: 3, memlimit: 67108864, salt: 'c2FsdHNhbHRzYWx0c2FsdA' },
-  wrappedVmk: 'v1.wrapped-vmk',
-  publicKey: 'cHVibGljLWtleQ',
-  wrappedPrivateKey: 'v1.wrapped-private-key',
-};
-const newAuthKey = (): string => randomBytes(32).toString('base64url');
-const STEP = 30_000;
+import { failureOf as failure, newAuthKey, newClient, sampleRecord as record, signUp as signUpIn } from '../testing/accounts';
+import { authenticatorCode, startTestService, type TestService } from '../testing/testService';
 
 let service: TestService;
 beforeEach(async () => {
@@ -18,17 +9,8 @@ beforeEach(async () => {
 });
 afterEach(() => service.close());
 
-const client = (): CookieClient => createHttp({ base: service.url, fetch: cookieJarFetch().fetch });
-const failure = (promise: Promise<unknown>) => promise.then(() => 'no failure', (error: unknown) => error);
-
-/** Signs up and confirms the authenticator; the client ends signed in. */
-async function signUp(email: string, authKey = newAuthKey()) {
-  const http = client();
-  const { totpSecret } = await http.post<{ totpSecret: string }>('/api/signup', { email, authKey, record });
-  await http.post('/api/signup/totp', { code: authenticatorCode(totpSecret, service.now()) });
-  service.advance(STEP);
-  return { http, authKey, totpSecret };
-}
+const client = () => newClient(service);
+const signUp = (email: string) => signUpIn(service, email);
 
 describe('sign-up', () => {
   it('answers the authenticator secret, then the account once the code is confirmed', async () => {
