@@ -1,0 +1,15 @@
+import type { AccountRow } from './accounts';
+
+/** The description of the signed-in account that GET /api/me and every completed sign-in answer. */
+export function accountInfo(account: AccountRow) {
+  return {
+    id: account.id,
+    email: account.email,
+    role: account.role,
+    record: JSON.parse(account.record) as unknown,
+    ...(account.sign_public_key ? { signPublicKey: account.sign_public_key } : {}),
+    suspended: false,
+    tenant: { readOnly: false },
+    phoneSignin: { mode: 'off', policy: { phoneUsable: false } },
+  };
+}

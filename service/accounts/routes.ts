@@ -1,0 +1,134 @@
+import { randomBytes, randomUUID } from 'node:crypto';
+import type { Auth } from '../auth/auth';
+import type { ServiceContext } from '../context';
+import { HttpError, badRequest, notSignedIn } from '../http/errors';
+import { bytesField, textField } from '../http/fields';
+import type { RequestContext, Route } from '../http/router';
+import { hashAuthKey, verifyAuthKey } from '../secrets/hashing';
+import type { Sessions, SessionStage } from '../sessions/sessions';
+import { base32Encode } from '../totp/base32';
+import { matchTotp, otpauthUri } from '../totp/totp';
+import type { Accounts, AccountRow } from './accounts';
+import { emailField, recordField } from './fields';
+import { accountInfo } from './info';
+
+const ISSUER = 'Tessalock';
+const AUTH_KEY_BYTES = 32;
+const TOTP_SECRET_BYTES = 20;
+/** Key-derivation parameters offered for e-mails without an account; the clients' defaults. */
+const UNKNOWN_KDF = { alg: 'argon2id13', opslimit: 3, memlimit: 67108864 } as const;
+
+const badCredentials = (): HttpError => new HttpError(401, 'bad_credentials');
+
+export function accountRoutes(
+  { now, secrets }: ServiceContext,
+  { accounts, sessions, auth }: { accounts: Accounts; sessions: Sessions; auth: Auth },
+): Route[] {
+  const totpAd = (accountId: string): string => `totp:${accountId}`;
+  const totpSecret = (account: AccountRow): Buffer => secrets.open(account.totp_secret, totpAd(account.id));
+  const totpSetup = (account: AccountRow) => {
+    const secret = base32Encode(totpSecret(account));
+    return { totpSecret: secret, otpauthUri: otpauthUri(ISSUER, account.email, secret) };
+  };
+  // Unknown e-mails cost the same scrypt work as known ones.
+  let unknownHash: Promise<string> | undefined;
+
+  /** Checks the code of a session that waits at `stage`; success signs the session in. */
+  const secondFactor = (request: RequestContext, stage: SessionStage) => {
+    const session = sessions.current(request);
+    const account = session?.stage === stage ? accounts.byId(session.accountId) : undefined;
+    if (!account) throw notSignedIn();
+    accounts.checkNotPaused(account);
+    const code = textField(request.body, 'code', 32);
+    const step = matchTotp(totpSecret(account), code, now(), account.totp_last_step);
+    if (step === undefined || !accounts.useTotpStep(account.id, step)) {
+      accounts.recordFailure(account.id);
+      throw new HttpError(401, 'bad_code');
+    }
+    sessions.start(request, account.id, 'signed_in');
+    return accountInfo(accounts.byId(account.id)!);
+  };
+
+  return [
+    {
+      method: 'POST',
+      pattern: '/api/signup',
+      async handle(request) {
+        const { body } = request;
+        const email = emailField(body);
+        const authKey = bytesField(body, 'authKey', AUTH_KEY_BYTES);
+        const record = recordField(body);
+        // Invitations and emergency sign-ups are not offered by this service.
+        if (body.inviteToken !== undefined) throw new HttpError(404, 'invite_invalid');
+        if (body.emergencyCode !== undefined) throw badRequest();
+        const id = randomUUID();
+        const added = accounts.add({
+          id,
+          email,
+          authHash: await hashAuthKey(authKey),
+          record,
+          role: 'admin',
+          totpSecret: secrets.seal(randomBytes(TOTP_SECRET_BYTES), totpAd(id)),
+        });
+        if (!added) throw new HttpError(409, 'email_taken');
+        sessions.start(request, id, 'totp_setup');
+        return totpSetup(accounts.byId(id)!);
+      },
+    },
+    { method: 'POST', pattern: '/api/signup/totp', handle: (request) => secondFactor(request, 'totp_setup') },
+    {
+      method: 'POST',
+      pattern: '/api/prelogin',
+      handle({ body }) {
+        const email = emailField(body);
+        const account = accounts.byEmail(email);
+        if (account) return { kdf: (JSON.parse(account.record) as { kdf: unknown }).kdf };
+        // A stable made-up answer, so that prelogin does not tell which e-mails have accounts.
+        const salt = secrets.mac('prelogin-salt', email).subarray(0, 16).toString('base64url');
+        return { kdf: { ...UNKNOWN_KDF, salt } };
+      },
+    },
+    {
+      method: 'POST',
+      pattern: '/api/login',
+      async handle(request) {
+        const email = emailField(request.body);
+        const authKey = bytesField(request.body, 'authKey', AUTH_KEY_BYTES);
+        const account = accounts.byEmail(email);
+        if (!account) {
+          await verifyAuthKey(authKey, await (unknownHash ??= hashAuthKey(randomBytes(AUTH_KEY_BYTES))));
+          throw badCredentials();
+        }
+        accounts.checkNotPaused(account);
+        if (!(await verifyAuthKey(authKey, account.auth_hash))) {
+          accounts.recordFailure(account.id);
+          throw badCredentials();
+        }
+        if (!account.totp_confirmed) {
+          sessions.start(request, account.id, 'totp_setup');
+          return { needTotpSetup: true, ...totpSetup(account) };
+        }
+        sessions.start(request, account.id, 'totp');
+        return { needTotpSetup: false, passkey: false, phone: false, phoneRequired: false };
+      },
+    },
+    { method: 'POST', pattern: '/api/login/totp', handle: (request) => secondFactor(request, 'totp') },
+    {
+      method: 'GET',
+      pattern: '/api/me',
+      handle(request) {
+        const account = accounts.byId(auth.caller(request).accountId);
+        if (!account) throw notSignedIn();
+        return accountInfo(account);
+      },
+    },
+    {
+      method: 'POST',
+      pattern: '/api/logout',
+      handle(request) {
+        sessions.end(request);
+        return {};
+      },
+    },
+  ];
+}

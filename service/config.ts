@@ -1,0 +1,18 @@
+import { homedir } from 'node:os';
+import { isAbsolute, join } from 'node:path';
+import type { ServiceOptions } from './service';
+
+export const DEFAULT_PORT = 8787;
+
+/** Where the service listens and keeps its data, from TESSALOCK_SERVICE_PORT and TESSALOCK_SERVICE_DB. */
+export function serviceConfig(env: NodeJS.ProcessEnv, home = homedir()): ServiceOptions {
+  const portText = env.TESSALOCK_SERVICE_PORT?.trim() || String(DEFAULT_PORT);
+  const port = Number(portText);
+  if (!/^\d+$/.test(portText) || port > 65535) {
+    throw new Error(`TESSALOCK_SERVICE_PORT must be a port number, not "${portText}"`);
+  }
+  // XDG base directories must be absolute; a relative value is ignored.
+  const dataHome = env.XDG_DATA_HOME && isAbsolute(env.XDG_DATA_HOME) ? env.XDG_DATA_HOME : join(home, '.local', 'share');
+  const db = env.TESSALOCK_SERVICE_DB || join(dataHome, 'tessalock-service', 'service.sqlite');
+  return { db, port };
+}

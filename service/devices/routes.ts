@@ -1,0 +1,46 @@
+import { deviceRevoked, type Auth } from '../auth/auth';
+import { HttpError, notFound } from '../http/errors';
+import { bytesField, idField, textField } from '../http/fields';
+import type { Route } from '../http/router';
+import type { Tokens } from '../tokens/tokens';
+import type { Devices } from './devices';
+
+export function deviceRoutes({ devices, tokens, auth }: { devices: Devices; tokens: Tokens; auth: Auth }): Route[] {
+  return [
+    {
+      method: 'POST',
+      pattern: '/api/devices',
+      handle(request) {
+        const { accountId } = auth.caller(request);
+        const { body } = request;
+        // Keys are checked for form only: clients check certificates against the account signing key.
+        bytesField(body, 'boxPublicKey', 32);
+        bytesField(body, 'signPublicKey', 32);
+        bytesField(body, 'certificate', 64);
+        const device = devices.add({
+          id: idField(body, 'id'),
+          accountId,
+          platform: textField(body, 'platform', 32),
+          encryptedName: textField(body, 'encryptedName'),
+          boxPublicKey: body.boxPublicKey as string,
+          signPublicKey: body.signPublicKey as string,
+          certificate: body.certificate as string,
+        });
+        if (!device) throw new HttpError(409, 'device_exists');
+        return { id: device.id, platform: device.platform, createdAt: device.created_at };
+      },
+    },
+    {
+      method: 'POST',
+      pattern: '/api/devices/:id/tokens',
+      handle(request) {
+        // Only a signed-in cookie session may issue tokens, and only for its own account's devices.
+        const { accountId } = auth.signedIn(request);
+        const device = devices.owned(accountId, request.params.id!);
+        if (!device) throw notFound();
+        if (device.revoked_at !== null) throw deviceRevoked();
+        return tokens.issue(device.id);
+      },
+    },
+  ];
+}

@@ -1,0 +1,62 @@
+import type { IncomingHttpHeaders } from 'node:http';
+
+export type Method = 'GET' | 'POST' | 'PUT' | 'DELETE';
+
+/** What a handler sees of one request. */
+export interface RequestContext {
+  method: Method;
+  path: string;
+  /** Values of the pattern's ":name" segments, percent-decoded. */
+  params: Record<string, string>;
+  query: URLSearchParams;
+  headers: IncomingHttpHeaders;
+  cookies: Map<string, string>;
+  /** The parsed JSON object; {} when the request had no body. */
+  body: Record<string, unknown>;
+  /** Adds a Set-Cookie header to the answer. */
+  setCookie(value: string): void;
+}
+
+/** Answers the JSON value it returns with status 200; refuses by throwing HttpError. */
+export type Handler = (request: RequestContext) => unknown;
+
+export interface Route {
+  method: Method;
+  /** Literal segments and ":name" parameters, such as "/api/devices/:id/tokens". */
+  pattern: string;
+  handle: Handler;
+}
+
+export type RouteMatch =
+  | { kind: 'found'; route: Route; params: Record<string, string> }
+  | { kind: 'wrong_method' }
+  | { kind: 'none' };
+
+function matchPattern(pattern: string, path: string): Record<string, string> | undefined {
+  const want = pattern.split('/');
+  const have = path.split('/');
+  if (want.length !== have.length) return undefined;
+  const params: Record<string, string> = {};
+  for (const [index, segment] of want.entries()) {
+    const actual = have[index]!;
+    if (segment.startsWith(':')) {
+      if (actual === '') return undefined;
+      params[segment.slice(1)] = actual;
+    } else if (segment !== actual) {
+      return undefined;
+    }
+  }
+  return params;
+}
+
+/** Finds the route for a method and path; raw parameter values are left encoded. */
+export function matchRoute(routes: readonly Route[], method: string, path: string): RouteMatch {
+  let pathKnown = false;
+  for (const route of routes) {
+    const params = matchPattern(route.pattern, path);
+    if (!params) continue;
+    if (route.method === method) return { kind: 'found', route, params };
+    pathKnown = true;
+  }
+  return pathKnown ? { kind: 'wrong_method' } : { kind: 'none' };
+}

@@ -1,0 +1,91 @@
+import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
+import { parseCookies } from './cookies';
+import { HttpError, badRequest, notFound } from './errors';
+import { matchRoute, type Method, type RequestContext, type Route } from './router';
+
+/** Largest request body accepted (1 MiB). */
+export const MAX_BODY_BYTES = 1 << 20;
+
+/** Reads the whole body; past the limit the rest is read and dropped so that the refusal can still be answered. */
+function readBody(request: IncomingMessage): Promise<Buffer> {
+  return new Promise((resolve, reject) => {
+    const chunks: Buffer[] = [];
+    let size = 0;
+    request.on('data', (chunk: Buffer) => {
+      size += chunk.length;
+      if (size <= MAX_BODY_BYTES) chunks.push(chunk);
+    });
+    request.on('end', () =>
+      size > MAX_BODY_BYTES ? reject(new HttpError(413, 'too_large')) : resolve(Buffer.concat(chunks)),
+    );
+    request.on('error', reject);
+  });
+}
+
+/** An empty body counts as {}; anything else must be a JSON object sent as JSON. */
+function parseJsonBody(request: IncomingMessage, raw: Buffer): Record<string, unknown> {
+  if (raw.length === 0) return {};
+  if (!(request.headers['content-type'] ?? '').toLowerCase().includes('application/json')) throw badRequest();
+  let value: unknown;
+  try {
+    value = JSON.parse(raw.toString('utf8'));
+  } catch {
+    throw badRequest();
+  }
+  if (typeof value !== 'object' || value === null || Array.isArray(value)) throw badRequest();
+  return value as Record<string, unknown>;
+}
+
+function decodeParams(raw: Record<string, string>): Record<string, string> {
+  try {
+    return Object.fromEntries(Object.entries(raw).map(([name, value]) => [name, decodeURIComponent(value)]));
+  } catch {
+    throw badRequest();
+  }
+}
+
+function answer(response: ServerResponse, status: number, value: unknown, cookies: readonly string[]): void {
+  const text = JSON.stringify(value ?? {});
+  response.writeHead(status, {
+    'content-type': 'application/json; charset=utf-8',
+    'content-length': Buffer.byteLength(text),
+    'cache-control': 'no-store',
+    'x-content-type-options': 'nosniff',
+    ...(cookies.length ? { 'set-cookie': [...cookies] } : {}),
+  });
+  response.end(text);
+}
+
+async function handle(routes: readonly Route[], request: IncomingMessage, response: ServerResponse): Promise<void> {
+  const cookies: string[] = [];
+  try {
+    const url = new URL(request.url ?? '/', 'http://service.invalid');
+    const match = matchRoute(routes, request.method ?? '', url.pathname);
+    if (match.kind === 'none') throw notFound();
+    if (match.kind === 'wrong_method') throw new HttpError(405, 'method_not_allowed');
+    const context: RequestContext = {
+      method: match.route.method as Method,
+      path: url.pathname,
+      params: decodeParams(match.params),
+      query: url.searchParams,
+      headers: request.headers,
+      cookies: parseCookies(request.headers.cookie),
+      body: parseJsonBody(request, await readBody(request)),
+      setCookie: (value) => cookies.push(value),
+    };
+    answer(response, 200, await match.route.handle(context), cookies);
+  } catch (error) {
+    if (error instanceof HttpError) {
+      answer(response, error.status, { ...error.extra, error: error.code }, cookies);
+      return;
+    }
+    // Only the failure itself is logged: request bodies may carry keys.
+    console.error('tessalock-service: request failed:', error);
+    if (!response.headersSent) answer(response, 500, { error: 'internal' }, []);
+    else response.destroy();
+  }
+}
+
+export function createHttpServer(routes: readonly Route[]): Server {
+  return createServer((request, response) => void handle(routes, request, response));
+}

@@ -1,0 +1,74 @@
+import { mkdirSync } from 'node:fs';
+import type { AddressInfo } from 'node:net';
+import { dirname } from 'node:path';
+import { createAccounts } from './accounts/accounts';
+import { accountRoutes } from './accounts/routes';
+import { createAuth } from './auth/auth';
+import type { ServiceContext } from './context';
+import { openDatabase } from './db/schema';
+import { createDevices } from './devices/devices';
+import { deviceRoutes } from './devices/routes';
+import type { Route } from './http/router';
+import { createHttpServer } from './http/server';
+import { createSecrets } from './secrets/secrets';
+import { loadServiceKey } from './secrets/serviceKey';
+import { createSessions } from './sessions/sessions';
+import { tokenRoutes } from './tokens/routes';
+import { createTokens } from './tokens/tokens';
+
+export interface ServiceOptions {
+  /** Path of the SQLite database file, or ":memory:". */
+  db: string;
+  /** 0 picks a free port. */
+  port: number;
+  /** The clock, in milliseconds since the epoch; tests move it. */
+  now?: () => number;
+}
+
+export interface RunningService {
+  /** "http://127.0.0.1:<port>" */
+  url: string;
+  port: number;
+  close(): Promise<void>;
+}
+
+/** Every route of the service; a new group of paths adds its routes here. */
+function routes(context: ServiceContext): Route[] {
+  const accounts = createAccounts(context);
+  const sessions = createSessions(context);
+  const devices = createDevices(context);
+  const tokens = createTokens(context);
+  const auth = createAuth(sessions, tokens);
+  return [
+    ...accountRoutes(context, { accounts, sessions, auth }),
+    ...deviceRoutes({ devices, tokens, auth }),
+    ...tokenRoutes({ devices, tokens }),
+  ];
+}
+
+/** Opens the database and serves the API on 127.0.0.1 only. */
+export async function createService({ db: path, port, now = Date.now }: ServiceOptions): Promise<RunningService> {
+  if (path !== ':memory:') mkdirSync(dirname(path), { recursive: true, mode: 0o700 });
+  const db = openDatabase(path);
+  const context: ServiceContext = { db, now, secrets: createSecrets(loadServiceKey(path)) };
+  const server = createHttpServer(routes(context));
+  try {
+    await new Promise<void>((resolve, reject) => {
+      server.once('error', reject);
+      server.listen(port, '127.0.0.1', resolve);
+    });
+  } catch (error) {
+    db.close();
+    throw error;
+  }
+  const bound = (server.address() as AddressInfo).port;
+  return {
+    url: `http://127.0.0.1:${bound}`,
+    port: bound,
+    async close() {
+      server.closeAllConnections();
+      await new Promise<void>((resolve, reject) => server.close((error) => (error ? reject(error) : resolve())));
+      db.close();
+    },
+  };
+}

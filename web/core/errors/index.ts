@@ -1,0 +1,1 @@
+export { errorMessage, EXPIRED_SENTENCE, FALLBACK_SENTENCE, type ErrorContext } from './errorMessage';
