@@ -10,8 +10,9 @@ import processes
 def run_line(app, browser):
     return (f"app load {app.load_ms():.0f} ms (request to load {app.extra['request_to_load_ms']:.0f},"
             f" spawn delay {app.extra['spawn_delay_ms']:.0f}), PSS {app.pss_mib():.1f} MiB"
+            f" in {len(app.counted())} processes"
             f" | chromium paint {fmt(browser.paint_ms())} ms, load {browser.load_ms():.0f} ms,"
-            f" PSS {browser.pss_mib():.1f} MiB")
+            f" PSS {browser.pss_mib():.1f} MiB in {len(browser.counted())} processes")
 
 
 def report(apps, browsers, settle):
@@ -68,7 +69,9 @@ performance.timeOrigin plus the event's time ('first-paint', else
   over the DevTools pipe, as the app's second window loads hidden. Pages come
   from dist/ on a loopback HTTP server; timings are read after the memory sample.
 Memory: PSS summed from /proc/<pid>/smaps_rollup {settle:g} s after the exec, with
-both pages loaded{f' (except in {late} start(s), where a page finished later)' if late else ''}.
+both pages loaded{f' (except in {late} start(s), where a page finished later)' if late else ''}. PSS splits each shared page among
+all processes mapping it machine-wide: other WebKit or Chromium processes
+running meanwhile lower a run's figure.
 - App: the app, WebKit's network and web processes and the D-Bus proxies of
   the web process sandbox. The bwrap wrappers are left out (median
   {fmt(median(start.left_out_mib() for start in apps), 1)} MiB for all of them), as are the accessibility services the

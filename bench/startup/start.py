@@ -33,6 +33,11 @@ class Start:
     def paint_ms(self):
         return self._since_exec(MAIN_PAGE, "firstPaint")
 
+    def counted(self):
+        """Labels of the processes counted in the memory sum."""
+        return [name for name, _ in self.memory.values()
+                if name.split()[0] not in self.not_counted]
+
     def pss_mib(self):
         return sum(kib for name, kib in self.memory.values()
                    if name.split()[0] not in self.not_counted) / 1024
