@@ -4,6 +4,8 @@
 SHELL := /bin/bash
 BUILD := build
 JOBS ?= $(shell nproc)
+# The development build talks to the local reference service.
+SERVICE_ORIGIN ?= http://127.0.0.1:8787
 
 .PHONY: deps web native build run test clean
 
@@ -14,13 +16,14 @@ web: deps
 	npx vite build --logLevel warn
 
 native: web
-	cmake -S . -B $(BUILD) -DTESSALOCK_AUTOMATION=ON -DTESSALOCK_WEB_DIST=$(CURDIR)/dist >/dev/null
+	cmake -S . -B $(BUILD) -DTESSALOCK_AUTOMATION=ON -DTESSALOCK_WEB_DIST=$(CURDIR)/dist \
+	  -DTESSALOCK_SERVICE_ORIGIN=$(SERVICE_ORIGIN) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 build: native
 
 run: build
-	$(BUILD)/tessalock
+	scripts/run.sh
 
 test: build
 	npx tsc --noEmit -p .
