@@ -24,6 +24,8 @@ void Responder::resolve(const nlohmann::json& value) {
   finish({true, false, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
 }
 
+void Responder::resolve_serialised(std::string json) { finish({true, false, std::move(json)}); }
+
 void Responder::resolve_bytes(std::string bytes) { finish({true, true, std::move(bytes)}); }
 
 void Responder::reject(std::string error) { finish({false, false, std::move(error)}); }

@@ -39,6 +39,8 @@ class Responder {
   Responder& operator=(const Responder&) = delete;
 
   void resolve(const nlohmann::json& value);
+  // JSON already serialised, delivered as it is (keeps its key order).
+  void resolve_serialised(std::string json);
   void resolve_bytes(std::string bytes);
   void reject(std::string error);
   bool answered() const { return answered_.load(); }

@@ -6,7 +6,9 @@
 
 #include "app/builder.h"
 #include "automation/automation.h"
+#include "commands/dispatcher.h"
 #include "lib/context_thread.h"
+#include "lib/setup.h"
 #include "lib/window_behaviour.h"
 #include "http/http_plugin.h"
 #include "plugins/notification_plugin.h"
@@ -27,14 +29,17 @@ bool wants_automation(int argc, char** argv) {
 }  // namespace
 
 int run_application(int argc, char** argv) {
+  Runtime runtime;
   shell::Builder builder;
   builder.plugin(std::make_unique<shell::SingleInstancePlugin>(
       shell::describe_this_start(argc, argv), on_second_instance));
   builder.plugin(std::make_unique<shell::HttpPlugin>());
   builder.plugin(std::make_unique<shell::NotificationPlugin>());
-  builder.plugin(std::make_unique<shell::ShortcutPlugin>(nullptr));
-  builder.invoke_handler([](shell::App&, shell::Invocation&) { return false; });
-  builder.setup([](shell::App&) -> std::optional<std::string> { return std::nullopt; });
+  builder.plugin(std::make_unique<shell::ShortcutPlugin>(on_global_shortcut));
+  builder.invoke_handler([&runtime](shell::App& app, shell::Invocation& invocation) {
+    return invoke_handler(app, invocation, runtime);
+  });
+  builder.setup(setup_app);
   builder.on_window_event(on_window_event);
 
   auto context = build_context_on_thread();

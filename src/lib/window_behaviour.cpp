@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <cstdlib>
+#include <mutex>
 
 #include "typing/previous.h"
 
@@ -17,7 +18,10 @@ void show_window(shell::App& app, std::string_view label) {
 }
 
 void open_quick(shell::App& app) {
-  if (auto previous = app.state<Previous>()) previous->reset();
+  if (auto previous = app.state<typing::Previous>()) {
+    std::lock_guard lock(previous->lock);
+    previous->window.reset();
+  }
   show_window(app, "quick");
   app.emit_to("quick", "quick-open", {{"canType", typing_available()}});
 }

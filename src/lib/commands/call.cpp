@@ -18,3 +18,13 @@ void Call::answer(const Outcome<Bytes>& outcome) {
 }
 
 }  // namespace tessalock
+
+namespace tessalock {
+
+void Call::answer(const Outcome<nlohmann::ordered_json>& outcome) {
+  if (auto* failure = std::get_if<Failure>(&outcome)) return reject(*failure);
+  invocation_.responder->resolve_serialised(std::get<nlohmann::ordered_json>(outcome).dump(
+      -1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+}  // namespace tessalock

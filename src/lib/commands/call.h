@@ -46,6 +46,8 @@ class Call {
   void answer(const Outcome<nlohmann::json>& outcome);
   void answer(const Outcome<std::monostate>& outcome);
   void answer(const Outcome<Bytes>& outcome);
+  // Keys in the order the body gave them.
+  void answer(const Outcome<nlohmann::ordered_json>& outcome);
   void reject(const Failure& failure) { invocation_.responder->reject(failure.text); }
 
  private:
