@@ -25,9 +25,10 @@ void clear_clipboard_later(ClearJob job) {
   // Resumes by itself after a signal until the whole delay has passed.
   std::this_thread::sleep_for(job.delay);
   shell::post_to_main([job = std::move(job)] {
-    clear_if_holding(job.clipboard, job.text, [generation = job.generation, mine = job.copy_generation] {
+    auto still_current = [generation = job.generation, mine = job.copy_generation] {
       return generation->load() == mine;
-    });
+    };
+    clear_if_holding(job.clipboard, job.text, still_current);
   });
 }
 

@@ -61,7 +61,8 @@ void on_text(GtkClipboard* clipboard, const gchar* current, gpointer data) {
 
 GtkClipboard* open_system_clipboard() {
   GdkDisplay* display = gdk_display_get_default();
-  return display == nullptr ? nullptr : gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD);
+  if (display == nullptr) return nullptr;
+  return gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD);
 }
 
 bool write_concealed(GtkClipboard* clipboard, const std::string& text) {

@@ -50,11 +50,11 @@ Run xclip(std::vector<const char*> args, const std::optional<std::string>& input
   args.push_back(nullptr);
   // xclip -i leaves a child behind that serves the selection: give it no
   // output pipe to hold open.
-  auto flags = input ? GSubprocessFlags(G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_SILENCE |
-                                        G_SUBPROCESS_FLAGS_STDERR_SILENCE)
-                     : GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_SILENCE);
+  int flags = G_SUBPROCESS_FLAGS_STDERR_SILENCE;
+  flags |= input ? G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_SILENCE
+                 : G_SUBPROCESS_FLAGS_STDOUT_PIPE;
   GError* error = nullptr;
-  GSubprocess* process = g_subprocess_newv(args.data(), flags, &error);
+  GSubprocess* process = g_subprocess_newv(args.data(), GSubprocessFlags(flags), &error);
   if (process == nullptr) {
     ADD_FAILURE() << error->message;
     g_error_free(error);
@@ -69,7 +69,8 @@ Run xclip(std::vector<const char*> args, const std::optional<std::string>& input
         auto* process = G_SUBPROCESS(source);
         GBytes* out = nullptr;
         if (g_subprocess_communicate_finish(process, result, &out, nullptr, nullptr)) {
-          run->succeeded = g_subprocess_get_if_exited(process) && g_subprocess_get_exit_status(process) == 0;
+          run->succeeded =
+              g_subprocess_get_if_exited(process) && g_subprocess_get_exit_status(process) == 0;
           if (out != nullptr) {
             gsize size = 0;
             auto* bytes = static_cast<const char*>(g_bytes_get_data(out, &size));

@@ -182,7 +182,8 @@ std::string as_unprivileged(const std::function<std::string()>& work) {
     if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
       _exit(2);
     std::string text = work();
-    if (write(pipe_ends[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) _exit(3);
+    auto size = static_cast<ssize_t>(text.size());
+    if (write(pipe_ends[1], text.data(), text.size()) != size) _exit(3);
     _exit(0);
   }
   close(pipe_ends[1]);
