@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "clip/clipboard_state.h"
+#include "clip/clipboard.h"
 #include "instance/single_instance.h"
 #include "lib/documents/saved_documents.h"
 #include "lib/window_behaviour.h"

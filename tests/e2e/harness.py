@@ -154,6 +154,44 @@ class Sandbox:
         self.close()
 
 
+SYSTEM_PYTHON = "/usr/bin/python3"  # Debian's, which has python3-gi
+HERE = Path(__file__).resolve().parent
+
+
+class TrayHost:
+    """A status-notifier watcher on the sandbox's bus: the app's tray item
+    registers with it, and its menu can then be listed and clicked."""
+
+    def __init__(self, sandbox):
+        self.sandbox = sandbox
+        self.process = subprocess.Popen([SYSTEM_PYTHON, str(HERE / "tray_watcher.py")],
+                                        env=sandbox.env(), stdout=subprocess.PIPE, text=True)
+        sandbox.processes.append(self.process)
+        if self.process.stdout.readline().strip() != "ready":
+            raise RuntimeError("the status-notifier watcher did not start")
+        self.item = None
+
+    def wait_for_item(self):
+        if self.item is None:
+            self.item = self.process.stdout.readline().strip()
+        return self.item
+
+    def _client(self, *args):
+        result = subprocess.run(
+            [SYSTEM_PYTHON, str(HERE / "tray_client.py"), self.wait_for_item(),
+             "/org/ayatana/NotificationItem/tessalock_main/Menu", *args],
+            env=self.sandbox.env(), capture_output=True, text=True, timeout=20)
+        if result.returncode != 0:
+            raise RuntimeError(result.stderr)
+        return result.stdout
+
+    def labels(self):
+        return json.loads(self._client("list"))
+
+    def click(self, label):
+        self._client("click", label)
+
+
 class XWindow:
     """A top-level window of the app, found by its label, read with X tools."""
 

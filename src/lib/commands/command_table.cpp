@@ -2,7 +2,7 @@
 // extraction order (managed state first, then the JSON keys), and bodies.
 #include <array>
 
-#include "clip/clip_copy.h"
+#include "clip/clipboard.h"
 #include "commands/dispatcher.h"
 #include "lib/documents/office.h"
 #include "lib/documents/open_document.h"

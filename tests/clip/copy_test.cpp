@@ -1,0 +1,195 @@
+// Copies on a real display, read back by another program (xclip) while this
+// process's main loop serves the clipboard.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+
+#include "clip/clipboard.h"
+#include "clip/system_clipboard.h"
+
+namespace tessalock::clip {
+namespace {
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// One state for the whole process, as in the app: older clearing threads of
+// earlier cases stay bound to the same generation counter.
+ClipboardState state;
+
+// Runs the main loop until `done` or the time-out.
+void run_until(const bool& done, milliseconds limit = milliseconds(10'000)) {
+  auto deadline = Clock::now() + limit;
+  // Wakes the loop now and then so that the time-out is noticed.
+  guint tick = g_timeout_add(50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  while (!done && Clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+  g_source_remove(tick);
+}
+
+void run_for(milliseconds span) {
+  bool done = false;
+  g_timeout_add(static_cast<guint>(span.count()), [](gpointer flag) {
+    *static_cast<bool*>(flag) = true;
+    return G_SOURCE_REMOVE;
+  }, &done);
+  run_until(done, span + milliseconds(1'000));
+}
+
+struct Run {
+  bool done = false;
+  bool succeeded = false;
+  std::string out;
+};
+
+// Runs xclip on the CLIPBOARD selection without blocking the main loop, which
+// must keep answering xclip's requests. `input` is written to its stdin.
+Run xclip(std::vector<const char*> args, const std::optional<std::string>& input = std::nullopt) {
+  args.insert(args.begin(), {"xclip", "-selection", "clipboard"});
+  args.push_back(nullptr);
+  // xclip -i leaves a child behind that serves the selection: give it no
+  // output pipe to hold open.
+  int flags = G_SUBPROCESS_FLAGS_STDERR_SILENCE;
+  flags |= input ? G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_SILENCE
+                 : G_SUBPROCESS_FLAGS_STDOUT_PIPE;
+  GError* error = nullptr;
+  GSubprocess* process = g_subprocess_newv(args.data(), GSubprocessFlags(flags), &error);
+  if (process == nullptr) {
+    ADD_FAILURE() << error->message;
+    g_error_free(error);
+    return {};
+  }
+  GBytes* stdin_bytes = input ? g_bytes_new(input->data(), input->size()) : nullptr;
+  Run run;
+  g_subprocess_communicate_async(
+      process, stdin_bytes, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* run = static_cast<Run*>(data);
+        auto* process = G_SUBPROCESS(source);
+        GBytes* out = nullptr;
+        if (g_subprocess_communicate_finish(process, result, &out, nullptr, nullptr)) {
+          run->succeeded =
+              g_subprocess_get_if_exited(process) && g_subprocess_get_exit_status(process) == 0;
+          if (out != nullptr) {
+            gsize size = 0;
+            auto* bytes = static_cast<const char*>(g_bytes_get_data(out, &size));
+            run->out.assign(bytes == nullptr ? "" : bytes, size);
+            g_bytes_unref(out);
+          }
+        }
+        run->done = true;
+      },
+      &run);
+  run_until(run.done);
+  if (!run.done) {
+    ADD_FAILURE() << "xclip did not finish";
+    g_subprocess_force_exit(process);
+    run_until(run.done);
+  }
+  if (stdin_bytes != nullptr) g_bytes_unref(stdin_bytes);
+  g_object_unref(process);
+  return run;
+}
+
+// The clipboard's text as another program sees it; nullopt when it holds none.
+std::optional<std::string> clipboard_text(const char* target = "UTF8_STRING") {
+  Run run = xclip({"-o", "-t", target});
+  return run.succeeded ? std::optional(run.out) : std::nullopt;
+}
+
+bool offers_hint() {
+  return clipboard_text("TARGETS").value_or("").find(kPasswordManagerHint) != std::string::npos;
+}
+
+void copy_elsewhere(const std::string& text) {
+  ASSERT_TRUE(xclip({"-i"}, text).succeeded);
+  // The background xclip takes the selection a moment after its parent ends.
+  auto deadline = Clock::now() + milliseconds(5'000);
+  while (offers_hint() && Clock::now() < deadline) run_for(milliseconds(20));
+  ASSERT_FALSE(offers_hint());
+  ASSERT_EQ(clipboard_text(), text);
+}
+
+// Waits for the clipboard to be emptied; answers how long it took from `since`.
+std::optional<milliseconds> cleared_after(Clock::time_point since) {
+  auto deadline = Clock::now() + milliseconds(15'000);
+  while (Clock::now() < deadline) {
+    if (!clipboard_text()) return std::chrono::duration_cast<milliseconds>(Clock::now() - since);
+    run_for(milliseconds(50));
+  }
+  return std::nullopt;
+}
+
+void copy(const std::string& value, std::uint64_t clear_after_ms) {
+  auto outcome = clip_copy(state, value, clear_after_ms);
+  ASSERT_FALSE(failed(outcome)) << std::get<Failure>(outcome).text;
+}
+
+TEST(ClipCopy, TheCopyIsConcealedAndClearedAfterTheBoundedDelay) {
+  for (std::uint64_t asked : {0, 999, 1'000}) {
+    SCOPED_TRACE(asked);
+    std::string value = "pässwörd " + std::to_string(asked);
+    auto copied = Clock::now();
+    copy(value, asked);
+
+    EXPECT_EQ(clipboard_text(), value);
+    EXPECT_EQ(clipboard_text("text/plain;charset=utf-8"), value);
+    EXPECT_EQ(clipboard_text(kPasswordManagerHint), "secret");
+    EXPECT_TRUE(offers_hint());
+
+    auto took = cleared_after(copied);
+    ASSERT_TRUE(took.has_value()) << "never cleared";
+    EXPECT_GE(took->count(), 1'000);
+  }
+}
+
+TEST(ClipCopy, TheEmptyTextIsClearedLikeAnyOther) {
+  copy("", 1'000);
+  EXPECT_EQ(clipboard_text(), "");
+  EXPECT_TRUE(offers_hint());
+  EXPECT_TRUE(cleared_after(Clock::now()).has_value());
+}
+
+TEST(ClipCopy, ALongDelayIsAccepted) {
+  copy("kept for two minutes", 120'001);
+  EXPECT_EQ(clipboard_text(), "kept for two minutes");
+}
+
+TEST(ClipCopy, AnOlderCopyDoesNotClearALaterOneOfTheSameText) {
+  auto first = Clock::now();
+  copy("same", 1'000);
+  copy("same", 4'000);
+  run_for(milliseconds(2'000));
+  EXPECT_EQ(clipboard_text(), "same");
+  auto took = cleared_after(first);
+  ASSERT_TRUE(took.has_value());
+  EXPECT_GE(took->count(), 4'000);
+}
+
+TEST(ClipCopy, AnotherProgramsTextIsLeftAlone) {
+  auto copied = Clock::now();
+  copy("mine", 1'000);
+  copy_elsewhere("theirs");
+  auto elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - copied);
+  run_for(std::max(milliseconds(2'000) - elapsed, milliseconds(0)));
+  EXPECT_EQ(clipboard_text(), "theirs");
+}
+
+TEST(ClipCopy, EqualTextFromAnotherProgramIsClearedToo) {
+  auto copied = Clock::now();
+  copy("twice", 2'000);
+  copy_elsewhere("twice");
+  auto took = cleared_after(copied);
+  ASSERT_TRUE(took.has_value());
+  EXPECT_GE(took->count(), 2'000);
+}
+
+}  // namespace
+}  // namespace tessalock::clip
+
+int main(int argc, char** argv) {
+  gtk_init(&argc, &argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
