@@ -10,7 +10,7 @@
 #include "lib/documents/saved_documents.h"
 #include "lib/downloads/save_download.h"
 #include "lib/keystore/keystore.h"
-#include "native/manifests.h"
+#include "native/browser_manifests.h"
 #include "native/pending_answers.h"
 #include "store/store.h"
 #include "typing/previous.h"
@@ -136,8 +136,7 @@ void native_answer(Call& call) {
   if (!waiting || !call.take(call.args().unsigned_integer("id"), id) ||
       !call.take(call.args().any("answer"), answer))
     return;
-  native::native_answer(*waiting, id, std::move(answer));
-  call.answer(Outcome<std::monostate>(std::monostate{}));
+  call.answer(native::native_answer(*waiting, id, std::move(answer)));
 }
 
 void plumewick_available(Call& call) {

@@ -1,0 +1,167 @@
+"""Desktop integration in the real app: the command table, the state store,
+the clipboard, the tray, the shortcut and window behaviour."""
+
+import json
+import subprocess
+import time
+import unittest
+
+from harness import Sandbox, TrayHost, WebDriver, XWindow, wait_for
+
+CALL_TEXT = """
+const [key, body, done] = arguments;
+fetch('ipc://localhost/' + encodeURIComponent(key), {
+  method: 'POST', headers: {'Content-Type': 'application/json'}, body,
+}).then(async (r) => done([r.status, await r.text()]), (e) => done(['error', String(e)]));
+"""
+
+LISTEN = """
+const [event] = arguments;
+window.__heard = window.__heard || {};
+window.__tessalockEvents.listen(event, (m) => {
+  (window.__heard[event] = window.__heard[event] || []).push(m.payload);
+});
+"""
+
+
+class Desktop(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.sandbox = Sandbox()
+        cls.tray = TrayHost(cls.sandbox)
+        cls.driver = WebDriver(cls.sandbox)
+        cls.main, cls.quick = cls.driver.handles()
+        cls.main_window = XWindow.find(cls.sandbox, "main")
+        cls.quick_window = XWindow.find(cls.sandbox, "quick")
+        cls.data = cls.sandbox.home / ".local/share/tessalock-desktopapp"
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.close()
+        cls.sandbox.close()
+
+    def call(self, key, body, handle=None):
+        self.driver.switch_to(handle or self.main)
+        text = body if isinstance(body, str) else json.dumps(body)
+        return self.driver.async_script(CALL_TEXT, key, text)
+
+    def listen(self, handle, event):
+        self.driver.switch_to(handle)
+        self.driver.script(LISTEN, event)
+
+    def heard(self, handle, event):
+        self.driver.switch_to(handle)
+        return self.driver.script("return (window.__heard || {})[arguments[0]] || []", event)
+
+    def clipboard(self, target=None):
+        command = ["xclip", "-o", "-selection", "clipboard"] + (["-t", target] if target else [])
+        result = subprocess.run(command, env=self.sandbox.env(), capture_output=True, timeout=10)
+        return result.stdout.decode() if result.returncode == 0 else None
+
+    def test_state_store_through_commands(self):
+        self.assertEqual(self.call("store_get", {"keys": []}), [200, "{}"])
+        self.assertEqual(
+            self.call("store_set", {"items": {"b": 1, "a": {"d": True, "c": None}}}), [200, "null"])
+        state = self.data / "state.json"
+        self.assertEqual(state.read_text(), '{"a":{"c":null,"d":true},"b":1}')
+        self.assertEqual(state.stat().st_mode & 0o777, 0o600)
+        self.assertEqual(self.call("store_get", {"keys": ["b", "a", "b", "x"]}),
+                         [200, '{"a":{"c":null,"d":true},"b":1}'])
+        self.assertEqual(self.call("store_remove", {"keys": ["a"]}), [200, "null"])
+        self.assertEqual(state.read_text(), '{"b":1}')
+
+    def test_arguments_are_strict(self):
+        cases = [
+            ("store_get", "{}"),
+            ("store_get", '{"keys": "a"}'),
+            ("store_get", '{"keys": [1]}'),
+            ("store_set", '{"items": []}'),
+            ("clip_copy", '{"value": "x", "clearAfterMs": 30000.0}'),
+            ("clip_copy", '{"value": "x", "clearAfterMs": -1}'),
+            ("clip_copy", '{"value": "x", "clearAfterMs": "1000"}'),
+            ("native_setup", '{"on": "true"}'),
+            ("native_answer", '{"id": 1}'),
+        ]
+        for key, body in cases:
+            with self.subTest(key=key, body=body):
+                status, text = self.call(key, body)
+                self.assertEqual(status, 400)
+                self.assertIn("invalid args", text)
+        self.assertEqual(self.call("native_answer", {"id": 99, "answer": None}), [200, "null"])
+        self.assertEqual(self.call("plumewick_available", {}), [200, "false"])
+        for name in ("Store_get", "store_get ", "storeget", "type_into_previous2"):
+            with self.subTest(name=name):
+                status, text = self.call(name, {"keys": []})
+                self.assertEqual(status, 403, text)
+        self.assertEqual(self.call("type_into_previous", {"value": "x"}), [400, "no_typing"])
+
+    def test_clipboard_is_marked_and_cleared(self):
+        self.assertEqual(self.call("clip_copy", {"value": "s3cret pass", "clearAfterMs": 1000}),
+                         [200, "null"])
+        self.assertEqual(self.clipboard(), "s3cret pass")
+        self.assertIn("x-kde-passwordManagerHint", self.clipboard("TARGETS"))
+        self.assertEqual(self.clipboard("x-kde-passwordManagerHint"), "secret")
+        wait_for(lambda: self.clipboard() in (None, ""), timeout=10, what="the clipboard to clear")
+
+    def test_tray_shortcut_and_windows(self):
+        self.assertEqual(self.tray.labels(),
+                         ["Open Tessalock", "Quick search", "Lock", "Quit Tessalock"])
+        self.listen(self.main, "tray-lock")
+        self.listen(self.quick, "quick-open")
+
+        self.main_window.close_request()
+        wait_for(lambda: not self.main_window.mapped(), what="main to hide")
+        self.tray.click("Lock")
+        wait_for(lambda: self.heard(self.main, "tray-lock") == [None], what="tray-lock")
+        self.assertFalse(self.main_window.mapped())
+        self.tray.click("Open Tessalock")
+        wait_for(self.main_window.mapped, what="main to come back")
+
+        self.tray.click("Quick search")
+        wait_for(self.quick_window.mapped, what="quick to open")
+        wait_for(lambda: self.heard(self.quick, "quick-open") == [{"canType": True}],
+                 what="quick-open")
+        hints = self.sandbox.x("xprop", "-id", self.quick_window.id, "WM_NORMAL_HINTS")
+        self.assertIn("minimum size: 560 by 380", hints)
+        self.assertIn("maximum size: 560 by 380", hints)
+        self.quick_window.close_request()
+        wait_for(lambda: not self.quick_window.mapped(), what="quick to hide")
+
+        self.sandbox.x("xdotool", "key", "ctrl+shift+space")
+        wait_for(self.quick_window.mapped, what="the shortcut to open quick")
+        wait_for(lambda: len(self.heard(self.quick, "quick-open")) == 2, what="a second quick-open")
+        self.assertEqual(self.call("core:window|hide", {}, self.quick), [200, "null"])
+        wait_for(lambda: not self.quick_window.mapped(), what="quick to hide itself")
+
+
+class Quit(unittest.TestCase):
+    def test_the_tray_quits_with_status_zero(self):
+        with Sandbox() as sandbox:
+            tray = TrayHost(sandbox)
+            app = sandbox.start()
+            tray.wait_for_item()
+            tray.click("Quit Tessalock")
+            self.assertEqual(app.wait(timeout=20), 0)
+            stderr = app.stderr.read()
+            self.assertNotIn("tessalock: the quick-search shortcut", stderr)
+
+    def test_a_taken_shortcut_is_reported_and_start_up_goes_on(self):
+        with Sandbox() as sandbox:
+            first = sandbox.start()
+            wait_for(sandbox.app_running, what="the first copy")
+            # A second copy under another runtime folder is a second
+            # application on the same display, holding the keys already.
+            other = sandbox.root / "other"
+            other.mkdir(mode=0o700)
+            second = sandbox.start(XDG_RUNTIME_DIR=str(other),
+                                   XDG_DATA_HOME=str(other / "data"))
+            time.sleep(3)
+            self.assertIsNone(second.poll())
+            second.terminate()
+            _, stderr = second.communicate(timeout=20)
+            self.assertIn("tessalock: the quick-search shortcut is taken: ", stderr)
+            self.assertIsNone(first.poll())
+
+
+if __name__ == "__main__":
+    unittest.main()
