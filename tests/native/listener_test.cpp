@@ -173,6 +173,15 @@ TEST_F(ListenerTest, OnlyTheFirstLineAndAtMost65536BytesAreRead) {
   EXPECT_EQ(asks[1]["msg"], nlohmann::json::parse(value));
 }
 
+TEST_F(ListenerTest, RequestNestedAsDeepAsALineAllows) {
+  open(std::make_shared<Core>(), 1h);
+  std::string deep = std::string(32'768, '[') + std::string(32'768, ']');
+  auto reply = std::async(std::launch::async, [&] { return ask(deep); });
+  auto ask = core_->wait_for_asks(1)[0];
+  native_answer(*pending_, ask["id"].get<std::uint64_t>(), ask["msg"]);
+  EXPECT_EQ(reply.get(), deep + "\n");
+}
+
 TEST_F(ListenerTest, EmitFailureAnswersLockedWithoutWaiting) {
   open(std::make_shared<Core>(/*reachable=*/false), 1h);  // a wait would outlast the test
   EXPECT_EQ(ask("{}\n"), kLocked);
