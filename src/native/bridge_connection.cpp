@@ -1,0 +1,52 @@
+#include "native/bridge_connection.h"
+
+#include <future>
+#include <optional>
+#include <utility>
+
+#include "native/json_text.h"
+#include "native/peer_user.h"
+#include "native/stream_io.h"
+
+namespace tessalock::native {
+namespace {
+
+// The core's answer to a parsed request, or nothing when none came.
+std::optional<nlohmann::json> ask_core(const BridgeContext& context, nlohmann::json request) {
+  PendingAnswers& pending = *context.pending;
+  std::uint64_t id = pending.next_request_id();
+  ReplySender sender;
+  std::future<nlohmann::json> answer = sender.get_future();
+  pending.file_reply_channel(id, std::move(sender));
+
+  bool emitted = context.emit(nlohmann::json{{"id", id}, {"msg", std::move(request)}});
+  bool ready = emitted && answer.wait_until(std::chrono::steady_clock::now() +
+                                            context.answer_wait) == std::future_status::ready;
+  // Answered or not, the table keeps no entry for this request.
+  pending.take_reply_channel(id);
+  if (!ready) return std::nullopt;
+  try {
+    return answer.get();
+  } catch (const std::future_error&) {  // the sender was dropped unanswered
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::string reply_to_request(const BridgeContext& context, std::string_view line) {
+  auto request = parse_json(line);
+  if (!request) return std::string(kBadRequestReply) + "\n";
+  auto answer = ask_core(context, std::move(*request));
+  if (!answer) return std::string(kLockedReply) + "\n";
+  return compact_json(*answer) + "\n";
+}
+
+void handle_bridge_connection(const BridgeContext& context, Fd connection) {
+  if (!peer_is_same_user(connection.get())) return;
+  auto line = read_line(connection.get());
+  if (!line) return;
+  write_all(connection.get(), reply_to_request(context, *line));
+}
+
+}  // namespace tessalock::native

@@ -1,0 +1,39 @@
+#include "native/relay_framing.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "native/json_text.h"
+#include "native/stream_io.h"
+
+namespace tessalock::native {
+
+std::optional<std::string> read_native_message(int fd) {
+  auto prefix = read_exactly(fd, sizeof(std::uint32_t));
+  if (!prefix) return std::nullopt;
+  std::uint32_t length;
+  std::memcpy(&length, prefix->data(), sizeof length);
+  if (length > kMessageLimit) return std::nullopt;
+  return read_exactly(fd, length);
+}
+
+bool write_native_message(int fd, std::string_view body) {
+  auto length = static_cast<std::uint32_t>(body.size());
+  std::string frame(sizeof length, '\0');
+  std::memcpy(frame.data(), &length, sizeof length);
+  frame.append(body);
+  return write_all(fd, frame);
+}
+
+std::optional<std::string> bridge_request_line(std::string_view body) {
+  auto message = parse_json(body);
+  if (!message) return std::nullopt;
+  return compact_json(*message) + "\n";
+}
+
+std::string answer_of_reply(std::string reply) {
+  if (!reply.empty() && reply.back() == '\n') reply.pop_back();
+  return reply;
+}
+
+}  // namespace tessalock::native
