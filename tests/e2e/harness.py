@@ -280,6 +280,20 @@ class WebDriver:
         capabilities = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
             "binary": str(EXECUTABLE), "args": ["--automation", *args]}}}}
         self.session = self._call("POST", "/session", capabilities)["sessionId"]
+        self._wait_until_loaded()
+
+    def _wait_until_loaded(self):
+        """Both pages have run their scripts."""
+        def loaded():
+            handles = self.command("GET", "/window/handles")
+            if len(handles) < 2:
+                return False
+            for handle in handles:
+                self.switch_to(handle)
+                if self.script("return document.readyState") != "complete":
+                    return False
+            return True
+        wait_for(loaded, what="both pages to load")
 
     def _status(self):
         try:

@@ -148,7 +148,8 @@ class Quit(unittest.TestCase):
     def test_a_taken_shortcut_is_reported_and_start_up_goes_on(self):
         with Sandbox() as sandbox:
             first = sandbox.start()
-            wait_for(sandbox.app_running, what="the first copy")
+            XWindow.find(sandbox, "quick")
+            time.sleep(1)  # its setup, which binds the keys, follows the windows
             # A second copy under another runtime folder is a second
             # application on the same display, holding the keys already.
             other = sandbox.root / "other"
