@@ -33,7 +33,6 @@ export function createDevices({ db, now }: ServiceContext) {
   const select = db.prepare<[string], DeviceRow>('SELECT * FROM devices WHERE id = ?');
   const ofAccount = db.prepare<[string], DeviceRow>('SELECT * FROM devices WHERE account_id = ? ORDER BY created_at, id');
   const revoke = db.prepare('UPDATE devices SET revoked_at = ? WHERE id = ? AND revoked_at IS NULL');
-  const dropTokens = db.prepare('DELETE FROM token_sets WHERE device_id = ?');
   const seen = db.prepare('UPDATE devices SET last_seen_at = ? WHERE id = ?');
 
   const owned = (accountId: string, id: string): DeviceRow | undefined => {
@@ -66,12 +65,12 @@ export function createDevices({ db, now }: ServiceContext) {
       return ofAccount.all(accountId);
     },
 
-    /** Marks the device revoked and ends its tokens; false when it already was. */
+    /**
+     * Marks the device revoked; false when it already was. Its tokens stay so
+     * that its requests are refused as "device_revoked" rather than as unknown.
+     */
     revoke(id: string): boolean {
-      return db.transaction(() => {
-        dropTokens.run(id);
-        return revoke.run(now(), id).changes === 1;
-      })();
+      return revoke.run(now(), id).changes === 1;
     },
 
     touch(id: string): void {

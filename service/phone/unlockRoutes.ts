@@ -1,5 +1,5 @@
 import type { Accounts } from '../accounts/accounts';
-import type { Auth } from '../auth/auth';
+import { deviceRevoked, type Auth } from '../auth/auth';
 import type { Devices } from '../devices/devices';
 import { HttpError, notFound, notSignedIn } from '../http/errors';
 import { idField, textField } from '../http/fields';
@@ -36,6 +36,7 @@ export function phoneUnlockRoutes({ accounts, devices, tokens, auth, requests }:
     const deviceId = idField(body, 'deviceId');
     const device = devices.byId(deviceId);
     if (!device || !tokens.holdsRefresh(deviceId, textField(body, 'refreshToken', 128))) throw notSignedIn();
+    if (device.revoked_at !== null) throw deviceRevoked();
     return { accountId: device.account_id, deviceId };
   };
 
