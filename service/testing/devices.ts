@@ -12,7 +12,7 @@ export async function accountWithKeys(service: TestService, email: string) {
   const { totpSecret } = await app.post<{ totpSecret: string }>('/api/signup', { email, authKey, record });
   const me = await app.post<{ id: string }>('/api/signup/totp', { code: authenticatorCode(totpSecret, service.now()) });
   service.advance(30_000);
-  return { app, email, authKey, totpSecret, id: me.id, vmk: session.vmk as Bytes, publicKey: record.publicKey };
+  return { app, email, authKey, totpSecret, id: me.id, vmk: session.vmk as Bytes, keyPair: session.keyPair, publicKey: record.publicKey };
 }
 
 export type TestAccount = Awaited<ReturnType<typeof accountWithKeys>>;
