@@ -63,7 +63,7 @@ export function createPhoneRequests({ db, now }: ServiceContext) {
   );
   const select = db.prepare<[string], PhoneRequestRow>('SELECT * FROM phone_requests WHERE id = ?');
   const waiting = db.prepare<[string, number], PhoneRequestRow>(
-    `SELECT * FROM phone_requests WHERE account_id = ? AND status = 'pending' AND expires_at > ? ORDER BY created_at, id`,
+    `SELECT * FROM phone_requests WHERE account_id = ? AND status = 'pending' AND expires_at > ? ORDER BY created_at, rowid`,
   );
   const answer = db.prepare(
     `UPDATE phone_requests SET status = @status, sealed_vmk = @sealedVmk
