@@ -57,6 +57,13 @@ describe('devices and clips through the service', () => {
       { id: phone.self.deviceId, name: 'Phone', platform: 'android', trusted: true, current: false, revokedAt: null },
     ]);
     expect(otherDevices(devices, laptop.self.deviceId).map((device) => device.id)).toEqual([phone.self.deviceId]);
+
+    // A device whose name does not decrypt and whose certificate does not verify is listed nameless and untrusted.
+    const keys = await devicePublicKeys(await newDeviceKeys());
+    await ann.app.post('/api/devices', { id: 'odd-1', platform: 'web', encryptedName: 'v1.name', ...keys, certificate: Buffer.alloc(64, 7).toString('base64url') });
+    const odd = (await listDevices(laptop.http, { vmk: ann.vmk })).find((device) => device.id === 'odd-1');
+    expect(odd).toMatchObject({ name: '', trusted: false, current: false });
+    expect(otherDevices([odd!], laptop.self.deviceId)).toEqual([]);
   });
 
   it('delivers a clip once and refuses it when it is replayed', async () => {
