@@ -3,6 +3,9 @@ import type { AddressInfo } from 'node:net';
 import { dirname } from 'node:path';
 import { createAccounts } from './accounts/accounts';
 import { accountRoutes } from './accounts/routes';
+import { signKeyRoutes } from './accounts/signKey';
+import { auditRoutes } from './audit/routes';
+import { clipRoutes } from './clips/routes';
 import { createAuth } from './auth/auth';
 import type { ServiceContext } from './context';
 import { openDatabase } from './db/schema';
@@ -10,11 +13,15 @@ import { createDevices } from './devices/devices';
 import { deviceRoutes } from './devices/routes';
 import type { Route } from './http/router';
 import { createHttpServer } from './http/server';
+import { phoneRoutes } from './phone/routes';
+import { createRealtime, type Realtime } from './realtime/hub';
+import { realtimeRoutes } from './realtime/routes';
 import { createSecrets } from './secrets/secrets';
 import { loadServiceKey } from './secrets/serviceKey';
 import { createSessions } from './sessions/sessions';
 import { tokenRoutes } from './tokens/routes';
 import { createTokens } from './tokens/tokens';
+import { tenantRoutes } from './tenants/routes';
 
 export interface ServiceOptions {
   /** Path of the SQLite database file, or ":memory:". */
@@ -33,7 +40,7 @@ export interface RunningService {
 }
 
 /** Every route of the service; a new group of paths adds its routes here. */
-function routes(context: ServiceContext): Route[] {
+function routes(context: ServiceContext, realtime: Realtime): Route[] {
   const accounts = createAccounts(context);
   const sessions = createSessions(context);
   const devices = createDevices(context);
@@ -41,8 +48,14 @@ function routes(context: ServiceContext): Route[] {
   const auth = createAuth(sessions, tokens);
   return [
     ...accountRoutes(context, { accounts, sessions, auth }),
-    ...deviceRoutes({ devices, tokens, auth }),
+    ...deviceRoutes({ devices, tokens, auth, realtime }),
     ...tokenRoutes({ devices, tokens }),
+    ...signKeyRoutes({ accounts, auth }),
+    ...realtimeRoutes({ auth, devices, realtime }),
+    ...clipRoutes(context, { auth, devices, realtime }),
+    ...auditRoutes(context, { auth, devices }),
+    ...phoneRoutes(context, { accounts, sessions, devices, tokens, auth }),
+    ...tenantRoutes(context, { accounts, auth, realtime }),
   ];
 }
 
@@ -51,7 +64,9 @@ export async function createService({ db: path, port, now = Date.now }: ServiceO
   if (path !== ':memory:') mkdirSync(dirname(path), { recursive: true, mode: 0o700 });
   const db = openDatabase(path);
   const context: ServiceContext = { db, now, secrets: createSecrets(loadServiceKey(path)) };
-  const server = createHttpServer(routes(context));
+  const realtime = createRealtime(context, createDevices(context));
+  const server = createHttpServer(routes(context, realtime));
+  realtime.attach(server);
   try {
     await new Promise<void>((resolve, reject) => {
       server.once('error', reject);
@@ -66,6 +81,7 @@ export async function createService({ db: path, port, now = Date.now }: ServiceO
     url: `http://127.0.0.1:${bound}`,
     port: bound,
     async close() {
+      realtime.close();
       server.closeAllConnections();
       await new Promise<void>((resolve, reject) => server.close((error) => (error ? reject(error) : resolve())));
       db.close();

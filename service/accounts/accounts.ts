@@ -17,7 +17,12 @@ export interface AccountRow {
   totp_last_step: number;
   failed_logins: number;
   failed_since: number;
+  phone_signin_mode: PhoneSigninMode;
+  phone_number_match: number;
 }
+
+/** "code": the phone may stand in for the code; "free": it may also stand in for the password. */
+export type PhoneSigninMode = 'off' | 'code' | 'free';
 
 export interface NewAccount {
   id: string;
@@ -43,6 +48,8 @@ export function createAccounts({ db, now }: ServiceContext) {
      WHERE id = @id`,
   );
   const clearFailures = db.prepare('UPDATE accounts SET failed_logins = 0, failed_since = 0 WHERE id = ?');
+  const setSignKey = db.prepare('UPDATE accounts SET sign_public_key = ? WHERE id = ? AND sign_public_key IS NULL');
+  const setPhoneSignin = db.prepare('UPDATE accounts SET phone_signin_mode = ?, phone_number_match = ? WHERE id = ?');
   const useStep = db.prepare(
     'UPDATE accounts SET totp_last_step = @step, totp_confirmed = 1 WHERE id = @id AND totp_last_step < @step',
   );
@@ -70,6 +77,15 @@ export function createAccounts({ db, now }: ServiceContext) {
 
     recordFailure(id: string): void {
       fail.run({ id, now: now(), window: FAILURE_WINDOW_MS });
+    },
+
+    /** Publishes the account signing key once; false when the account already has one. */
+    setSignKey(id: string, signPublicKey: string): boolean {
+      return setSignKey.run(signPublicKey, id).changes === 1;
+    },
+
+    setPhoneSignin(id: string, mode: PhoneSigninMode, numberMatch: boolean): void {
+      setPhoneSignin.run(mode, numberMatch ? 1 : 0, id);
     },
 
     /**

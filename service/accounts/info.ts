@@ -10,6 +10,10 @@ export function accountInfo(account: AccountRow) {
     ...(account.sign_public_key ? { signPublicKey: account.sign_public_key } : {}),
     suspended: false,
     tenant: { readOnly: false },
-    phoneSignin: { mode: 'off', policy: { phoneUsable: false } },
+    phoneSignin: {
+      mode: account.phone_signin_mode,
+      numberMatch: account.phone_number_match === 1,
+      policy: { phoneUsable: true },
+    },
   };
 }

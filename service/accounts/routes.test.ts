@@ -33,7 +33,7 @@ describe('sign-up', () => {
       record,
       suspended: false,
       tenant: { readOnly: false },
-      phoneSignin: { mode: 'off', policy: { phoneUsable: false } },
+      phoneSignin: { mode: 'off', numberMatch: true, policy: { phoneUsable: true } },
     };
     expect(info).toEqual(expected);
     await expect(http.get('/api/me')).resolves.toEqual(info);

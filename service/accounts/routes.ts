@@ -109,7 +109,7 @@ export function accountRoutes(
           return { needTotpSetup: true, ...totpSetup(account) };
         }
         sessions.start(request, account.id, 'totp');
-        return { needTotpSetup: false, passkey: false, phone: false, phoneRequired: false };
+        return { needTotpSetup: false, passkey: false, phone: account.phone_signin_mode !== 'off', phoneRequired: false };
       },
     },
     { method: 'POST', pattern: '/api/login/totp', handle: (request) => secondFactor(request, 'totp') },

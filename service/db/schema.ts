@@ -56,6 +56,61 @@ const migrations: readonly string[] = [
     expires_at INTEGER NOT NULL
   );
   `,
+  `
+  ALTER TABLE devices ADD COLUMN last_seen_at INTEGER;
+  ALTER TABLE accounts ADD COLUMN phone_signin_mode TEXT NOT NULL DEFAULT 'off';
+  ALTER TABLE accounts ADD COLUMN phone_number_match INTEGER NOT NULL DEFAULT 1;
+  CREATE TABLE clips (
+    id TEXT PRIMARY KEY,
+    from_device_id TEXT NOT NULL REFERENCES devices(id) ON DELETE CASCADE,
+    to_device_id TEXT NOT NULL REFERENCES devices(id) ON DELETE CASCADE,
+    sealed TEXT NOT NULL,
+    signature TEXT NOT NULL,
+    created_at INTEGER NOT NULL
+  );
+  CREATE INDEX clips_target ON clips(to_device_id);
+  CREATE TABLE audit_events (
+    id INTEGER PRIMARY KEY,
+    account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    device_id TEXT NOT NULL REFERENCES devices(id) ON DELETE CASCADE,
+    action TEXT NOT NULL,
+    detail TEXT NOT NULL,
+    received_at INTEGER NOT NULL
+  );
+  CREATE INDEX audit_events_account ON audit_events(account_id, id);
+  CREATE TABLE phone_requests (
+    id TEXT PRIMARY KEY,
+    kind TEXT NOT NULL CHECK (kind IN ('signin', 'free', 'unlock')),
+    account_id TEXT REFERENCES accounts(id) ON DELETE CASCADE,
+    requester_hash BLOB,
+    requester_device_id TEXT,
+    request_public_key TEXT NOT NULL,
+    platform TEXT NOT NULL,
+    name TEXT NOT NULL,
+    number INTEGER,
+    choices TEXT,
+    status TEXT NOT NULL,
+    sealed_vmk TEXT,
+    created_at INTEGER NOT NULL,
+    expires_at INTEGER NOT NULL
+  );
+  CREATE INDEX phone_requests_account ON phone_requests(account_id);
+  CREATE TABLE tenants (
+    id TEXT PRIMARY KEY,
+    sign_public_key TEXT,
+    sealed TEXT,
+    policy TEXT,
+    created_at INTEGER NOT NULL
+  );
+  CREATE TABLE tenant_members (
+    account_id TEXT PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,
+    tenant_id TEXT NOT NULL REFERENCES tenants(id) ON DELETE CASCADE
+  );
+  CREATE TABLE tenant_pins (
+    account_id TEXT PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,
+    sealed_pin TEXT NOT NULL
+  );
+  `,
 ];
 
 /** Opens (or creates) the database at `path`, ":memory:" for one that lives only in this process. */

@@ -4,8 +4,12 @@ export interface DeviceRow {
   id: string;
   account_id: string;
   platform: string;
+  encrypted_name: string;
+  box_public_key: string;
   sign_public_key: string;
+  certificate: string;
   created_at: number;
+  last_seen_at: number | null;
   revoked_at: number | null;
 }
 
@@ -26,9 +30,15 @@ export function createDevices({ db, now }: ServiceContext) {
      VALUES (@id, @accountId, @platform, @encryptedName, @boxPublicKey, @signPublicKey, @certificate, @createdAt)
      ON CONFLICT (id) DO NOTHING`,
   );
-  const select = db.prepare<[string], DeviceRow>(
-    'SELECT id, account_id, platform, sign_public_key, created_at, revoked_at FROM devices WHERE id = ?',
-  );
+  const select = db.prepare<[string], DeviceRow>('SELECT * FROM devices WHERE id = ?');
+  const ofAccount = db.prepare<[string], DeviceRow>('SELECT * FROM devices WHERE account_id = ? ORDER BY created_at, rowid');
+  const revoke = db.prepare('UPDATE devices SET revoked_at = ? WHERE id = ? AND revoked_at IS NULL');
+  const seen = db.prepare('UPDATE devices SET last_seen_at = ? WHERE id = ?');
+
+  const owned = (accountId: string, id: string): DeviceRow | undefined => {
+    const device = select.get(id);
+    return device?.account_id === accountId ? device : undefined;
+  };
 
   return {
     /** The stored device, or undefined when the id is already taken. */
@@ -42,9 +52,29 @@ export function createDevices({ db, now }: ServiceContext) {
     },
 
     /** The device only when it belongs to the account. */
-    owned(accountId: string, id: string): DeviceRow | undefined {
-      const device = select.get(id);
-      return device?.account_id === accountId ? device : undefined;
+    owned,
+
+    /** The device only when it belongs to the account and is not revoked. */
+    live(accountId: string, id: string): DeviceRow | undefined {
+      const device = owned(accountId, id);
+      return device?.revoked_at === null ? device : undefined;
+    },
+
+    /** Every device of the account, revoked ones included, oldest first. */
+    list(accountId: string): DeviceRow[] {
+      return ofAccount.all(accountId);
+    },
+
+    /**
+     * Marks the device revoked; false when it already was. Its tokens stay so
+     * that its requests are refused as "device_revoked" rather than as unknown.
+     */
+    revoke(id: string): boolean {
+      return revoke.run(now(), id).changes === 1;
+    },
+
+    touch(id: string): void {
+      seen.run(now(), id);
     },
   };
 }

@@ -2,11 +2,56 @@ import { deviceRevoked, type Auth } from '../auth/auth';
 import { HttpError, notFound } from '../http/errors';
 import { bytesField, idField, textField } from '../http/fields';
 import type { Route } from '../http/router';
+import type { Realtime } from '../realtime/hub';
 import type { Tokens } from '../tokens/tokens';
-import type { Devices } from './devices';
+import type { DeviceRow, Devices } from './devices';
 
-export function deviceRoutes({ devices, tokens, auth }: { devices: Devices; tokens: Tokens; auth: Auth }): Route[] {
+/** A device as listed to its account; `current` is the device the bearer token speaks for. */
+const listed = (device: DeviceRow, callerDeviceId: string | undefined) => ({
+  id: device.id,
+  platform: device.platform,
+  encryptedName: device.encrypted_name,
+  boxPublicKey: device.box_public_key,
+  signPublicKey: device.sign_public_key,
+  certificate: device.certificate,
+  createdAt: device.created_at,
+  lastSeenAt: device.last_seen_at,
+  revokedAt: device.revoked_at,
+  current: device.id === callerDeviceId,
+});
+
+export function deviceRoutes({
+  devices,
+  tokens,
+  auth,
+  realtime,
+}: {
+  devices: Devices;
+  tokens: Tokens;
+  auth: Auth;
+  realtime: Realtime;
+}): Route[] {
   return [
+    {
+      method: 'GET',
+      pattern: '/api/devices',
+      handle(request) {
+        const { accountId, deviceId } = auth.caller(request);
+        return devices.list(accountId).map((device) => listed(device, deviceId));
+      },
+    },
+    {
+      method: 'DELETE',
+      pattern: '/api/devices/:id',
+      handle(request) {
+        // The row stays, revoked, so that the device is told why it was refused.
+        const { accountId } = auth.caller(request);
+        const device = devices.owned(accountId, request.params.id!);
+        if (!device) throw notFound();
+        if (devices.revoke(device.id)) realtime.revoked(device.id);
+        return {};
+      },
+    },
     {
       method: 'POST',
       pattern: '/api/devices',

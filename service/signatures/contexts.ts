@@ -3,3 +3,18 @@
 
 /** A device's signature over its id and a renewal nonce. */
 export const TOKEN_NONCE_CONTEXT = 'tessalock-token-v1';
+
+/** The account signing key's certificate over a device's id and public keys. */
+export const DEVICE_CERTIFICATE_CONTEXT = 'tessalock-device-v1';
+
+/** A device's signature over its id and a batch of audit events (JSON text). */
+export const AUDIT_EVENTS_CONTEXT = 'tessalock-audit-v1';
+
+/** A device's approval of a phone request: its id, the request id and the request's public key. */
+export const PHONE_APPROVAL_CONTEXT = 'tessalock-phone-v1';
+
+/** A device's signature over a clip: its id, the sender, the target and the sealed value. */
+export const CLIP_MESSAGE_CONTEXT = 'tessalock-clip-v1';
+
+/** The organisation key's signature over the organisation id and a policy (canonical JSON). */
+export const POLICY_CONTEXT = 'tessalock-policy-v1';

@@ -40,6 +40,9 @@ export function createTokens({ db, now }: ServiceContext) {
     'SELECT nonce, expires_at FROM token_nonces WHERE device_id = ?',
   );
   const removeNonce = db.prepare('DELETE FROM token_nonces WHERE device_id = ?');
+  const byRefresh = db.prepare<[Buffer, string, number], { id: number }>(
+    'SELECT id FROM token_sets WHERE refresh_hash = ? AND device_id = ? AND refresh_expires_at > ?',
+  );
 
   const fresh = () => {
     const set = { accessToken: newSecretToken(), refreshToken: newSecretToken(), accessExpiresAt: now() + ACCESS_LIFETIME_MS };
@@ -75,6 +78,11 @@ export function createTokens({ db, now }: ServiceContext) {
         removeNonce.run(deviceId);
         return !!row && row.expires_at > now() && row.nonce.length === nonce.length && timingSafeEqual(row.nonce, nonce);
       })();
+    },
+
+    /** Whether this unexpired refresh token belongs to the device (a locked device proving who it is). */
+    holdsRefresh(deviceId: string, refreshToken: string): boolean {
+      return byRefresh.get(tokenHash(refreshToken), deviceId, now()) !== undefined;
     },
 
     /** Replaces the token set that holds this refresh token; undefined when none of the device's does. */

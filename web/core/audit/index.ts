@@ -1,0 +1,1 @@
+export { sendAuditEvents, type AuditEvent } from './audit';
