@@ -1,0 +1,81 @@
+"""Downloads, documents and the extension bridge through the real app."""
+
+import json
+import struct
+import subprocess
+import time
+import unittest
+
+from harness import EXECUTABLE, Sandbox, WebDriver
+
+SAVE = """
+const [name, done] = arguments;
+window.__tessalockHost.save(name, 'text/plain', new TextEncoder().encode('saved bytes'))
+  .then(done, (e) => done('error ' + e));
+"""
+
+READ = """
+const [path, done] = arguments;
+fetch('ipc://localhost/read_document', {
+  method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify({path}),
+}).then(async (r) => done([r.status, new TextDecoder().decode(await r.arrayBuffer())]));
+"""
+
+ANSWER_ASKS = """
+window.__tessalockEvents.listen('native-ask', ({payload}) => {
+  fetch('ipc://localhost/native_answer', {
+    method: 'POST', headers: {'Content-Type': 'application/json'},
+    body: JSON.stringify({id: payload.id, answer: {ok: true, echo: payload.msg}}),
+  });
+});
+"""
+
+
+def relay(sandbox, message, timeout=30):
+    body = json.dumps(message).encode()
+    result = subprocess.run([str(EXECUTABLE), "chrome-extension://abcdefghijklmnop/"],
+                            input=struct.pack("=I", len(body)) + body, env=sandbox.env(),
+                            capture_output=True, timeout=timeout)
+    length = struct.unpack("=I", result.stdout[:4])[0] if len(result.stdout) >= 4 else None
+    return result.returncode, json.loads(result.stdout[4:4 + length]) if length else None
+
+
+class FilesAndBridge(unittest.TestCase):
+    def test_save_lands_in_downloads_and_is_readable(self):
+        with Sandbox() as sandbox:
+            driver = WebDriver(sandbox)
+            try:
+                main = driver.handles()[0]
+                driver.switch_to(main)
+                path = driver.async_script(SAVE, "my notes/2024 Ünïcode (final).txt")
+                downloads = sandbox.home / "Downloads"
+                self.assertEqual(path, str(downloads / "2024 Ünïcode (final).txt"))
+                self.assertEqual((downloads / "2024 Ünïcode (final).txt").read_bytes(),
+                                 b"saved bytes")
+                again = driver.async_script(SAVE, "my notes/2024 Ünïcode (final).txt")
+                self.assertEqual(again, str(downloads / "2024 Ünïcode (final) (2).txt"))
+                self.assertEqual(driver.async_script(READ, path), [200, "saved bytes"])
+                self.assertEqual(driver.async_script(READ, "/etc/passwd")[0], 400)
+            finally:
+                driver.close()
+
+    def test_extension_requests_reach_the_page_and_its_answer_comes_back(self):
+        with Sandbox() as sandbox:
+            self.assertEqual(relay(sandbox, {"type": "ping"}),
+                             (0, {"error": "closed", "ok": False}))
+            driver = WebDriver(sandbox)
+            try:
+                started = time.monotonic()
+                self.assertEqual(relay(sandbox, {"type": "unlock"}),
+                                 (0, {"error": "locked", "ok": False}))
+                self.assertGreaterEqual(time.monotonic() - started, 9.5)
+                driver.switch_to(driver.handles()[0])
+                driver.script(ANSWER_ASKS)
+                self.assertEqual(relay(sandbox, {"b": 1, "a": [2]}),
+                                 (0, {"ok": True, "echo": {"a": [2], "b": 1}}))
+            finally:
+                driver.close()
+
+
+if __name__ == "__main__":
+    unittest.main()
