@@ -1,5 +1,6 @@
 #include "native/bridge_connection.h"
 
+#include <exception>
 #include <future>
 #include <optional>
 #include <utility>
@@ -19,7 +20,12 @@ std::optional<nlohmann::json> ask_core(const BridgeContext& context, nlohmann::j
   std::future<nlohmann::json> answer = sender.get_future();
   pending.file_reply_channel(id, std::move(sender));
 
-  bool emitted = context.emit(nlohmann::json{{"id", id}, {"msg", std::move(request)}});
+  bool emitted;
+  try {
+    emitted = context.emit(nlohmann::json{{"id", id}, {"msg", std::move(request)}});
+  } catch (const std::exception&) {  // an event that cannot be made is not sent
+    emitted = false;
+  }
   bool ready = emitted && answer.wait_until(std::chrono::steady_clock::now() +
                                             context.answer_wait) == std::future_status::ready;
   // Answered or not, the table keeps no entry for this request.
