@@ -38,6 +38,7 @@ void run_for(milliseconds span) {
 }
 
 struct Run {
+  bool stalled = false;
   bool done = false;
   bool succeeded = false;
   std::string out;
@@ -45,7 +46,19 @@ struct Run {
 
 // Runs xclip on the CLIPBOARD selection without blocking the main loop, which
 // must keep answering xclip's requests. `input` is written to its stdin.
+struct Run;
+Run xclip_once(std::vector<const char*> args, const std::optional<std::string>& input,
+               bool last_try);
+
+// xclip itself can stall for good when the selection changes hands during its
+// request (on a loaded machine): such a run is tried once more.
 Run xclip(std::vector<const char*> args, const std::optional<std::string>& input = std::nullopt) {
+  Run run = xclip_once(args, input, false);
+  return run.stalled ? xclip_once(args, input, true) : run;
+}
+
+Run xclip_once(std::vector<const char*> args, const std::optional<std::string>& input,
+               bool last_try) {
   args.insert(args.begin(), {"xclip", "-selection", "clipboard"});
   args.push_back(nullptr);
   // xclip -i leaves a child behind that serves the selection: give it no
@@ -83,9 +96,10 @@ Run xclip(std::vector<const char*> args, const std::optional<std::string>& input
       &run);
   run_until(run.done);
   if (!run.done) {
-    ADD_FAILURE() << "xclip did not finish";
+    if (last_try) ADD_FAILURE() << "xclip did not finish";
     g_subprocess_force_exit(process);
     run_until(run.done);
+    run.stalled = true;
   }
   if (stdin_bytes != nullptr) g_bytes_unref(stdin_bytes);
   g_object_unref(process);

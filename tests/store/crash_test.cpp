@@ -38,6 +38,10 @@ TEST(StoreCrash, EverySurvivingFileIsOneCompleteWrite) {
     ASSERT_EQ(posix_spawn(&writer, STORE_CRASH_WRITER, nullptr, nullptr,
                           const_cast<char* const*>(argv), environ),
               0);
+    // However slow the machine, the writer has finished a first write before
+    // the kill lands somewhere among the later ones.
+    for (int wait = 0; wait < 500 && !fs::exists(state); ++wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms(random)));
     kill(writer, SIGKILL);
     int status = 0;
