@@ -2,11 +2,17 @@ import { ApiError, type ServiceClient } from '../api';
 import {
   encryptJson,
   encryptVaultName,
+  lockVaultKey,
   newFolderKey,
   newVaultKey,
+  randomKey,
+  sealTo,
   type Bytes,
   type FolderKind,
+  type KdfOptions,
+  type KdfParams,
 } from '../crypto';
+import type { FolderAccess } from './records';
 import type { FolderRecord, ItemRecord, SharedFolderRecord, SyncAnswer, VaultRecord } from './records';
 
 type Body = Record<string, unknown>;
@@ -32,7 +38,10 @@ export function fakeVaultService() {
   const refuse = (status: number, code: string): never => {
     throw new ApiError(status, code);
   };
-  const folderOf = (id: string) => folders.get(id) ?? (shared.has(id) ? { keyVersion: shared.get(id)!.keyVersion } : undefined);
+  const folderOf = (id: string): { keyVersion: number; access: FolderAccess } | undefined => {
+    const own = folders.get(id);
+    return own ? { keyVersion: own.keyVersion, access: 'write' } : shared.get(id);
+  };
 
   function answer(method: string, path: string, body: Body | undefined): unknown {
     const [route = '', query = ''] = path.split('?');
@@ -62,6 +71,7 @@ export function fakeVaultService() {
       }
       const { folderId, ciphertext, version, keyVersion } = body as { folderId: string; ciphertext: string; version: number; keyVersion: number };
       const folder = folderOf(folderId) ?? refuse(404, 'not_found');
+      if (folder.access !== 'write') refuse(403, 'read_only');
       if (folder.keyVersion !== keyVersion) refuse(409, 'stale_key');
       if (stored && version === 0) refuse(409, 'item_exists');
       if (!stored && version !== 0) refuse(404, 'not_found');
@@ -74,7 +84,7 @@ export function fakeVaultService() {
     if (method === 'GET' && parts[2] === 'folders' && parts[4] === 'items') {
       const folder = folderOf(parts[3]!) ?? refuse(404, 'not_found');
       const listed = [...items.values()].filter((item) => item.folderId === parts[3]);
-      return { access: 'write', keyVersion: folder.keyVersion, items: listed };
+      return { access: folder.access, keyVersion: folder.keyVersion, items: listed };
     }
     if (method === 'POST' && route === '/api/vaults') {
       const { id, kind, encryptedName, keyWrapped } = body as { id: string; kind: string; encryptedName: string; keyWrapped: string };
@@ -142,6 +152,39 @@ export function fakeVaultService() {
       vaults.set(id, { id, kind: 'personal', role: 'owner', keyVersion: 1, keyWrapped: wrappedVaultKey, encryptedName, ...extra });
       clock += 1;
       return vaultKey;
+    },
+    /** A vault shared with the account: its key sealed to the account public key. */
+    async addSharedVault(publicKey: Bytes, id: string, name: string, role = 'member') {
+      const vaultKey = await randomKey();
+      const encryptedName = await encryptVaultName(vaultKey, id, name);
+      vaults.set(id, { id, kind: 'shared', role, keyVersion: 1, keyWrapped: await sealTo(publicKey, vaultKey), encryptedName });
+      clock += 1;
+      return vaultKey;
+    },
+    /** A personal vault with a vault password. */
+    async addLockedVault(vmk: Bytes, id: string, name: string, password: string, kdf: KdfParams, options: KdfOptions) {
+      const vaultKey = await randomKey();
+      const { keyWrapped, lockKdf } = await lockVaultKey(vaultKey, password, kdf, options);
+      const [encryptedName, lockedName] = [await encryptVaultName(vaultKey, id, name), await encryptVaultName(vmk, id, name)];
+      vaults.set(id, { id, kind: 'personal', role: 'owner', keyVersion: 1, keyWrapped, encryptedName, locked: true, lockedName, lockKdf });
+      clock += 1;
+      return vaultKey;
+    },
+    /** A folder another account shares with this one. */
+    async addSharedFolder(publicKey: Bytes, folderId: string, name: string, access: FolderAccess) {
+      const folderKey = await randomKey();
+      const record: SharedFolderRecord = {
+        folderId,
+        sealedFolderKey: await sealTo(publicKey, folderKey),
+        encryptedName: await encryptJson(folderKey, folderId, { name }),
+        keyVersion: 1,
+        access,
+        sharedBy: 'bo@example.com',
+        parentId: null,
+      };
+      shared.set(folderId, record);
+      clock += 1;
+      return folderKey;
     },
     async addFolder(vaultKey: Bytes, id: string, vaultId: string, name: string, kind: FolderKind = 'list', parentId: string | null = null) {
       const { folderKey, wrappedFolderKey, encryptedName } = await newFolderKey(vaultKey, id, name, kind);
