@@ -13,6 +13,10 @@ import { createHttpServer } from './http/server';
 import { createSecrets } from './secrets/secrets';
 import { loadServiceKey } from './secrets/serviceKey';
 import { createSessions } from './sessions/sessions';
+import { prefsRoutes } from './prefs/routes';
+import { syncRoutes } from './sync/routes';
+import { vaultRoutes } from './vaults/routes';
+import { createVaultStore } from './vaults/vaultStore';
 import { tokenRoutes } from './tokens/routes';
 import { createTokens } from './tokens/tokens';
 
@@ -39,10 +43,14 @@ function routes(context: ServiceContext): Route[] {
   const devices = createDevices(context);
   const tokens = createTokens(context);
   const auth = createAuth(sessions, tokens);
+  const vaults = createVaultStore(context);
   return [
     ...accountRoutes(context, { accounts, sessions, auth }),
     ...deviceRoutes({ devices, tokens, auth }),
     ...tokenRoutes({ devices, tokens }),
+    ...vaultRoutes({ auth, store: vaults }),
+    ...syncRoutes(context, { auth, clock: vaults.clock }),
+    ...prefsRoutes(context, { auth, clock: vaults.clock }),
   ];
 }
 
