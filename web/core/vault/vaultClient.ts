@@ -303,7 +303,8 @@ export async function createVaultClient(options: VaultClientOptions) {
   const readablePersonal = (name: string): DecryptedVault | undefined =>
     view.vaults.find((vault) => vault.kind === 'personal' && vault.name === name && vault.key && !vault.error);
 
-  async function savePrefs(prefs: Partial<Prefs>): Promise<Prefs> {
+  /** Stores the record; missing fill choices and pictures are taken from the service's current ones. */
+  async function savePrefs(prefs: Pick<Prefs, 'v' | 'units'> & Partial<Prefs>): Promise<Prefs> {
     let maps: Pick<Prefs, 'fill' | 'art'> = locks.prefs;
     if (prefs.fill === undefined || prefs.art === undefined) {
       try {
