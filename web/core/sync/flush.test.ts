@@ -61,7 +61,7 @@ describe('flushOutbox', () => {
   ])('stops at %s on the second entry and keeps it and every later one', async (_, failure) => {
     const { service, queue, flush, waiting } = await setup();
     await queue(put('a', login('A')), put('b', login('B')), put('c', login('C')));
-    service.intercept((method, path) => {
+    service.intercept((_, path) => {
       if (path === '/api/items/b') throw failure;
     });
     await expect(flush()).resolves.toEqual({ sent: 1, conflicts: [], failed: [], stopped: failure });
@@ -73,7 +73,7 @@ describe('flushOutbox', () => {
   it('drops a refused entry, reports it and goes on', async () => {
     const { service, queue, flush, waiting } = await setup();
     await queue(put('a', login('A')), { ...put('b', login('B')), folderId: 'gone' }, put('c', login('C')));
-    service.intercept((method, path) => {
+    service.intercept((_, path) => {
       if (path === '/api/items/a') throw new ApiError(403, 'read_only');
     });
     await expect(flush()).resolves.toEqual({

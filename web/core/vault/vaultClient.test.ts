@@ -231,7 +231,7 @@ describe('changes', () => {
   it('sends a change saved during a run in that run', async () => {
     const { client, service } = await syncedClient();
     let saved = false;
-    service.intercept(async (method, path) => {
+    service.intercept(async (_, path) => {
       if (path.startsWith('/api/sync') && !saved) {
         saved = true;
         await client.save({ id: 'mail', value: login('Mail', 'during') });
