@@ -45,12 +45,12 @@ function routes(context: ServiceContext): Route[] {
   const auth = createAuth(sessions, tokens);
   const vaults = createVaultStore(context);
   return [
-    ...accountRoutes(context, { accounts, sessions, auth }),
-    ...deviceRoutes({ devices, tokens, auth }),
-    ...tokenRoutes({ devices, tokens }),
     ...vaultRoutes({ auth, store: vaults }),
     ...syncRoutes(context, { auth, clock: vaults.clock }),
     ...prefsRoutes(context, { auth, clock: vaults.clock }),
+    ...accountRoutes(context, { accounts, sessions, auth }),
+    ...deviceRoutes({ devices, tokens, auth }),
+    ...tokenRoutes({ devices, tokens }),
   ];
 }
 
