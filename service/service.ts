@@ -19,6 +19,10 @@ import { realtimeRoutes } from './realtime/routes';
 import { createSecrets } from './secrets/secrets';
 import { loadServiceKey } from './secrets/serviceKey';
 import { createSessions } from './sessions/sessions';
+import { prefsRoutes } from './prefs/routes';
+import { syncRoutes } from './sync/routes';
+import { vaultRoutes } from './vaults/routes';
+import { createVaultStore } from './vaults/vaultStore';
 import { tokenRoutes } from './tokens/routes';
 import { createTokens } from './tokens/tokens';
 import { tenantRoutes } from './tenants/routes';
@@ -46,7 +50,11 @@ function routes(context: ServiceContext, realtime: Realtime): Route[] {
   const devices = createDevices(context);
   const tokens = createTokens(context);
   const auth = createAuth(sessions, tokens);
+  const vaults = createVaultStore(context);
   return [
+    ...vaultRoutes({ auth, store: vaults }),
+    ...syncRoutes(context, { auth, clock: vaults.clock }),
+    ...prefsRoutes(context, { auth, clock: vaults.clock }),
     ...accountRoutes(context, { accounts, sessions, auth }),
     ...deviceRoutes({ devices, tokens, auth, realtime }),
     ...tokenRoutes({ devices, tokens }),

@@ -1,0 +1,24 @@
+/** Where the cache keeps each kind of value. */
+export const cacheKeys = {
+  cacheKey: 'meta:cacheKey',
+  cursor: 'meta:cursor',
+  prefs: 'meta:prefs',
+} as const;
+
+export const cachePrefixes = {
+  vault: 'vault:',
+  folder: 'folder:',
+  shared: 'shared:',
+  item: 'item:',
+  file: 'file:',
+  outbox: 'outbox:',
+} as const;
+
+/** The prefixes of the records that synchronisation brings. */
+export const syncedPrefixes = [
+  cachePrefixes.vault,
+  cachePrefixes.folder,
+  cachePrefixes.shared,
+  cachePrefixes.item,
+  cachePrefixes.file,
+] as const;
