@@ -8,6 +8,7 @@
 #include "app/main_thread.h"
 #include "ipc/capability.h"
 #include "ipc/dispatcher.h"
+#include "scheme/scheme_response.h"
 #include "window/navigation.h"
 
 namespace tessalock::shell {
@@ -18,23 +19,11 @@ constexpr int kFailed = 400;
 
 void finish(WebKitURISchemeRequest* request, int status, const char* content_type,
             std::string body) {
-  auto* owned = new std::string(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(
-      owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
-      owned);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  g_bytes_unref(bytes);
-  webkit_uri_scheme_response_set_status(response, status, nullptr);
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", content_type);
-  soup_message_headers_append(headers, "Access-Control-Allow-Origin", kPageOrigin);
-  soup_message_headers_append(headers, "Cache-Control", "no-store");
-  webkit_uri_scheme_response_set_http_headers(response, headers);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
+  finish_scheme_request(request, status,
+                        {{"Content-Type", content_type},
+                         {"Access-Control-Allow-Origin", kPageOrigin},
+                         {"Cache-Control", "no-store"}},
+                        std::move(body));
 }
 
 void refuse(WebKitURISchemeRequest* request, std::string why) {

@@ -5,21 +5,14 @@
 #include <memory>
 
 #include "context.h"
+#include "scheme/scheme_response.h"
 #include "window/navigation.h"
 
 namespace tessalock::shell {
 namespace {
 
 void finish_with_status(WebKitURISchemeRequest* request, int status, const char* text) {
-  GInputStream* body = g_memory_input_stream_new_from_data(text, -1, nullptr);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(body, -1);
-  webkit_uri_scheme_response_set_status(response, status, nullptr);
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", "text/plain; charset=utf-8");
-  webkit_uri_scheme_response_set_http_headers(response, headers);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(body);
+  finish_scheme_request(request, status, {{"Content-Type", "text/plain; charset=utf-8"}}, text);
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer data) {
@@ -41,30 +34,14 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
     finish_with_status(request, 500, "damaged embedded file");
     return;
   }
-  auto* owned = new std::string(std::move(*bytes));
-  GBytes* gbytes = g_bytes_new_with_free_func(
-      owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
-      owned);
-  GInputStream* body = g_memory_input_stream_new_from_bytes(gbytes);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(body, static_cast<gint64>(g_bytes_get_size(gbytes)));
-  g_bytes_unref(gbytes);
-  webkit_uri_scheme_response_set_status(response, 200, nullptr);
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  // With explicit headers the content type must be among them: the value of
-  // webkit_uri_scheme_response_set_content_type would be dropped.
-  soup_message_headers_append(headers, "Content-Type",
-                              std::string(context::content_type_for(path)).c_str());
-  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
   // Every response carries the policy: a worker takes the policy of its own
   // script's response, not its page's.
-  soup_message_headers_append(headers, "Content-Security-Policy",
-                              context.content_security_policy(path).c_str());
-  soup_message_headers_append(headers, "Cache-Control", "no-store");
-  webkit_uri_scheme_response_set_http_headers(response, headers);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(body);
+  finish_scheme_request(request, 200,
+                        {{"Content-Type", std::string(context::content_type_for(path))},
+                         {"X-Content-Type-Options", "nosniff"},
+                         {"Cache-Control", "no-store"},
+                         {"Content-Security-Policy", context.content_security_policy(path)}},
+                        std::move(*bytes));
 }
 
 }  // namespace

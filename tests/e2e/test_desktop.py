@@ -3,6 +3,7 @@ the clipboard, the tray, the shortcut and window behaviour."""
 
 import json
 import subprocess
+import threading
 import time
 import unittest
 
@@ -156,13 +157,14 @@ class Quit(unittest.TestCase):
             other.mkdir(mode=0o700)
             second = sandbox.start(XDG_RUNTIME_DIR=str(other),
                                    XDG_DATA_HOME=str(other / "data"))
-            time.sleep(3)
+            lines = []
+            reader = threading.Thread(target=lambda: lines.extend(second.stderr), daemon=True)
+            reader.start()
+            line = "tessalock: the quick-search shortcut is taken: "
+            wait_for(lambda: any(text.startswith(line) for text in lines), timeout=30,
+                     what="the shortcut line")
             self.assertIsNone(second.poll())
-            second.terminate()
-            _, stderr = second.communicate(timeout=20)
-            self.assertIn("tessalock: the quick-search shortcut is taken: ", stderr)
             self.assertIsNone(first.poll())
-
 
 if __name__ == "__main__":
     unittest.main()
