@@ -6,7 +6,7 @@ import subprocess
 import time
 import unittest
 
-from harness import EXECUTABLE, Sandbox, WebDriver
+from harness import EXECUTABLE, Sandbox, WebDriver, wait_for
 
 SAVE = """
 const [name, done] = arguments;
@@ -75,6 +75,24 @@ class FilesAndBridge(unittest.TestCase):
                                  (0, {"ok": True, "echo": {"a": [2], "b": 1}}))
             finally:
                 driver.close()
+
+
+    def test_manifests_are_written_at_start_only_when_the_switch_is_on(self):
+        for switch, written in ((True, True), ("true", False), (1, False)):
+            with self.subTest(switch=switch), Sandbox() as sandbox:
+                (sandbox.home / ".mozilla").mkdir()
+                data = sandbox.home / ".local/share/tessalock-desktopapp"
+                data.mkdir(parents=True)
+                (data / "state.json").write_text(json.dumps({"nativeHost": switch}))
+                sandbox.start()
+                manifest = (sandbox.home / ".mozilla/native-messaging-hosts"
+                            / "tessalock_desktop_bridge.json")
+                # The tray is built after the manifests: once it is there, setup is done.
+                wait_for(lambda: (sandbox.runtime / "tessalock-desktopapp/tray-main.png").exists(),
+                         what="setup to finish")
+                self.assertEqual(manifest.exists(), written)
+                if written:
+                    self.assertEqual(json.loads(manifest.read_text())["path"], str(EXECUTABLE))
 
 
 if __name__ == "__main__":

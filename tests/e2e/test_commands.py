@@ -119,6 +119,11 @@ class Commands(unittest.TestCase):
                 # The web view itself refuses URLs with user information.
                 self.assertRegex(refused.get("error", ""), "not allowed|credentials")
 
+    def test_a_notification_without_a_notification_service_fails_at_once(self):
+        status, text = self.call(self.main, "plugin:notification|notify",
+                                 {"options": {"title": "Tessalock", "body": "hello"}})
+        self.assertEqual(status, 400, text)
+
     def test_abort_cancels_the_request(self):
         self.driver.switch_to(self.main)
         name = self.driver.async_script("""
