@@ -22,7 +22,7 @@ export async function checkVaultPassword(vault: OpsVault, password: string, opti
   try {
     return await unlockVaultKey(vault.keyWrapped, vault.lockKdf, password, options);
   } catch (error) {
-    if (error instanceof CryptoError && error.code === 'unwrapFailed') throw new ApiError(0, 'wrong_vault_password');
+    if (error instanceof CryptoError && error.code === 'UNWRAP_FAILED') throw new ApiError(0, 'wrong_vault_password');
     throw error;
   }
 }
