@@ -199,6 +199,25 @@ describe('documents', () => {
     for (const id of [...restored.value.attachments, ...restored.value.versions!].map((entry) => entry.fileId)) expect(await exists(id)).toBe(true);
   });
 
+  it('deletes the upload again when the item cannot be saved, and the new item when attaching fails', async () => {
+    const folder = await createFolder(ann.http, ann.vault, 'Refused');
+    ann.take();
+    ann.refuseWith((entry) => (entry.method === 'PUT' && entry.path.startsWith('/api/items/') && entry.json?.version === 1 ? new Response(null, { status: 503 }) : undefined));
+    const failure = await failureOf(createDocument(ann.http, folder, file('lost.txt', 7)));
+    ann.refuseWith(() => undefined);
+    expect(failure).toMatchObject({ status: 503, code: 'http_503' });
+    const sent = ann.take();
+    const fileId = sent.find((entry) => entry.path.endsWith('/files'))!.json!.id as string;
+    const itemId = sent.find((entry) => entry.path.startsWith('/api/items/'))!.path.split('/').at(-1);
+    expect(sent.filter((entry) => entry.method === 'DELETE').map((entry) => entry.path)).toEqual([`/api/files/${fileId}`, `/api/items/${itemId}`]);
+    expect((await listItems(ann.http, folder)).items).toEqual([]);
+    expect(await exists(fileId)).toBe(false);
+  });
+
+  it('refuses to read items under a folder key that was replaced', async () => {
+    expect(await failureOf(listItems(ann.http, { ...letters, keyVersion: 2 }))).toMatchObject({ status: 409, code: 'stale_key' });
+  });
+
   it('with keep 1 evicts the old file at once', async () => {
     const folder = await setFolderKeep(ann.http, await createFolder(ann.http, ann.vault, 'Scans'), 1);
     const doc = await createDocument(ann.http, folder, file('scan.txt', 5));
