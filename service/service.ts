@@ -10,6 +10,8 @@ import { createAuth } from './auth/auth';
 import type { ServiceContext } from './context';
 import { openDatabase } from './db/schema';
 import { createDevices } from './devices/devices';
+import { createFileStore } from './files/fileStore';
+import { fileRoutes } from './files/routes';
 import { deviceRoutes } from './devices/routes';
 import type { Route } from './http/router';
 import { createHttpServer } from './http/server';
@@ -20,6 +22,10 @@ import { createSecrets } from './secrets/secrets';
 import { loadServiceKey } from './secrets/serviceKey';
 import { createSessions } from './sessions/sessions';
 import { prefsRoutes } from './prefs/routes';
+import { createReminders } from './reminders/reminders';
+import { reminderRoutes } from './reminders/routes';
+import { vaultAdminRoutes } from './vaultAdmin/routes';
+import { createVaultAdmin } from './vaultAdmin/vaultAdmin';
 import { syncRoutes } from './sync/routes';
 import { vaultRoutes } from './vaults/routes';
 import { createVaultStore } from './vaults/vaultStore';
@@ -53,6 +59,9 @@ function routes(context: ServiceContext, realtime: Realtime): Route[] {
   const vaults = createVaultStore(context);
   return [
     ...vaultRoutes({ auth, store: vaults }),
+    ...vaultAdminRoutes({ auth, admin: createVaultAdmin(context, vaults.clock) }),
+    ...fileRoutes({ auth, files: createFileStore(context, vaults.clock) }),
+    ...reminderRoutes({ auth, reminders: createReminders(context) }),
     ...syncRoutes(context, { auth, clock: vaults.clock }),
     ...prefsRoutes(context, { auth, clock: vaults.clock }),
     ...accountRoutes(context, { accounts, sessions, auth }),

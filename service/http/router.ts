@@ -11,13 +11,15 @@ export interface RequestContext {
   query: URLSearchParams;
   headers: IncomingHttpHeaders;
   cookies: Map<string, string>;
-  /** The parsed JSON object; {} when the request had no body. */
+  /** The parsed JSON object; {} when the request had no body or the route takes raw bytes. */
   body: Record<string, unknown>;
+  /** The raw body of a route that takes bytes; empty otherwise. */
+  bytes: Buffer;
   /** Adds a Set-Cookie header to the answer. */
   setCookie(value: string): void;
 }
 
-/** Answers the JSON value it returns with status 200; refuses by throwing HttpError. */
+/** Answers the JSON value it returns (or the bytes, as octet-stream) with status 200; refuses by throwing HttpError. */
 export type Handler = (request: RequestContext) => unknown;
 
 export interface Route {
@@ -25,6 +27,8 @@ export interface Route {
   /** Literal segments and ":name" parameters, such as "/api/devices/:id/tokens". */
   pattern: string;
   handle: Handler;
+  /** Takes its body as raw bytes of at most this many, in place of a JSON object. */
+  rawBodyLimit?: number;
 }
 
 export type RouteMatch =

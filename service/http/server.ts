@@ -7,16 +7,16 @@ import { matchRoute, type Method, type RequestContext, type Route } from './rout
 export const MAX_BODY_BYTES = 1 << 20;
 
 /** Reads the whole body; past the limit the rest is read and dropped so that the refusal can still be answered. */
-function readBody(request: IncomingMessage): Promise<Buffer> {
+function readBody(request: IncomingMessage, limit: number): Promise<Buffer> {
   return new Promise((resolve, reject) => {
     const chunks: Buffer[] = [];
     let size = 0;
     request.on('data', (chunk: Buffer) => {
       size += chunk.length;
-      if (size <= MAX_BODY_BYTES) chunks.push(chunk);
+      if (size <= limit) chunks.push(chunk);
     });
     request.on('end', () =>
-      size > MAX_BODY_BYTES ? reject(new HttpError(413, 'too_large')) : resolve(Buffer.concat(chunks)),
+      size > limit ? reject(new HttpError(413, 'too_large')) : resolve(Buffer.concat(chunks)),
     );
     request.on('error', reject);
   });
@@ -45,9 +45,10 @@ function decodeParams(raw: Record<string, string>): Record<string, string> {
 }
 
 function answer(response: ServerResponse, status: number, value: unknown, cookies: readonly string[]): void {
-  const text = JSON.stringify(value ?? {});
+  const bytes = value instanceof Uint8Array;
+  const text = bytes ? value : JSON.stringify(value ?? {});
   response.writeHead(status, {
-    'content-type': 'application/json; charset=utf-8',
+    'content-type': bytes ? 'application/octet-stream' : 'application/json; charset=utf-8',
     'content-length': Buffer.byteLength(text),
     'cache-control': 'no-store',
     'x-content-type-options': 'nosniff',
@@ -70,9 +71,14 @@ async function handle(routes: readonly Route[], request: IncomingMessage, respon
       query: url.searchParams,
       headers: request.headers,
       cookies: parseCookies(request.headers.cookie),
-      body: parseJsonBody(request, await readBody(request)),
+      body: {},
+      bytes: Buffer.alloc(0),
       setCookie: (value) => cookies.push(value),
     };
+    const { rawBodyLimit } = match.route;
+    const raw = await readBody(request, rawBodyLimit ?? MAX_BODY_BYTES);
+    if (rawBodyLimit === undefined) context.body = parseJsonBody(request, raw);
+    else context.bytes = raw;
     answer(response, 200, await match.route.handle(context), cookies);
   } catch (error) {
     if (error instanceof HttpError) {

@@ -1,0 +1,45 @@
+import { ApiError, type ServiceClient } from '../api';
+import { decryptJson, encryptJson } from '../crypto';
+import { isCurrentItem, isNewerItem, normaliseItem, type ItemValue } from '../items';
+import { newId, type OpsFolder } from './types';
+
+export interface SavedItem {
+  id: string;
+  version: number;
+  value: ItemValue;
+}
+
+interface ItemsAnswer {
+  access: string;
+  keyVersion: number;
+  items: { id: string; version: number; ciphertext: string }[];
+}
+
+export async function listItems(http: ServiceClient, folder: OpsFolder): Promise<{ access: string; items: SavedItem[] }> {
+  const answer = await http.get<ItemsAnswer>(`/api/folders/${folder.id}/items`);
+  // The folder key was replaced: the caller lists the folders again.
+  if (answer.keyVersion !== folder.keyVersion) throw new ApiError(409, 'stale_key');
+  const items = await Promise.all(
+    answer.items.map(async ({ id, version, ciphertext }) => ({ id, version, value: normaliseItem(await decryptJson(folder.key, id, ciphertext)) })),
+  );
+  return { access: answer.access, items };
+}
+
+/** Writes an item on the version it was based on (0 for a new one). */
+export async function saveItem(
+  http: ServiceClient,
+  folder: OpsFolder,
+  { id = newId(), version = 0, value }: { id?: string; version?: number; value: ItemValue },
+  now: () => Date = () => new Date(),
+): Promise<SavedItem> {
+  const normalised = normaliseItem(value);
+  if (isNewerItem(normalised)) throw new ApiError(409, 'newer_item');
+  const sent = isCurrentItem(normalised) ? { ...value, updatedAt: now().toISOString() } : value;
+  const ciphertext = await encryptJson(folder.key, id, sent);
+  const answer = await http.put<{ version: number }>(`/api/items/${id}`, { folderId: folder.id, ciphertext, version, keyVersion: folder.keyVersion });
+  return { id, version: answer.version, value: sent };
+}
+
+export async function deleteItem(http: ServiceClient, id: string): Promise<void> {
+  await http.del(`/api/items/${id}`);
+}
