@@ -1,22 +1,15 @@
 import { ApiError, type ServiceClient } from '../api';
-import { decryptVaultName, encryptVaultName, newVaultKey, openSealed, unwrapKey, type Bytes, type KdfRecord } from '../crypto';
+import { decryptVaultName, encryptVaultName, newVaultKey, openSealed, unwrapKey, type Bytes } from '../crypto';
+import type { VaultRecord } from '../sync';
 import { createFolder } from './folders';
 import { newId, type OpsSession, type OpsVault } from './types';
 
-interface ListedVault {
-  id: string;
-  kind: string;
-  role: string;
-  keyVersion: number;
-  keyWrapped: string;
-  encryptedName: string;
+/** A vault as the vault list answers it: its synchronised record and its settings. */
+interface ListedVault extends VaultRecord {
   createdByMe?: boolean;
   destroyAfter?: string | null;
   destroyGraceMinutes?: number;
   destroyPendingAt?: string | null;
-  locked?: boolean;
-  lockedName?: string;
-  lockKdf?: KdfRecord;
 }
 
 export const defaultFolders = ['Passwords', 'Money', 'Medical', 'Documents & IDs', 'People to contact', 'Letters'] as const;
