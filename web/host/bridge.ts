@@ -1,25 +1,21 @@
 // The one object through which the App reaches the native side: the service
 // origin, fetch through the shell's HTTP client, and saving downloads.
+import type { TessalockHost } from '../core/api';
 import type { InvokeArgs, InvokeOptions } from '../shell/ipc';
-
-export interface TessalockHost {
-  origin: string;
-  fetch: (input: RequestInfo | URL, init?: RequestInit) => Promise<Response>;
-  save: (name: string, type: string, bytes: Uint8Array) => Promise<string | undefined>;
-}
 
 declare global {
   interface Window {
-    __tessalockHost?: TessalockHost;
     __tessalockServiceOrigin?: string;
   }
 }
+
+type ShellFetch = (input: RequestInfo | URL, init?: RequestInit) => Promise<Response>;
 
 type Invoke = <T>(key: string, args?: InvokeArgs, options?: InvokeOptions) => Promise<T>;
 
 export function createHost(
   origin: string,
-  fetch: TessalockHost['fetch'],
+  fetch: ShellFetch,
   invoke: Invoke,
 ): TessalockHost {
   return {
