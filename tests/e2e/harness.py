@@ -336,6 +336,11 @@ class WebDriver:
             return None
         return wait_for(find, what=f"a window showing {page}")
 
+    def call(self, key, body):
+        """Calls a command from the current page, as its own scripts would;
+        `body` is the JSON text of the arguments. Answers [status, text]."""
+        return self.async_script(COMMAND_CALL, key, body)
+
     def url(self):
         return self.command("GET", "/url")
 
@@ -353,6 +358,14 @@ class WebDriver:
             pass
         if sandbox is not None:
             wait_for(lambda: not sandbox.app_running(), what="the app to end")
+
+
+COMMAND_CALL = """
+const [key, body, done] = arguments;
+fetch('ipc://localhost/' + encodeURIComponent(key), {
+  method: 'POST', headers: {'Content-Type': 'application/json'}, body,
+}).then(async (r) => done([r.status, await r.text()]), (e) => done(['error', String(e)]));
+"""
 
 
 class WebDriverError(Exception):

@@ -14,13 +14,6 @@ window.__tessalockHost.save(name, 'text/plain', new TextEncoder().encode('saved 
   .then(done, (e) => done('error ' + e));
 """
 
-READ = """
-const [path, done] = arguments;
-fetch('ipc://localhost/read_document', {
-  method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify({path}),
-}).then(async (r) => done([r.status, new TextDecoder().decode(await r.arrayBuffer())]));
-"""
-
 ANSWER_ASKS = """
 window.__tessalockEvents.listen('native-ask', ({payload}) => {
   fetch('ipc://localhost/native_answer', {
@@ -54,8 +47,8 @@ class FilesAndBridge(unittest.TestCase):
                                  b"saved bytes")
                 again = driver.async_script(SAVE, "my notes/2024 Ünïcode (final).txt")
                 self.assertEqual(again, str(downloads / "2024 Ünïcode (final) (2).txt"))
-                self.assertEqual(driver.async_script(READ, path), [200, "saved bytes"])
-                self.assertEqual(driver.async_script(READ, "/etc/passwd")[0], 400)
+                self.assertEqual(driver.call("read_document", json.dumps({"path": path})), [200, "saved bytes"])
+                self.assertEqual(driver.call("read_document", json.dumps({"path": "/etc/passwd"}))[0], 400)
             finally:
                 driver.close()
 

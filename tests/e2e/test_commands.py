@@ -2,17 +2,11 @@
 bridge, in the real web view."""
 
 import http.server
+import json
 import threading
 import unittest
 
 from harness import Sandbox, WebDriver
-
-CALL = """
-const [key, args, done] = arguments;
-fetch('ipc://localhost/' + encodeURIComponent(key), {
-  method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify(args),
-}).then(async (r) => done([r.status, await r.text()]), (e) => done(['error', String(e)]));
-"""
 
 HOST_FETCH = """
 const [url, init, done] = arguments;
@@ -77,7 +71,7 @@ class Commands(unittest.TestCase):
 
     def call(self, handle, key, args=None):
         self.driver.switch_to(handle)
-        return self.driver.async_script(CALL, key, args or {})
+        return self.driver.call(key, json.dumps(args or {}))
 
     def host_fetch(self, url, init=None):
         self.driver.switch_to(self.main)

@@ -9,13 +9,6 @@ import unittest
 
 from harness import Sandbox, TrayHost, WebDriver, XWindow, wait_for
 
-CALL_TEXT = """
-const [key, body, done] = arguments;
-fetch('ipc://localhost/' + encodeURIComponent(key), {
-  method: 'POST', headers: {'Content-Type': 'application/json'}, body,
-}).then(async (r) => done([r.status, await r.text()]), (e) => done(['error', String(e)]));
-"""
-
 LISTEN = """
 const [event] = arguments;
 window.__heard = window.__heard || {};
@@ -44,7 +37,7 @@ class Desktop(unittest.TestCase):
     def call(self, key, body, handle=None):
         self.driver.switch_to(handle or self.main)
         text = body if isinstance(body, str) else json.dumps(body)
-        return self.driver.async_script(CALL_TEXT, key, text)
+        return self.driver.call(key, text)
 
     def listen(self, handle, event):
         self.driver.switch_to(handle)
