@@ -12,8 +12,13 @@ SERVICE_ORIGIN ?= http://127.0.0.1:8787
 deps:
 	@scripts/deps.sh
 
+# Rebuilt only when a page source changed: a new build would regenerate and
+# recompile the embedded context even with the same output.
 web: deps
-	npx vite build --logLevel warn
+	@if [ ! -f dist/index.html ] || [ ! -f $(BUILD)/web.stamp ] || [ -n "$$(find web desktop \
+	    vite.config.ts tsconfig.json package-lock.json -newer $(BUILD)/web.stamp \
+	    -not -name '*.test.ts' -not -name '*.test.tsx' -print -quit)" ]; then \
+	  npx vite build --logLevel warn && mkdir -p $(BUILD) && touch $(BUILD)/web.stamp; fi
 
 native: web
 	cmake -S . -B $(BUILD) -DTESSALOCK_AUTOMATION=ON -DTESSALOCK_WEB_DIST=$(CURDIR)/dist \
