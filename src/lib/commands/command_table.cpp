@@ -97,28 +97,32 @@ void open_document(Call& call) {
   call.answer(opened);
 }
 
+// The document commands' arguments: `path`, then the saved documents.
+bool document_arguments(Call& call, std::string& path, std::shared_ptr<SavedDocuments>& saved) {
+  if (!call.take(call.args().string("path"), path)) return false;
+  saved = call.state<SavedDocuments>("saved");
+  return saved != nullptr;
+}
+
 void read_document(Call& call) {
   std::string path;
-  if (!call.take(call.args().string("path"), path)) return;
-  auto saved = call.state<SavedDocuments>("saved");
-  if (!saved) return;
+  std::shared_ptr<SavedDocuments> saved;
+  if (!document_arguments(call, path, saved)) return;
   call.answer(call.runtime().run_blocking<Bytes>(
       [path, saved] { return documents::read_document(path, *saved); }));
 }
 
 void stat_document(Call& call) {
   std::string path;
-  if (!call.take(call.args().string("path"), path)) return;
-  auto saved = call.state<SavedDocuments>("saved");
-  if (!saved) return;
+  std::shared_ptr<SavedDocuments> saved;
+  if (!document_arguments(call, path, saved)) return;
   call.answer(documents::stat_document(path, *saved));
 }
 
 void discard_document(Call& call) {
   std::string path;
-  if (!call.take(call.args().string("path"), path)) return;
-  auto saved = call.state<SavedDocuments>("saved");
-  if (!saved) return;
+  std::shared_ptr<SavedDocuments> saved;
+  if (!document_arguments(call, path, saved)) return;
   call.answer(call.runtime().run_blocking<std::monostate>(
       [path, saved] { return documents::discard_document(path, *saved); }));
 }
