@@ -51,7 +51,6 @@ class App {
 
   // Windows exist from the first turn of the main loop to the end.
   Window* window(std::string_view label) const;
-  const std::vector<std::unique_ptr<Window>>& windows() const { return windows_; }
 
   // The window that shows this web view (main thread only).
   Window* window_for_view(WebKitWebView* view) const;

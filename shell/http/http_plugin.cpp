@@ -184,9 +184,9 @@ HttpPlugin::~HttpPlugin() {
 
 void HttpPlugin::on_ready(App& app) {
   std::filesystem::create_directories(app.data_dir());
-  cookie_jar_ = app.data_dir() / "cookies.sqlite";
-  create_private_file(cookie_jar_);
-  SoupCookieJar* jar = soup_cookie_jar_db_new(cookie_jar_.c_str(), FALSE);
+  auto cookie_jar = app.data_dir() / "cookies.sqlite";
+  create_private_file(cookie_jar);
+  SoupCookieJar* jar = soup_cookie_jar_db_new(cookie_jar.c_str(), FALSE);
   soup_cookie_jar_set_accept_policy(jar, SOUP_COOKIE_JAR_ACCEPT_ALWAYS);
   const auto& product = app.context().product;
   std::string agent = product.name + "/" + product.version;

@@ -26,8 +26,6 @@ class HttpPlugin : public Plugin {
   void on_ready(App& app) override;
   bool invoke(App& app, std::string_view command, Invocation& call) override;
 
-  const std::filesystem::path& cookie_jar() const { return cookie_jar_; }
-
  private:
   void open(Invocation& call);
   void send(Invocation& call);
@@ -37,7 +35,6 @@ class HttpPlugin : public Plugin {
   std::shared_ptr<HttpRequest> find(Invocation& call);
 
   SoupSession* session_ = nullptr;
-  std::filesystem::path cookie_jar_;
   std::map<std::uint64_t, std::shared_ptr<HttpRequest>> requests_;
   std::uint64_t next_id_ = 1;
 };

@@ -1,6 +1,5 @@
 """The two windows as the X server sees them, and a second start."""
 
-import time
 import unittest
 
 from harness import Sandbox, XWindow, wait_for
