@@ -6,8 +6,10 @@ BUILD := build
 JOBS ?= $(shell nproc)
 # The development build talks to the local reference service.
 SERVICE_ORIGIN ?= http://127.0.0.1:8787
+PRETTIER_FILES := 'web/**/*.{ts,tsx,css,html}' 'desktop/**/*.{ts,tsx}' 'service/**/*.ts' \
+  'bench/**/*.{ts,mjs,js}' '*.{ts,js,json}'
 
-.PHONY: deps web native build run test clean
+.PHONY: deps web native build run test lint clean
 
 deps:
 	@scripts/deps.sh
@@ -30,7 +32,13 @@ build: native
 run: build
 	scripts/run.sh
 
-test: build
+# Formatting and lint findings fail the run, like a failing test.
+lint: deps
+	npx prettier --check --log-level warn $(PRETTIER_FILES)
+	npx eslint web desktop service bench
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+
+test: build lint
 	npx tsc --noEmit -p .
 	npx vitest run
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -118,7 +118,7 @@ struct Context {
   BundleInfo bundle;
   // The default window icon: 32 x 32 RGBA pixels, 4,096 bytes.
   std::vector<std::uint8_t> window_icon_rgba;
-  std::vector<WindowDef> windows;  // "main" first
+  std::vector<WindowDef> windows;        // "main" first
   std::vector<Capability> capabilities;  // sorted by key
   SecurityPolicy security;
   std::vector<std::string> injected_scripts;  // run at the start of every page

@@ -10,7 +10,7 @@ packages=(
   libayatana-appindicator3-dev libkeybinder-3.0-dev libsecret-1-dev libnotify-dev
   libgdk-pixbuf-2.0-dev nlohmann-json3-dev libgtest-dev libsodium-dev
   xvfb xauth x11-utils xdotool xclip dbus gnome-keyring libsecret-tools
-  webkit2gtk-driver python3 python3-gi clang libclang-rt-14-dev
+  webkit2gtk-driver python3 python3-gi clang clang-format libclang-rt-14-dev
   nodejs npm
 )
 

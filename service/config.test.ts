@@ -3,16 +3,38 @@ import { serviceConfig } from './config';
 
 describe('service configuration', () => {
   it.each([
-    ['nothing set', {}, { port: 8787, db: '/home/ann/.local/share/tessalock-service/service.sqlite' }],
-    ['a data folder', { XDG_DATA_HOME: '/data' }, { port: 8787, db: '/data/tessalock-service/service.sqlite' }],
-    ['a relative data folder, which is ignored', { XDG_DATA_HOME: 'data' }, { port: 8787, db: '/home/ann/.local/share/tessalock-service/service.sqlite' }],
-    ['a port and a database', { TESSALOCK_SERVICE_PORT: '9000', TESSALOCK_SERVICE_DB: ':memory:' }, { port: 9000, db: ':memory:' }],
-    ['port 0', { TESSALOCK_SERVICE_PORT: '0' }, { port: 0, db: '/home/ann/.local/share/tessalock-service/service.sqlite' }],
+    [
+      'nothing set',
+      {},
+      { port: 8787, db: '/home/ann/.local/share/tessalock-service/service.sqlite' },
+    ],
+    [
+      'a data folder',
+      { XDG_DATA_HOME: '/data' },
+      { port: 8787, db: '/data/tessalock-service/service.sqlite' },
+    ],
+    [
+      'a relative data folder, which is ignored',
+      { XDG_DATA_HOME: 'data' },
+      { port: 8787, db: '/home/ann/.local/share/tessalock-service/service.sqlite' },
+    ],
+    [
+      'a port and a database',
+      { TESSALOCK_SERVICE_PORT: '9000', TESSALOCK_SERVICE_DB: ':memory:' },
+      { port: 9000, db: ':memory:' },
+    ],
+    [
+      'port 0',
+      { TESSALOCK_SERVICE_PORT: '0' },
+      { port: 0, db: '/home/ann/.local/share/tessalock-service/service.sqlite' },
+    ],
   ])('%s', (_, env, expected) => {
     expect(serviceConfig(env, '/home/ann')).toEqual(expected);
   });
 
   it.each(['http', '-1', '65536', '80.5'])('refuses the port %s', (port) => {
-    expect(() => serviceConfig({ TESSALOCK_SERVICE_PORT: port }, '/home/ann')).toThrow('TESSALOCK_SERVICE_PORT must be a port number');
+    expect(() => serviceConfig({ TESSALOCK_SERVICE_PORT: port }, '/home/ann')).toThrow(
+      'TESSALOCK_SERVICE_PORT must be a port number',
+    );
   });
 });

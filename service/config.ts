@@ -12,7 +12,10 @@ export function serviceConfig(env: NodeJS.ProcessEnv, home = homedir()): Service
     throw new Error(`TESSALOCK_SERVICE_PORT must be a port number, not "${portText}"`);
   }
   // XDG base directories must be absolute; a relative value is ignored.
-  const dataHome = env.XDG_DATA_HOME && isAbsolute(env.XDG_DATA_HOME) ? env.XDG_DATA_HOME : join(home, '.local', 'share');
+  const dataHome =
+    env.XDG_DATA_HOME && isAbsolute(env.XDG_DATA_HOME)
+      ? env.XDG_DATA_HOME
+      : join(home, '.local', 'share');
   const db = env.TESSALOCK_SERVICE_DB || join(dataHome, 'tessalock-service', 'service.sqlite');
   return { db, port };
 }

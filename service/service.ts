@@ -77,7 +77,11 @@ function routes(context: ServiceContext, realtime: Realtime): Route[] {
 }
 
 /** Opens the database and serves the API on 127.0.0.1 only. */
-export async function createService({ db: path, port, now = Date.now }: ServiceOptions): Promise<RunningService> {
+export async function createService({
+  db: path,
+  port,
+  now = Date.now,
+}: ServiceOptions): Promise<RunningService> {
   if (path !== ':memory:') mkdirSync(dirname(path), { recursive: true, mode: 0o700 });
   const db = openDatabase(path);
   const context: ServiceContext = { db, now, secrets: createSecrets(loadServiceKey(path)) };
@@ -100,7 +104,9 @@ export async function createService({ db: path, port, now = Date.now }: ServiceO
     async close() {
       realtime.close();
       server.closeAllConnections();
-      await new Promise<void>((resolve, reject) => server.close((error) => (error ? reject(error) : resolve())));
+      await new Promise<void>((resolve, reject) =>
+        server.close((error) => (error ? reject(error) : resolve())),
+      );
       db.close();
     },
   };

@@ -1,5 +1,12 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { ApiError, createApiClient, createHttp, createTokenAuth, type ServiceClient, type TokenSet } from '../web/core/api';
+import {
+  ApiError,
+  createApiClient,
+  createHttp,
+  createTokenAuth,
+  type ServiceClient,
+  type TokenSet,
+} from '../web/core/api';
 import { memoryStore } from '../web/core/cache';
 import {
   accountSigningKey,
@@ -13,7 +20,12 @@ import {
 import { fastKdf, weak } from '../web/core/crypto/testing';
 import { normaliseItem } from '../web/core/items';
 import { createVaultClient, type VaultClient } from '../web/core/vault';
-import { authenticatorCode, cookieJarFetch, startTestService, type TestService } from './testing/testService';
+import {
+  authenticatorCode,
+  cookieJarFetch,
+  startTestService,
+  type TestService,
+} from './testing/testService';
 
 let service: TestService;
 beforeAll(async () => {
@@ -29,7 +41,13 @@ function switchable(http: ServiceClient) {
     (...args: A): Promise<R> =>
       online ? call(...args) : Promise.reject(new ApiError(0, 'offline'));
   return {
-    http: { get: guard(http.get), post: guard(http.post), put: guard(http.put), putBytes: guard(http.putBytes), del: guard(http.del) } as ServiceClient,
+    http: {
+      get: guard(http.get),
+      post: guard(http.post),
+      put: guard(http.put),
+      putBytes: guard(http.putBytes),
+      del: guard(http.del),
+    } as ServiceClient,
     setOnline(value: boolean) {
       online = value;
     },
@@ -39,26 +57,52 @@ function switchable(http: ServiceClient) {
 /** Signs up; the App keeps the cookie session, the desktop device gets its own tokens. */
 async function twoDevicesOfOneAccount(email: string) {
   const app = createHttp({ base: service.url, fetch: cookieJarFetch().fetch });
-  const { record, authKey, session } = await createAccountKeys('a long enough password', fastKdf, weak);
-  const { totpSecret } = await app.post<{ totpSecret: string }>('/api/signup', { email, authKey, record });
+  const { record, authKey, session } = await createAccountKeys(
+    'a long enough password',
+    fastKdf,
+    weak,
+  );
+  const { totpSecret } = await app.post<{ totpSecret: string }>('/api/signup', {
+    email,
+    authKey,
+    record,
+  });
   await app.post('/api/signup/totp', { code: authenticatorCode(totpSecret, service.now()) });
   service.advance(30_000);
 
   const device = await newDeviceKeys();
   const keys = await devicePublicKeys(device);
   const deviceId = `desktop-${email.split('@')[0]}`;
-  const certificate = await signDeviceCertificate(await accountSigningKey(session.vmk), deviceId, keys);
+  const certificate = await signDeviceCertificate(
+    await accountSigningKey(session.vmk),
+    deviceId,
+    keys,
+  );
   const encryptedName = await encryptDeviceName(session.vmk, deviceId, 'Laptop');
-  await app.post('/api/devices', { id: deviceId, platform: 'linux', encryptedName, ...keys, certificate });
+  await app.post('/api/devices', {
+    id: deviceId,
+    platform: 'linux',
+    encryptedName,
+    ...keys,
+    certificate,
+  });
   const tokens = await app.post<TokenSet>(`/api/devices/${deviceId}/tokens`);
-  const desktop = createApiClient({ base: service.url, auth: createTokenAuth({ base: service.url, deviceId, device, tokens }) });
+  const desktop = createApiClient({
+    base: service.url,
+    auth: createTokenAuth({ base: service.url, deviceId, device, tokens }),
+  });
   return { session, app, desktop };
 }
 
 const vaultClient = (http: ServiceClient, { vmk, keyPair }: AccountSession): Promise<VaultClient> =>
   createVaultClient({ http, store: memoryStore(), vmk, keyPair, now: () => service.now() });
 
-const login = (title: string, username: string, password = 'pw') => ({ v: 2, type: 'login', title, fields: { username, password } });
+const login = (title: string, username: string, password = 'pw') => ({
+  v: 2,
+  type: 'login',
+  title,
+  fields: { username, password },
+});
 
 /** What a client shows: every item with its version and value, by id. */
 const shown = (client: VaultClient) =>
@@ -86,7 +130,10 @@ describe('two clients of one account', () => {
     cut.setOnline(false);
     await laptop.save({ id: bank, value: login('Bank', 'ann', 'laptop password') });
     await laptop.save({ id: mail, value: login('Mail', 'ann.b') });
-    const note = await laptop.save({ folderId, value: { v: 2, type: 'note', title: 'Offline note', fields: { notes: 'written on a train' } } });
+    const note = await laptop.save({
+      folderId,
+      value: { v: 2, type: 'note', title: 'Offline note', fields: { notes: 'written on a train' } },
+    });
     await expect(laptop.sync()).resolves.toMatchObject({ online: false, sent: 0 });
     expect(laptop.pendingCount).toBe(3);
     await web.save({ id: bank, value: login('Bank', 'ann', 'web password') });
@@ -130,7 +177,10 @@ describe('two clients of one account', () => {
     await Promise.all([web.sync(), laptop.sync()]);
 
     expect(shown(laptop)).toEqual(shown(web));
-    const passwords = web.items().map((item) => item.value.fields.password).sort();
+    const passwords = web
+      .items()
+      .map((item) => item.value.fields.password)
+      .sort();
     expect(passwords).toEqual(['from the laptop, again', 'from the web'].sort());
   });
 });

@@ -158,7 +158,9 @@ void measure(const Row& row) {
     require(answer.rfind(kAnswer, 0) == 0, row.name);
   }
   std::sort(micros.begin(), micros.end());
-  auto at = [&](double share) { return micros[std::min(micros.size() - 1, std::size_t(share * micros.size()))]; };
+  auto at = [&](double share) {
+    return micros[std::min(micros.size() - 1, std::size_t(share * micros.size()))];
+  };
   std::printf("%-14s %6d %12.1f %12.1f\n", row.name, row.runs, at(0.5), at(0.99));
 }
 

@@ -29,9 +29,11 @@ double encrypt_seconds() {
   const auto start = std::chrono::steady_clock::now();
   crypto_secretstream_xchacha20poly1305_init_push(&state, header, key.data());
   for (std::size_t i = 0; i < chunk_count; ++i) {
-    const unsigned char tag =
-        i + 1 == chunk_count ? crypto_secretstream_xchacha20poly1305_TAG_FINAL : crypto_secretstream_xchacha20poly1305_TAG_MESSAGE;
-    crypto_secretstream_xchacha20poly1305_push(&state, out.data(), nullptr, chunk.data(), chunk.size(), nullptr, 0, tag);
+    const unsigned char tag = i + 1 == chunk_count
+                                  ? crypto_secretstream_xchacha20poly1305_TAG_FINAL
+                                  : crypto_secretstream_xchacha20poly1305_TAG_MESSAGE;
+    crypto_secretstream_xchacha20poly1305_push(&state, out.data(), nullptr, chunk.data(),
+                                               chunk.size(), nullptr, 0, tag);
   }
   return seconds_since(start);
 }
@@ -42,7 +44,8 @@ double derive_seconds() {
   unsigned char out[64];
   const char password[] = "correct horse battery staple";
   const auto start = std::chrono::steady_clock::now();
-  if (crypto_pwhash(out, sizeof out, password, sizeof password - 1, salt, 3, 67108864, crypto_pwhash_ALG_ARGON2ID13) != 0) {
+  if (crypto_pwhash(out, sizeof out, password, sizeof password - 1, salt, 3, 67108864,
+                    crypto_pwhash_ALG_ARGON2ID13) != 0) {
     return -1;
   }
   return seconds_since(start);
@@ -57,6 +60,7 @@ int main() {
     encrypt = std::min(encrypt, encrypt_seconds());
     derive = std::min(derive, derive_seconds());
   }
-  std::printf("{\"encryptMiBps\":%.1f,\"argon2idMs\":%.1f}\n", chunk_count * chunk_size / 1048576.0 / encrypt, derive * 1000);
+  std::printf("{\"encryptMiBps\":%.1f,\"argon2idMs\":%.1f}\n",
+              chunk_count * chunk_size / 1048576.0 / encrypt, derive * 1000);
   return derive < 0 ? 1 : 0;
 }

@@ -13,9 +13,16 @@ const work = mkdtempSync(join(tmpdir(), 'crypto-bench-'));
 const bundle = join(work, 'bundle');
 
 function buildNative() {
-  const flags = execFileSync('pkg-config', ['--cflags', '--libs', 'libsodium']).toString().trim().split(/\s+/);
+  const flags = execFileSync('pkg-config', ['--cflags', '--libs', 'libsodium'])
+    .toString()
+    .trim()
+    .split(/\s+/);
   const binary = join(work, 'native_bench');
-  execFileSync('g++', ['-O2', '-std=c++20', join(here, 'native_bench.cpp'), '-o', binary, ...flags], { stdio: 'inherit' });
+  execFileSync(
+    'g++',
+    ['-O2', '-std=c++20', join(here, 'native_bench.cpp'), '-o', binary, ...flags],
+    { stdio: 'inherit' },
+  );
   return binary;
 }
 
@@ -60,12 +67,18 @@ try {
   const row = (label, key, unit) => {
     const cells = [native, node, browser].map((r) => r[key].toFixed(1).padStart(9));
     const ratio = (web) => (web[key] / native[key]).toFixed(2).padStart(7);
-    console.log(`${label.padEnd(34)}${cells[0]}${cells[1]}${ratio(node)}${cells[2]}${ratio(browser)}  ${unit}`);
+    console.log(
+      `${label.padEnd(34)}${cells[0]}${cells[1]}${ratio(node)}${cells[2]}${ratio(browser)}  ${unit}`,
+    );
   };
-  console.log(`${''.padEnd(34)}${'native'.padStart(9)}${'node'.padStart(9)}${'ratio'.padStart(7)}${'chromium'.padStart(9)}${'ratio'.padStart(7)}`);
+  console.log(
+    `${''.padEnd(34)}${'native'.padStart(9)}${'node'.padStart(9)}${'ratio'.padStart(7)}${'chromium'.padStart(9)}${'ratio'.padStart(7)}`,
+  );
   row('file encryption, 64 MiB in 4 MiB', 'encryptMiBps', 'MiB/s (ratio = web / native)');
   row('Argon2id default record (3, 64 MiB)', 'argon2idMs', 'ms (ratio = web / native)');
-  console.log(`libsodium: native ${execFileSync('pkg-config', ['--modversion', 'libsodium']).toString().trim()}; best of 3 rounds each`);
+  console.log(
+    `libsodium: native ${execFileSync('pkg-config', ['--modversion', 'libsodium']).toString().trim()}; best of 3 rounds each`,
+  );
 } finally {
   rmSync(work, { recursive: true, force: true });
 }

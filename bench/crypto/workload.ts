@@ -1,5 +1,12 @@
 // The web code's share of the benchmark, bundled once and run in Node and in Chromium.
-import { chunkSize, defaultKdf, derivePasswordKeys, fileEncryptor, newKdf, randomKey } from '../../web/core/crypto';
+import {
+  chunkSize,
+  defaultKdf,
+  derivePasswordKeys,
+  fileEncryptor,
+  newKdf,
+  randomKey,
+} from '../../web/core/crypto';
 
 const chunkCount = 16;
 const rounds = 3;

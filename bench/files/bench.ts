@@ -7,7 +7,12 @@ import { performance } from 'node:perf_hooks';
 import { createHttp } from '../../web/core/api';
 import { chunkSize, createAccountKeys } from '../../web/core/crypto';
 import { fastKdf, weak } from '../../web/core/crypto/testing';
-import { downloadFile, ensurePersonalVault, listFolders, uploadFile } from '../../web/core/operations';
+import {
+  downloadFile,
+  ensurePersonalVault,
+  listFolders,
+  uploadFile,
+} from '../../web/core/operations';
 import { createService } from '../../service/service';
 import { authenticatorCode, cookieJarFetch } from '../../service/testing/testService';
 
@@ -32,12 +37,16 @@ async function rawServer(): Promise<{ server: Server; base: string }> {
       request.on('data', (part: Buffer) => parts.push(part));
       request.on('end', () => {
         chunks.set(path, Buffer.concat(parts));
-        response.writeHead(200, { 'content-type': 'application/json', 'content-length': 2 }).end('{}');
+        response
+          .writeHead(200, { 'content-type': 'application/json', 'content-length': 2 })
+          .end('{}');
       });
       return;
     }
     const body = chunks.get(path) ?? Buffer.alloc(0);
-    response.writeHead(200, { 'content-type': 'application/octet-stream', 'content-length': body.length }).end(body);
+    response
+      .writeHead(200, { 'content-type': 'application/octet-stream', 'content-length': body.length })
+      .end(body);
   });
   await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
   return { server, base: `http://127.0.0.1:${(server.address() as AddressInfo).port}` };
@@ -50,7 +59,8 @@ async function main(): Promise<void> {
   const raw = await rawServer();
   const rawHttp = createHttp({ base: raw.base });
   const rawUpload = await timed(async () => {
-    for (let n = 0; n < count; n += 1) await rawHttp.putBytes(`/chunks/${n}`, data.subarray(n * chunkSize, (n + 1) * chunkSize));
+    for (let n = 0; n < count; n += 1)
+      await rawHttp.putBytes(`/chunks/${n}`, data.subarray(n * chunkSize, (n + 1) * chunkSize));
   });
   const rawDownload = await timed(async () => {
     for (let n = 0; n < count; n += 1) await rawHttp.get(`/chunks/${n}`);
@@ -60,8 +70,16 @@ async function main(): Promise<void> {
   const service = await createService({ db: ':memory:', port: 0 });
   try {
     const http = createHttp({ base: service.url, fetch: cookieJarFetch().fetch });
-    const { record, authKey, session } = await createAccountKeys('benchmark password', fastKdf, weak);
-    const { totpSecret } = await http.post<{ totpSecret: string }>('/api/signup', { email: 'bench@example.com', authKey, record });
+    const { record, authKey, session } = await createAccountKeys(
+      'benchmark password',
+      fastKdf,
+      weak,
+    );
+    const { totpSecret } = await http.post<{ totpSecret: string }>('/api/signup', {
+      email: 'bench@example.com',
+      authKey,
+      record,
+    });
     await http.post('/api/signup/totp', { code: authenticatorCode(totpSecret, Date.now()) });
     const ops = { ...session, me: { record: { publicKey: record.publicKey } } };
     const [vault] = await ensurePersonalVault(http, ops, { folders: ['Files'] });
@@ -75,11 +93,14 @@ async function main(): Promise<void> {
     const download = await timed(async () => {
       back = await downloadFile(http, folder!, fileId);
     });
-    if (!Buffer.from(back).equals(Buffer.from(data))) throw new Error('the downloaded file differs');
+    if (!Buffer.from(back).equals(Buffer.from(data)))
+      throw new Error('the downloaded file differs');
 
     const row = (label: string, client: number, plain: number) =>
       `${label.padEnd(9)} client ${mbPerSecond(client).toFixed(1).padStart(7)} MB/s   raw HTTP ${mbPerSecond(plain).toFixed(1).padStart(7)} MB/s   ratio ${(mbPerSecond(client) / mbPerSecond(plain)).toFixed(2)}`;
-    console.log(`file of ${SIZE / MIB} MiB in ${count} chunks of ${chunkSize / MIB} MiB (MB = MiB)`);
+    console.log(
+      `file of ${SIZE / MIB} MiB in ${count} chunks of ${chunkSize / MIB} MiB (MB = MiB)`,
+    );
     console.log(row('upload', upload, rawUpload));
     console.log(row('download', download, rawDownload));
   } finally {

@@ -11,7 +11,20 @@ import { authenticatorCode, cookieJarFetch } from '../../service/testing/testSer
 
 const ITEMS = Number(process.env.BENCH_ITEMS ?? 10_000);
 const RUNS = Number(process.env.BENCH_RUNS ?? 5);
-const QUERIES = ['b', 'ba', 'ban', 'bank', 'bank 7', 'm', 'ma', 'mai', 'mail', 'ann', 'example.org', 'zzz'];
+const QUERIES = [
+  'b',
+  'ba',
+  'ban',
+  'bank',
+  'bank 7',
+  'm',
+  'ma',
+  'mai',
+  'mail',
+  'ann',
+  'example.org',
+  'zzz',
+];
 const WORDS = ['Bank', 'Mail', 'Shop', 'Forum', 'Cloud', 'Travel', 'Games', 'News'];
 
 const median = (values: number[]): number => {
@@ -23,7 +36,11 @@ const median = (values: number[]): number => {
 async function signUp(base: string): Promise<{ http: ServiceClient; session: AccountSession }> {
   const http = createHttp({ base, fetch: cookieJarFetch().fetch });
   const { record, authKey, session } = await createAccountKeys('benchmark password', fastKdf, weak);
-  const { totpSecret } = await http.post<{ totpSecret: string }>('/api/signup', { email: 'bench@example.com', authKey, record });
+  const { totpSecret } = await http.post<{ totpSecret: string }>('/api/signup', {
+    email: 'bench@example.com',
+    authKey,
+    record,
+  });
   await http.post('/api/signup/totp', { code: authenticatorCode(totpSecret, Date.now()) });
   return { http, session };
 }
@@ -34,7 +51,11 @@ function itemValue(index: number) {
     v: 2,
     type: 'login',
     title: `${word} ${index}`,
-    fields: { username: `ann.${index}@example.org`, password: `pw-${index}-${Math.random().toString(36).slice(2)}`, notes: '' },
+    fields: {
+      username: `ann.${index}@example.org`,
+      password: `pw-${index}-${Math.random().toString(36).slice(2)}`,
+      notes: '',
+    },
     uris: [{ uri: `https://${word.toLowerCase()}${index}.example.com/login`, match: 'domain' }],
     favourite: index % 50 === 0,
     custom: [],
@@ -53,7 +74,12 @@ async function seed(http: ServiceClient, folder: { id: string; key: Uint8Array }
       const index = next++;
       const id = `item-${String(index).padStart(6, '0')}`;
       const ciphertext = await encryptJson(folder.key, id, itemValue(index));
-      await http.put(`/api/items/${id}`, { folderId: folder.id, ciphertext, version: 0, keyVersion: 1 });
+      await http.put(`/api/items/${id}`, {
+        folderId: folder.id,
+        ciphertext,
+        version: 0,
+        keyVersion: 1,
+      });
     }
   };
   await Promise.all(Array.from({ length: 32 }, worker));
@@ -87,15 +113,23 @@ try {
     }
   }
   console.log(`items shown after the first sync: ${shown}`);
-  console.log(`first sync and decryption (fetch, encrypted cache, view): median ${median(firstSync).toFixed(0)} ms over ${RUNS} runs [${firstSync.map((ms) => ms.toFixed(0)).join(', ')}]`);
-  console.log(`search per keystroke over ${shown} items: median ${median(searches).toFixed(2)} ms, max ${Math.max(...searches).toFixed(2)} ms over ${searches.length} keystrokes (${answer} results)`);
-  console.log(`first keystroke after a sync (also makes each item's search text): median ${median(firstKeystrokes).toFixed(1)} ms`);
+  console.log(
+    `first sync and decryption (fetch, encrypted cache, view): median ${median(firstSync).toFixed(0)} ms over ${RUNS} runs [${firstSync.map((ms) => ms.toFixed(0)).join(', ')}]`,
+  );
+  console.log(
+    `search per keystroke over ${shown} items: median ${median(searches).toFixed(2)} ms, max ${Math.max(...searches).toFixed(2)} ms over ${searches.length} keystrokes (${answer} results)`,
+  );
+  console.log(
+    `first keystroke after a sync (also makes each item's search text): median ${median(firstKeystrokes).toFixed(1)} ms`,
+  );
 
   // Every cache entry is encrypted with a fresh random nonce; in Node libsodium draws it slowly.
   const s = await sodium();
   const drawing = performance.now();
   for (let index = 0; index < ITEMS; index++) s.randombytes_buf(24);
-  console.log(`of which, roughly: ${ITEMS} nonces from libsodium's random source in Node: ${(performance.now() - drawing).toFixed(0)} ms`);
+  console.log(
+    `of which, roughly: ${ITEMS} nonces from libsodium's random source in Node: ${(performance.now() - drawing).toFixed(0)} ms`,
+  );
 } finally {
   await service.close();
 }

@@ -73,8 +73,7 @@ std::vector<Capability> resolve(const json& permissions,
 }
 
 std::vector<std::string> inline_script_hashes(const std::string& html) {
-  static const std::regex script(R"(<script\b([^>]*)>([\s\S]*?)</script>)",
-                                 std::regex::icase);
+  static const std::regex script(R"(<script\b([^>]*)>([\s\S]*?)</script>)", std::regex::icase);
   static const std::regex source(R"(\bsrc\s*=)", std::regex::icase);
   std::vector<std::string> hashes;
   for (auto it = std::sregex_iterator(html.begin(), html.end(), script);
@@ -103,20 +102,23 @@ std::string script_hash(std::string_view text) {
 
 void add_service_origin(const std::string& origin, Context& context) {
   g_autoptr(GUri) uri = g_uri_parse(origin.c_str(), G_URI_FLAGS_NONE, nullptr);
-  const bool valid =
-      uri != nullptr && g_uri_get_userinfo(uri) == nullptr && g_uri_get_host(uri) != nullptr &&
-      std::string_view(g_uri_get_path(uri)).empty() && g_uri_get_query(uri) == nullptr &&
-      g_uri_get_fragment(uri) == nullptr &&
-      (g_strcmp0(g_uri_get_scheme(uri), "https") == 0 ||
-       (g_strcmp0(g_uri_get_scheme(uri), "http") == 0 &&
-        (g_strcmp0(g_uri_get_host(uri), "127.0.0.1") == 0 ||
-         g_strcmp0(g_uri_get_host(uri), "localhost") == 0)));
+  const bool valid = uri != nullptr && g_uri_get_userinfo(uri) == nullptr &&
+                     g_uri_get_host(uri) != nullptr &&
+                     std::string_view(g_uri_get_path(uri)).empty() &&
+                     g_uri_get_query(uri) == nullptr && g_uri_get_fragment(uri) == nullptr &&
+                     (g_strcmp0(g_uri_get_scheme(uri), "https") == 0 ||
+                      (g_strcmp0(g_uri_get_scheme(uri), "http") == 0 &&
+                       (g_strcmp0(g_uri_get_host(uri), "127.0.0.1") == 0 ||
+                        g_strcmp0(g_uri_get_host(uri), "localhost") == 0)));
   if (!valid) {
-    throw std::runtime_error("the service origin must be https://host[:port], or plain http to "
-                             "127.0.0.1 or localhost: " + origin);
+    throw std::runtime_error(
+        "the service origin must be https://host[:port], or plain http to "
+        "127.0.0.1 or localhost: " +
+        origin);
   }
-  std::string script = "Object.defineProperty(window, '__tessalockServiceOrigin', { value: " +
-                       json(origin).dump() + " });\n";
+  std::string script =
+      "Object.defineProperty(window, '__tessalockServiceOrigin', { value: " + json(origin).dump() +
+      " });\n";
   context.security.global_script_hashes.push_back(script_hash(script));
   context.injected_scripts.push_back(std::move(script));
 }

@@ -60,9 +60,7 @@ std::string size(const Size& s) {
   return "Size{" + std::to_string(s.width) + ", " + std::to_string(s.height) + "}";
 }
 
-std::string optional_size(const std::optional<Size>& s) {
-  return s ? size(*s) : "std::nullopt";
-}
+std::string optional_size(const std::optional<Size>& s) { return s ? size(*s) : "std::nullopt"; }
 
 std::string optional_position(const std::optional<Position>& p) {
   return p ? "Position{" + std::to_string(p->x) + ", " + std::to_string(p->y) + "}"
@@ -155,8 +153,7 @@ void write_build_context(std::ostream& out, const Context& context, std::size_t 
     out << (i == 0 ? "" : ", ") << literal(c.bundle.icons[i]);
   }
   out << "};\n"
-      << "  c.bundle.minimum_system_version = " << literal(c.bundle.minimum_system_version)
-      << ";\n"
+      << "  c.bundle.minimum_system_version = " << literal(c.bundle.minimum_system_version) << ";\n"
       << "  c.window_icon_rgba.assign(" << blob_symbol << " + " << icon_offset << ", "
       << blob_symbol << " + " << icon_offset + c.window_icon_rgba.size() << ");\n"
       << "  c.windows.reserve(" << c.windows.size() << ");\n";
@@ -206,7 +203,8 @@ void write_sources(const Context& context, const std::vector<WebFile>& files,
       << "constinit const EmbeddedFile embedded_entries[] = {\n"
       << table.str() << "};\n\n"
       << "}  // namespace\n\n"
-      << "std::span<const EmbeddedFile> generated::embedded_table() { return embedded_entries; }\n\n";
+      << "std::span<const EmbeddedFile> generated::embedded_table() { return embedded_entries; "
+         "}\n\n";
   write_build_context(out, context, icon_offset);
   out << "\n}  // namespace tessalock::context\n";
   write_file(folder / generated_source_name, out.str());

@@ -23,10 +23,11 @@ std::string read_file(const std::filesystem::path& file) {
 bool compress(const std::string& input, std::string& output) {
   output.resize(BrotliEncoderMaxCompressedSize(input.size()));
   std::size_t size = output.size();
-  const bool done = size != 0 && BrotliEncoderCompress(
-      BROTLI_MAX_QUALITY, BROTLI_MAX_WINDOW_BITS, BROTLI_MODE_GENERIC, input.size(),
-      reinterpret_cast<const std::uint8_t*>(input.data()), &size,
-      reinterpret_cast<std::uint8_t*>(output.data()));
+  const bool done =
+      size != 0 &&
+      BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_MAX_WINDOW_BITS, BROTLI_MODE_GENERIC,
+                            input.size(), reinterpret_cast<const std::uint8_t*>(input.data()),
+                            &size, reinterpret_cast<std::uint8_t*>(output.data()));
   output.resize(size);
   return done;
 }
@@ -60,8 +61,8 @@ std::vector<WebFile> read_web_files(const std::filesystem::path& folder) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
     if (!entry.is_regular_file()) continue;
     // Read into `compressed` first; compress_all() replaces it.
-    files.push_back({"/" + entry.path().lexically_relative(folder).generic_string(),
-                     read_file(entry.path())});
+    files.push_back(
+        {"/" + entry.path().lexically_relative(folder).generic_string(), read_file(entry.path())});
   }
   std::ranges::sort(files, {}, &WebFile::path);
   compress_all(files);

@@ -47,9 +47,15 @@ export function createAccounts({ db, now }: ServiceContext) {
        failed_since = CASE WHEN @now - failed_since >= @window THEN @now ELSE failed_since END
      WHERE id = @id`,
   );
-  const clearFailures = db.prepare('UPDATE accounts SET failed_logins = 0, failed_since = 0 WHERE id = ?');
-  const setSignKey = db.prepare('UPDATE accounts SET sign_public_key = ? WHERE id = ? AND sign_public_key IS NULL');
-  const setPhoneSignin = db.prepare('UPDATE accounts SET phone_signin_mode = ?, phone_number_match = ? WHERE id = ?');
+  const clearFailures = db.prepare(
+    'UPDATE accounts SET failed_logins = 0, failed_since = 0 WHERE id = ?',
+  );
+  const setSignKey = db.prepare(
+    'UPDATE accounts SET sign_public_key = ? WHERE id = ? AND sign_public_key IS NULL',
+  );
+  const setPhoneSignin = db.prepare(
+    'UPDATE accounts SET phone_signin_mode = ?, phone_number_match = ? WHERE id = ?',
+  );
   const useStep = db.prepare(
     'UPDATE accounts SET totp_last_step = @step, totp_confirmed = 1 WHERE id = @id AND totp_last_step < @step',
   );
@@ -70,7 +76,10 @@ export function createAccounts({ db, now }: ServiceContext) {
 
     /** Refuses with 429 "rate_limited" while the account has had too many failures lately. */
     checkNotPaused(account: AccountRow): void {
-      if (account.failed_logins >= MAX_FAILURES && now() - account.failed_since < FAILURE_WINDOW_MS) {
+      if (
+        account.failed_logins >= MAX_FAILURES &&
+        now() - account.failed_since < FAILURE_WINDOW_MS
+      ) {
         throw new HttpError(429, 'rate_limited');
       }
     },

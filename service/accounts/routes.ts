@@ -25,7 +25,8 @@ export function accountRoutes(
   { accounts, sessions, auth }: { accounts: Accounts; sessions: Sessions; auth: Auth },
 ): Route[] {
   const totpAd = (accountId: string): string => `totp:${accountId}`;
-  const totpSecret = (account: AccountRow): Buffer => secrets.open(account.totp_secret, totpAd(account.id));
+  const totpSecret = (account: AccountRow): Buffer =>
+    secrets.open(account.totp_secret, totpAd(account.id));
   const totpSetup = (account: AccountRow) => {
     const secret = base32Encode(totpSecret(account));
     return { totpSecret: secret, otpauthUri: otpauthUri(ISSUER, account.email, secret) };
@@ -75,7 +76,11 @@ export function accountRoutes(
         return totpSetup(accounts.byId(id)!);
       },
     },
-    { method: 'POST', pattern: '/api/signup/totp', handle: (request) => secondFactor(request, 'totp_setup') },
+    {
+      method: 'POST',
+      pattern: '/api/signup/totp',
+      handle: (request) => secondFactor(request, 'totp_setup'),
+    },
     {
       method: 'POST',
       pattern: '/api/prelogin',
@@ -96,7 +101,10 @@ export function accountRoutes(
         const authKey = bytesField(request.body, 'authKey', AUTH_KEY_BYTES);
         const account = accounts.byEmail(email);
         if (!account) {
-          await verifyAuthKey(authKey, await (unknownHash ??= hashAuthKey(randomBytes(AUTH_KEY_BYTES))));
+          await verifyAuthKey(
+            authKey,
+            await (unknownHash ??= hashAuthKey(randomBytes(AUTH_KEY_BYTES))),
+          );
           throw badCredentials();
         }
         accounts.checkNotPaused(account);
@@ -109,10 +117,19 @@ export function accountRoutes(
           return { needTotpSetup: true, ...totpSetup(account) };
         }
         sessions.start(request, account.id, 'totp');
-        return { needTotpSetup: false, passkey: false, phone: account.phone_signin_mode !== 'off', phoneRequired: false };
+        return {
+          needTotpSetup: false,
+          passkey: false,
+          phone: account.phone_signin_mode !== 'off',
+          phoneRequired: false,
+        };
       },
     },
-    { method: 'POST', pattern: '/api/login/totp', handle: (request) => secondFactor(request, 'totp') },
+    {
+      method: 'POST',
+      pattern: '/api/login/totp',
+      handle: (request) => secondFactor(request, 'totp'),
+    },
     {
       method: 'GET',
       pattern: '/api/me',

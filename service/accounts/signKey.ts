@@ -20,7 +20,10 @@ export function signKeyRoutes({ accounts, auth }: { accounts: Accounts; auth: Au
         const signPublicKey = request.body.signPublicKey as string;
         const account = accounts.byId(accountId);
         if (!account) throw notSignedIn();
-        if (!accounts.setSignKey(accountId, signPublicKey) && account.sign_public_key !== signPublicKey) {
+        if (
+          !accounts.setSignKey(accountId, signPublicKey) &&
+          account.sign_public_key !== signPublicKey
+        ) {
           throw new HttpError(409, 'sign_key_exists');
         }
         return {};

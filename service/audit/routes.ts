@@ -28,7 +28,10 @@ function entryOf(event: unknown): Omit<AuditEntry, 'accountId' | 'deviceId'> | u
 }
 
 /** Batches of audit events, each signed by the device that saw them. */
-export function auditRoutes(context: ServiceContext, { auth, devices }: { auth: Auth; devices: Devices }): Route[] {
+export function auditRoutes(
+  context: ServiceContext,
+  { auth, devices }: { auth: Auth; devices: Devices },
+): Route[] {
   const audit = createAudit(context);
   return [
     {

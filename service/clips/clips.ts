@@ -26,7 +26,9 @@ export function createClips({ db, now }: ServiceContext) {
      VALUES (@id, @fromDeviceId, @toDeviceId, @sealed, @signature, @createdAt) ON CONFLICT (id) DO NOTHING`,
   );
   const removeOld = db.prepare('DELETE FROM clips WHERE created_at <= ?');
-  const waiting = db.prepare<[string], ClipRow>('SELECT * FROM clips WHERE to_device_id = ? ORDER BY created_at, rowid');
+  const waiting = db.prepare<[string], ClipRow>(
+    'SELECT * FROM clips WHERE to_device_id = ? ORDER BY created_at, rowid',
+  );
   const remove = db.prepare('DELETE FROM clips WHERE to_device_id = ?');
 
   return {

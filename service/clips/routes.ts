@@ -14,7 +14,10 @@ import { createClips } from './clips';
 const MAX_SEALED_CHARS = 64 * 1024;
 
 /** Clips from one device of an account to another, signed by the sender and checked here before they are kept. */
-export function clipRoutes(context: ServiceContext, { auth, devices, realtime }: { auth: Auth; devices: Devices; realtime: Realtime }): Route[] {
+export function clipRoutes(
+  context: ServiceContext,
+  { auth, devices, realtime }: { auth: Auth; devices: Devices; realtime: Realtime },
+): Route[] {
   const clips = createClips(context);
   return [
     {
@@ -32,7 +35,8 @@ export function clipRoutes(context: ServiceContext, { auth, devices, realtime }:
         const target = devices.live(caller.accountId, toDeviceId);
         if (!target || target.id === sender.id) throw badRequest();
         const message = signedMessage(CLIP_MESSAGE_CONTEXT, id, sender.id, target.id, sealed);
-        if (!verifyBase64url(sender.sign_public_key, signature, message)) throw new HttpError(400, 'bad_signature');
+        if (!verifyBase64url(sender.sign_public_key, signature, message))
+          throw new HttpError(400, 'bad_signature');
         if (!clips.add({ id, fromDeviceId: sender.id, toDeviceId: target.id, sealed, signature })) {
           throw new HttpError(409, 'clip_exists');
         }
@@ -45,7 +49,11 @@ export function clipRoutes(context: ServiceContext, { auth, devices, realtime }:
       pattern: '/api/clip',
       handle(request) {
         const caller = auth.caller(request);
-        const device = callerDevice(devices, caller, idField({ deviceId: request.query.get('deviceId') }, 'deviceId'));
+        const device = callerDevice(
+          devices,
+          caller,
+          idField({ deviceId: request.query.get('deviceId') }, 'deviceId'),
+        );
         devices.touch(device.id);
         return clips.take(device.id);
       },

@@ -121,7 +121,9 @@ export function openDatabase(path: string): Db {
   const version = db.pragma('user_version', { simple: true }) as number;
   if (version > migrations.length) {
     db.close();
-    throw new Error(`database ${path} has schema version ${version}, newer than this service knows`);
+    throw new Error(
+      `database ${path} has schema version ${version}, newer than this service knows`,
+    );
   }
   db.transaction(() => {
     for (const [index, step] of migrations.entries()) {

@@ -7,7 +7,8 @@ import type { Devices } from './devices';
  * may only speak for its own device.
  */
 export function callerDevice(devices: Devices, caller: Caller, deviceId: string) {
-  if (caller.deviceId !== undefined && caller.deviceId !== deviceId) throw new HttpError(403, 'forbidden');
+  if (caller.deviceId !== undefined && caller.deviceId !== deviceId)
+    throw new HttpError(403, 'forbidden');
   const device = devices.live(caller.accountId, deviceId);
   if (!device) throw notFound();
   return device;

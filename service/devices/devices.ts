@@ -31,8 +31,12 @@ export function createDevices({ db, now }: ServiceContext) {
      ON CONFLICT (id) DO NOTHING`,
   );
   const select = db.prepare<[string], DeviceRow>('SELECT * FROM devices WHERE id = ?');
-  const ofAccount = db.prepare<[string], DeviceRow>('SELECT * FROM devices WHERE account_id = ? ORDER BY created_at, rowid');
-  const revoke = db.prepare('UPDATE devices SET revoked_at = ? WHERE id = ? AND revoked_at IS NULL');
+  const ofAccount = db.prepare<[string], DeviceRow>(
+    'SELECT * FROM devices WHERE account_id = ? ORDER BY created_at, rowid',
+  );
+  const revoke = db.prepare(
+    'UPDATE devices SET revoked_at = ? WHERE id = ? AND revoked_at IS NULL',
+  );
   const seen = db.prepare('UPDATE devices SET last_seen_at = ? WHERE id = ?');
 
   const owned = (accountId: string, id: string): DeviceRow | undefined => {

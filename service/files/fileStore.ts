@@ -41,7 +41,11 @@ const CHUNK_TABLE = `
 /** The encrypted size of `chunkCount` chunks holds between the plain bytes of all but the last chunk and all of them. */
 function sizeFits(size: number, chunkCount: number): boolean {
   const plain = size - CHUNK_OVERHEAD * chunkCount;
-  return plain >= 0 && plain <= chunkCount * CHUNK_BYTES && (chunkCount === 1 || plain > (chunkCount - 1) * CHUNK_BYTES);
+  return (
+    plain >= 0 &&
+    plain <= chunkCount * CHUNK_BYTES &&
+    (chunkCount === 1 || plain > (chunkCount - 1) * CHUNK_BYTES)
+  );
 }
 
 /**
@@ -59,17 +63,25 @@ export function createFileStore({ db }: ServiceContext, clock: Clock) {
        VALUES (@id, @folderId, @wrappedFileKey, @header, @keyVersion, @size, @chunkCount, 0, @seq) ON CONFLICT (id) DO NOTHING`,
     ),
     putChunk: db.prepare('INSERT OR REPLACE INTO file_chunks (file_id, n, bytes) VALUES (?, ?, ?)'),
-    chunk: db.prepare<[string, number], { bytes: Buffer }>('SELECT bytes FROM file_chunks WHERE file_id = ? AND n = ?'),
+    chunk: db.prepare<[string, number], { bytes: Buffer }>(
+      'SELECT bytes FROM file_chunks WHERE file_id = ? AND n = ?',
+    ),
     stored: db.prepare<[string], { count: number; total: number | null }>(
       'SELECT COUNT(*) AS count, SUM(LENGTH(bytes)) AS total FROM file_chunks WHERE file_id = ?',
     ),
     commit: db.prepare('UPDATE files SET committed = 1, seq = ? WHERE id = ?'),
     remove: db.prepare('DELETE FROM files WHERE id = ?'),
-    tombstone: db.prepare('INSERT INTO tombstones (seq, account_id, kind, record_id) VALUES (?, ?, ?, ?)'),
+    tombstone: db.prepare(
+      'INSERT INTO tombstones (seq, account_id, kind, record_id) VALUES (?, ?, ?, ?)',
+    ),
   };
 
   /** The file and its folder when the caller sees it; 404 otherwise, and for an uncommitted file unless `uncommitted`. */
-  const visible = (accountId: string, fileId: string, uncommitted = false): { file: FileRow; folder: FolderRow; access: string } => {
+  const visible = (
+    accountId: string,
+    fileId: string,
+    uncommitted = false,
+  ): { file: FileRow; folder: FolderRow; access: string } => {
     const file = statements.file.get(fileId);
     if (!file || (!file.committed && !uncommitted)) throw notFound();
     const found = access.folder(accountId, file.folder_id);
@@ -101,14 +113,20 @@ export function createFileStore({ db }: ServiceContext, clock: Clock) {
     }),
     putChunk(accountId: string, fileId: string, n: number, bytes: Buffer) {
       const file = open(accountId, fileId);
-      if (n >= file.chunk_count || bytes.length < CHUNK_OVERHEAD || bytes.length > CHUNK_BYTES + CHUNK_OVERHEAD) throw badRequest();
+      if (
+        n >= file.chunk_count ||
+        bytes.length < CHUNK_OVERHEAD ||
+        bytes.length > CHUNK_BYTES + CHUNK_OVERHEAD
+      )
+        throw badRequest();
       statements.putChunk.run(fileId, n, bytes);
     },
     /** Makes the file visible once every chunk is there and they add up to its size. */
     commit: db.transaction((accountId: string, fileId: string) => {
       const file = open(accountId, fileId);
       const { count, total } = statements.stored.get(fileId)!;
-      if (count !== file.chunk_count || total !== file.size) throw new HttpError(409, 'incomplete_file');
+      if (count !== file.chunk_count || total !== file.size)
+        throw new HttpError(409, 'incomplete_file');
       statements.commit.run(clock.tick(), fileId);
     }),
     describe(accountId: string, fileId: string) {
@@ -134,7 +152,8 @@ export function createFileStore({ db }: ServiceContext, clock: Clock) {
       const { file, folder } = writable(accountId, fileId, true);
       if (file.committed) {
         const { members, grantees } = access.audience(folder);
-        for (const id of new Set([...members, ...grantees])) statements.tombstone.run(clock.tick(), id, 'file', fileId);
+        for (const id of new Set([...members, ...grantees]))
+          statements.tombstone.run(clock.tick(), id, 'file', fileId);
       }
       statements.remove.run(fileId);
     }),

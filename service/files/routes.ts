@@ -37,7 +37,12 @@ export function fileRoutes({ auth, files }: { auth: Auth; files: FileStore }): R
       pattern: '/api/files/:id/chunks/:n',
       rawBodyLimit: CHUNK_BYTES + CHUNK_OVERHEAD,
       handle(request) {
-        files.putChunk(caller(request), idParam(request.params.id), chunkParam(request.params.n), request.bytes);
+        files.putChunk(
+          caller(request),
+          idParam(request.params.id),
+          chunkParam(request.params.n),
+          request.bytes,
+        );
         return {};
       },
     },
@@ -57,7 +62,8 @@ export function fileRoutes({ auth, files }: { auth: Auth; files: FileStore }): R
     {
       method: 'GET',
       pattern: '/api/files/:id/chunks/:n',
-      handle: (request) => files.chunk(caller(request), idParam(request.params.id), chunkParam(request.params.n)),
+      handle: (request) =>
+        files.chunk(caller(request), idParam(request.params.id), chunkParam(request.params.n)),
     },
     {
       method: 'DELETE',

@@ -13,7 +13,11 @@ async function send(method: string, path: string, body?: string, contentType = '
     method,
     ...(body === undefined ? {} : { body, headers: { 'content-type': contentType } }),
   });
-  return { status: response.status, type: response.headers.get('content-type'), body: (await response.json()) as unknown };
+  return {
+    status: response.status,
+    type: response.headers.get('content-type'),
+    body: (await response.json()) as unknown,
+  };
 }
 
 describe('HTTP surface', () => {
@@ -29,8 +33,22 @@ describe('HTTP surface', () => {
     ['a JSON array', 'POST', '/api/prelogin', '["a@b.c"]', 400, 'bad_request'],
     ['a missing member', 'POST', '/api/prelogin', '{}', 400, 'bad_request'],
     ['a member of the wrong type', 'POST', '/api/prelogin', '{"email":7}', 400, 'bad_request'],
-    ['a badly encoded path parameter', 'POST', '/api/devices/%E0%A4%A/tokens', undefined, 400, 'bad_request'],
-    ['a body over the limit', 'POST', '/api/prelogin', JSON.stringify({ email: 'a'.repeat(MAX_BODY_BYTES) }), 413, 'too_large'],
+    [
+      'a badly encoded path parameter',
+      'POST',
+      '/api/devices/%E0%A4%A/tokens',
+      undefined,
+      400,
+      'bad_request',
+    ],
+    [
+      'a body over the limit',
+      'POST',
+      '/api/prelogin',
+      JSON.stringify({ email: 'a'.repeat(MAX_BODY_BYTES) }),
+      413,
+      'too_large',
+    ],
     ['/api/me without a session', 'GET', '/api/me', undefined, 401, 'not_signed_in'],
   ])('answers %s with its error', async (_, method, path, body, status, code) => {
     await expect(send(method, path, body)).resolves.toEqual({

@@ -25,7 +25,8 @@ function readBody(request: IncomingMessage, limit: number): Promise<Buffer> {
 /** An empty body counts as {}; anything else must be a JSON object sent as JSON. */
 function parseJsonBody(request: IncomingMessage, raw: Buffer): Record<string, unknown> {
   if (raw.length === 0) return {};
-  if (!(request.headers['content-type'] ?? '').toLowerCase().includes('application/json')) throw badRequest();
+  if (!(request.headers['content-type'] ?? '').toLowerCase().includes('application/json'))
+    throw badRequest();
   let value: unknown;
   try {
     value = JSON.parse(raw.toString('utf8'));
@@ -38,13 +39,20 @@ function parseJsonBody(request: IncomingMessage, raw: Buffer): Record<string, un
 
 function decodeParams(raw: Record<string, string>): Record<string, string> {
   try {
-    return Object.fromEntries(Object.entries(raw).map(([name, value]) => [name, decodeURIComponent(value)]));
+    return Object.fromEntries(
+      Object.entries(raw).map(([name, value]) => [name, decodeURIComponent(value)]),
+    );
   } catch {
     throw badRequest();
   }
 }
 
-function answer(response: ServerResponse, status: number, value: unknown, cookies: readonly string[]): void {
+function answer(
+  response: ServerResponse,
+  status: number,
+  value: unknown,
+  cookies: readonly string[],
+): void {
   const bytes = value instanceof Uint8Array;
   const text = bytes ? value : JSON.stringify(value ?? {});
   response.writeHead(status, {
@@ -57,7 +65,11 @@ function answer(response: ServerResponse, status: number, value: unknown, cookie
   response.end(text);
 }
 
-async function handle(routes: readonly Route[], request: IncomingMessage, response: ServerResponse): Promise<void> {
+async function handle(
+  routes: readonly Route[],
+  request: IncomingMessage,
+  response: ServerResponse,
+): Promise<void> {
   const cookies: string[] = [];
   try {
     const url = new URL(request.url ?? '/', 'http://service.invalid');

@@ -48,7 +48,9 @@ export function phoneApprovalRoutes({ accounts, devices, auth, requests }: Deps)
   const approver = (caller: Caller, row: PhoneRequestRow, signature: string) => {
     const accountKey = accounts.byId(caller.accountId)?.sign_public_key ?? null;
     const candidates =
-      caller.deviceId !== undefined ? [devices.live(caller.accountId, caller.deviceId)] : devices.list(caller.accountId);
+      caller.deviceId !== undefined
+        ? [devices.live(caller.accountId, caller.deviceId)]
+        : devices.list(caller.accountId);
     const requestKey = Buffer.from(row.request_public_key, 'base64url');
     return candidates.find(
       (device) =>
@@ -56,7 +58,11 @@ export function phoneApprovalRoutes({ accounts, devices, auth, requests }: Deps)
         device.revoked_at === null &&
         device.id !== row.requester_device_id &&
         deviceCertified(accountKey, device) &&
-        verifyBase64url(device.sign_public_key, signature, signedMessage(PHONE_APPROVAL_CONTEXT, device.id, row.id, requestKey)),
+        verifyBase64url(
+          device.sign_public_key,
+          signature,
+          signedMessage(PHONE_APPROVAL_CONTEXT, device.id, row.id, requestKey),
+        ),
     );
   };
 
@@ -68,7 +74,9 @@ export function phoneApprovalRoutes({ accounts, devices, auth, requests }: Deps)
         const caller = auth.caller(request);
         return requests
           .waiting(caller.accountId)
-          .filter((row) => caller.deviceId === undefined || row.requester_device_id !== caller.deviceId)
+          .filter(
+            (row) => caller.deviceId === undefined || row.requester_device_id !== caller.deviceId,
+          )
           .map(shown);
       },
     },
@@ -89,7 +97,8 @@ export function phoneApprovalRoutes({ accounts, devices, auth, requests }: Deps)
         const row = openRequest(request, caller);
         const { body } = request;
         bytesField(body, 'signature', 64);
-        if (!approver(caller, row, body.signature as string)) throw new HttpError(403, 'bad_signature');
+        if (!approver(caller, row, body.signature as string))
+          throw new HttpError(403, 'bad_signature');
         if (row.number !== null && body.picked !== row.number) {
           requests.answer(row.id, 'denied');
           throw new HttpError(409, 'wrong_number');

@@ -21,6 +21,12 @@ export function cookieHash(request: RequestContext, name = SESSION_COOKIE): Buff
 }
 
 /** Whether some live device of the account, other than the asking one, could answer. */
-export function hasApprover(devices: Devices, accountId: string, askingDeviceId?: string | null): boolean {
-  return devices.list(accountId).some((device) => device.revoked_at === null && device.id !== askingDeviceId);
+export function hasApprover(
+  devices: Devices,
+  accountId: string,
+  askingDeviceId?: string | null,
+): boolean {
+  return devices
+    .list(accountId)
+    .some((device) => device.revoked_at === null && device.id !== askingDeviceId);
 }

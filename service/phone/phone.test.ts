@@ -1,6 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { createHttp, type CookieClient } from '../../web/core/api';
-import { newSignKeyPair, signDetached, SIGNATURE_CONTEXTS, b64uDecode } from '../../web/core/crypto';
+import {
+  newSignKeyPair,
+  signDetached,
+  SIGNATURE_CONTEXTS,
+  b64uDecode,
+} from '../../web/core/crypto';
 import {
   answerPhoneRequest,
   cancelPhoneSignIn,
@@ -28,12 +33,16 @@ beforeEach(async () => {
 });
 afterEach(() => service.close());
 
-const setMode = (mode: string, numberMatch = true) => ann.app.put('/api/me/phone-signin', { mode, numberMatch });
+const setMode = (mode: string, numberMatch = true) =>
+  ann.app.put('/api/me/phone-signin', { mode, numberMatch });
 
 /** A new browser that has typed Ann's password and waits at the second factor. */
 async function atSecondFactor(): Promise<CookieClient> {
   const browser = newClient(service);
-  const step = await browser.post<{ phone: boolean }>('/api/login', { email: ann.email, authKey: ann.authKey });
+  const step = await browser.post<{ phone: boolean }>('/api/login', {
+    email: ann.email,
+    authKey: ann.authKey,
+  });
   expect(step.phone).toBe(true);
   return browser;
 }
@@ -54,16 +63,30 @@ describe('phone sign-in as the second factor', () => {
   it('signs the browser in once the phone approves with the matching number; no key travels', async () => {
     const browser = await atSecondFactor();
     const request = await startPhoneSignIn(browser, { platform: 'web', name: 'New browser' });
-    expect(request).toEqual({ id: expect.any(String), number: expect.any(Number), expiresAt: service.now() + 120_000, requestPublicKey: expect.any(String) });
+    expect(request).toEqual({
+      id: expect.any(String),
+      number: expect.any(Number),
+      expiresAt: service.now() + 120_000,
+      requestPublicKey: expect.any(String),
+    });
     expect(request).not.toHaveProperty('keyPair');
 
     const shown = await waiting();
-    expect(shown).toMatchObject({ id: request.id, requestPublicKey: request.requestPublicKey, passwordFree: false, platform: 'web', name: 'New browser' });
+    expect(shown).toMatchObject({
+      id: request.id,
+      requestPublicKey: request.requestPublicKey,
+      passwordFree: false,
+      platform: 'web',
+      name: 'New browser',
+    });
     expect(shown.numbers).toContain(request.number);
     await approve(shown, request.number, undefined);
 
     const status = await pollPhoneSignIn(browser, request);
-    expect(status).toEqual({ status: 'approved', me: expect.objectContaining({ id: ann.id, email: ann.email }) });
+    expect(status).toEqual({
+      status: 'approved',
+      me: expect.objectContaining({ id: ann.id, email: ann.email }),
+    });
     expect(status).not.toHaveProperty('sealedVmk');
     await expect(browser.get('/api/me')).resolves.toMatchObject({ id: ann.id });
     expect(await listPhoneRequests(phone.http)).toEqual([]);
@@ -83,11 +106,23 @@ describe('phone sign-in as the second factor', () => {
       const browser = await atSecondFactor();
       const request = await startPhoneSignIn(browser, { platform: 'web', name: 'New browser' });
       const shown = await waiting();
-      if (answer === 'deny') await answerPhoneRequest(phone.http, { self: phone.self, request: shown, approve: false });
-      else expect(await failureOf(approve(shown, (shown.numbers as number[]).find((n) => n !== request.number)))).toMatchObject({ status: 409, code: 'wrong_number' });
+      if (answer === 'deny')
+        await answerPhoneRequest(phone.http, { self: phone.self, request: shown, approve: false });
+      else
+        expect(
+          await failureOf(
+            approve(
+              shown,
+              (shown.numbers as number[]).find((n) => n !== request.number),
+            ),
+          ),
+        ).toMatchObject({ status: 409, code: 'wrong_number' });
       expect(await pollPhoneSignIn(browser, request)).toEqual({ status: 'denied' });
       expect(await failureOf(browser.get('/api/me'))).toMatchObject({ status: 401 });
-      expect(await failureOf(approve(shown, request.number))).toMatchObject({ status: 409, code: 'not_open' });
+      expect(await failureOf(approve(shown, request.number))).toMatchObject({
+        status: 409,
+        code: 'not_open',
+      });
     }
   });
 
@@ -106,19 +141,41 @@ describe('phone sign-in as the second factor', () => {
   it('belongs to the browser that asked, and needs a signature from a certified device of the account', async () => {
     const browser = await atSecondFactor();
     const request = await startPhoneSignIn(browser, { platform: 'web', name: 'New browser' });
-    expect(await failureOf(pollPhoneSignIn(await atSecondFactor(), request))).toMatchObject({ status: 404 });
-    expect(await failureOf(pollPhoneSignIn(createHttp({ base: service.url }), request))).toMatchObject({ status: 404 });
+    expect(await failureOf(pollPhoneSignIn(await atSecondFactor(), request))).toMatchObject({
+      status: 404,
+    });
+    expect(
+      await failureOf(pollPhoneSignIn(createHttp({ base: service.url }), request)),
+    ).toMatchObject({ status: 404 });
 
     const shown = await waiting();
     const stranger = await newSignKeyPair();
-    const forged = await signDetached(stranger.privateKey, SIGNATURE_CONTEXTS.phoneApproval, phone.self.deviceId, shown.id, await b64uDecode(shown.requestPublicKey));
-    const refused = phone.http.post(`/api/login/phone-requests/${shown.id}/approve`, { signature: forged, picked: request.number });
+    const forged = await signDetached(
+      stranger.privateKey,
+      SIGNATURE_CONTEXTS.phoneApproval,
+      phone.self.deviceId,
+      shown.id,
+      await b64uDecode(shown.requestPublicKey),
+    );
+    const refused = phone.http.post(`/api/login/phone-requests/${shown.id}/approve`, {
+      signature: forged,
+      picked: request.number,
+    });
     expect(await failureOf(refused)).toMatchObject({ status: 403, code: 'bad_signature' });
 
     const bo = await accountWithKeys(service, 'bo@example.com');
     const boPhone = await addDevice(service, bo, 'Bo phone');
     expect(await listPhoneRequests(boPhone.http)).toEqual([]);
-    expect(await failureOf(answerPhoneRequest(boPhone.http, { self: boPhone.self, request: shown, approve: true, picked: request.number }))).toMatchObject({ status: 404 });
+    expect(
+      await failureOf(
+        answerPhoneRequest(boPhone.http, {
+          self: boPhone.self,
+          request: shown,
+          approve: true,
+          picked: request.number,
+        }),
+      ),
+    ).toMatchObject({ status: 404 });
     // The refusals above left the request open for the account's own phone.
     await approve(shown, request.number);
     expect(await pollPhoneSignIn(browser, request)).toMatchObject({ status: 'approved' });
@@ -128,8 +185,12 @@ describe('phone sign-in as the second factor', () => {
     await setMode('off');
     const browser = newClient(service);
     await browser.post('/api/login', { email: ann.email, authKey: ann.authKey });
-    expect(await failureOf(startPhoneSignIn(browser, { platform: 'web', name: 'x' }))).toMatchObject({ status: 403, code: 'phone_signin_off' });
-    expect(await failureOf(startPhoneSignIn(newClient(service), { platform: 'web', name: 'x' }))).toMatchObject({ status: 401 });
+    expect(
+      await failureOf(startPhoneSignIn(browser, { platform: 'web', name: 'x' })),
+    ).toMatchObject({ status: 403, code: 'phone_signin_off' });
+    expect(
+      await failureOf(startPhoneSignIn(newClient(service), { platform: 'web', name: 'x' })),
+    ).toMatchObject({ status: 401 });
   });
 });
 
@@ -138,13 +199,22 @@ describe('password-free phone sign-in', () => {
 
   it('hands the master key, sealed to the request, and a session to the browser that asked', async () => {
     const browser = newClient(service);
-    const request = await startPhoneFreeSignIn(browser, { email: ann.email, platform: 'web', name: 'Borrowed laptop' });
+    const request = await startPhoneFreeSignIn(browser, {
+      email: ann.email,
+      platform: 'web',
+      name: 'Borrowed laptop',
+    });
     expect(request).toMatchObject({ free: true, number: expect.any(Number) });
     const shown = await waiting();
     expect(shown).toMatchObject({ passwordFree: true, name: 'Borrowed laptop' });
-    await expect(answerPhoneRequest(phone.http, { self: phone.self, request: shown, approve: true, picked: request.number })).rejects.toThrow(
-      'A password-free sign-in needs the vault key',
-    );
+    await expect(
+      answerPhoneRequest(phone.http, {
+        self: phone.self,
+        request: shown,
+        approve: true,
+        picked: request.number,
+      }),
+    ).rejects.toThrow('A password-free sign-in needs the vault key');
     await approve(shown, request.number);
 
     const status = await pollPhoneSignIn(browser, request);
@@ -158,7 +228,11 @@ describe('password-free phone sign-in', () => {
     await setMode('code');
     for (const email of ['nobody@example.com', ann.email]) {
       const request = await startPhoneFreeSignIn(browser, { email, platform: 'web', name: 'x' });
-      expect(request).toMatchObject({ id: expect.any(String), number: expect.any(Number), expiresAt: expect.any(Number) });
+      expect(request).toMatchObject({
+        id: expect.any(String),
+        number: expect.any(Number),
+        expiresAt: expect.any(Number),
+      });
       expect(await listPhoneRequests(phone.http)).toEqual([]);
       service.advance(120_000);
       expect(await pollPhoneSignIn(browser, request)).toEqual({ status: 'expired' });
@@ -167,12 +241,23 @@ describe('password-free phone sign-in', () => {
 
   it('denies on the wrong number, and expires', async () => {
     const browser = newClient(service);
-    const request = await startPhoneFreeSignIn(browser, { email: ann.email, platform: 'web', name: 'x' });
+    const request = await startPhoneFreeSignIn(browser, {
+      email: ann.email,
+      platform: 'web',
+      name: 'x',
+    });
     const shown = await waiting();
-    expect(await failureOf(approve(shown, undefined))).toMatchObject({ status: 409, code: 'wrong_number' });
+    expect(await failureOf(approve(shown, undefined))).toMatchObject({
+      status: 409,
+      code: 'wrong_number',
+    });
     expect(await pollPhoneSignIn(browser, request)).toEqual({ status: 'denied' });
 
-    const late = await startPhoneFreeSignIn(browser, { email: ann.email, platform: 'web', name: 'x' });
+    const late = await startPhoneFreeSignIn(browser, {
+      email: ann.email,
+      platform: 'web',
+      name: 'x',
+    });
     service.advance(120_000);
     expect(await pollPhoneSignIn(browser, late)).toEqual({ status: 'expired' });
   });
@@ -196,11 +281,19 @@ describe('phone unlock', () => {
   it('gives the locked device the master key once the phone approves', async () => {
     const request = await startFromDesktop();
     const shown = await waiting();
-    expect(shown).toMatchObject({ id: request.id, passwordFree: true, purpose: 'unlock', numbers: null });
+    expect(shown).toMatchObject({
+      id: request.id,
+      passwordFree: true,
+      purpose: 'unlock',
+      numbers: null,
+    });
     // The locked device itself is not asked.
     expect(await listPhoneRequests(desktop.http)).toEqual([]);
     await approve(shown);
-    expect(await waitPhoneUnlock(createHttp({ base: service.url }), request)).toEqual({ status: 'approved', vmk: ann.vmk });
+    expect(await waitPhoneUnlock(createHttp({ base: service.url }), request)).toEqual({
+      status: 'approved',
+      vmk: ann.vmk,
+    });
   });
 
   it('unlocks the App by its cookie session', async () => {
@@ -212,7 +305,11 @@ describe('phone unlock', () => {
   it('ends as denied, expired or cancelled', async () => {
     const plain = createHttp({ base: service.url });
     const denied = await startFromDesktop();
-    await answerPhoneRequest(phone.http, { self: phone.self, request: await waiting(), approve: false });
+    await answerPhoneRequest(phone.http, {
+      self: phone.self,
+      request: await waiting(),
+      approve: false,
+    });
     expect(await waitPhoneUnlock(plain, denied)).toEqual({ status: 'denied' });
 
     const late = await startFromDesktop();
@@ -224,14 +321,24 @@ describe('phone unlock', () => {
     expect(await waitPhoneUnlock(plain, given)).toEqual({ status: 'cancelled' });
   });
 
-  it('refuses a wrong refresh token, another device\'s poll and a revoked device', async () => {
+  it("refuses a wrong refresh token, another device's poll and a revoked device", async () => {
     const plain = createHttp({ base: service.url });
-    const wrong = startPhoneUnlock(plain, { platform: 'linux', name: 'x', who: { deviceId: desktop.self.deviceId, refreshToken: phone.tokens.refreshToken } });
+    const wrong = startPhoneUnlock(plain, {
+      platform: 'linux',
+      name: 'x',
+      who: { deviceId: desktop.self.deviceId, refreshToken: phone.tokens.refreshToken },
+    });
     expect(await failureOf(wrong)).toMatchObject({ status: 401, code: 'not_signed_in' });
     const request = await startFromDesktop();
-    const asPhone = { ...request, who: { deviceId: phone.self.deviceId, refreshToken: phone.tokens.refreshToken } };
+    const asPhone = {
+      ...request,
+      who: { deviceId: phone.self.deviceId, refreshToken: phone.tokens.refreshToken },
+    };
     expect(await failureOf(waitPhoneUnlock(plain, asPhone))).toMatchObject({ status: 404 });
     await ann.app.del(`/api/devices/${desktop.self.deviceId}`);
-    expect(await failureOf(startFromDesktop())).toMatchObject({ status: 401, code: 'device_revoked' });
+    expect(await failureOf(startFromDesktop())).toMatchObject({
+      status: 401,
+      code: 'device_revoked',
+    });
   });
 });

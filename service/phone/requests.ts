@@ -50,7 +50,12 @@ function matchingNumbers(): { number: number; choices: number[] } {
 }
 
 export function sameRequester(row: PhoneRequestRow, hash: Buffer | undefined): boolean {
-  return !!row.requester_hash && !!hash && row.requester_hash.length === hash.length && timingSafeEqual(row.requester_hash, hash);
+  return (
+    !!row.requester_hash &&
+    !!hash &&
+    row.requester_hash.length === hash.length &&
+    timingSafeEqual(row.requester_hash, hash)
+  );
 }
 
 /** Phone sign-in and unlock requests, from the asking device's start to the phone's answer. */
@@ -110,7 +115,11 @@ export function createPhoneRequests({ db, now }: ServiceContext) {
     },
 
     /** Ends a pending request; false when it was no longer pending. */
-    answer(id: string, status: 'approved' | 'denied' | 'cancelled', sealedVmk: string | null = null): boolean {
+    answer(
+      id: string,
+      status: 'approved' | 'denied' | 'cancelled',
+      sealedVmk: string | null = null,
+    ): boolean {
       return answer.run({ id, status, sealedVmk, now: now() }).changes === 1;
     },
 

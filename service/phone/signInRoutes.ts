@@ -8,7 +8,13 @@ import type { RequestContext, Route } from '../http/router';
 import { newSecretToken, tokenHash } from '../secrets/hashing';
 import type { Sessions } from '../sessions/sessions';
 import { cookieHash, hasApprover, requestFields } from './fields';
-import { MAX_WAITING, REQUEST_LIFETIME_MS, sameRequester, type PhoneRequestRow, type PhoneRequests } from './requests';
+import {
+  MAX_WAITING,
+  REQUEST_LIFETIME_MS,
+  sameRequester,
+  type PhoneRequestRow,
+  type PhoneRequests,
+} from './requests';
 
 /** Binds a password-free request to the browser that started it. */
 export const PHONE_REQUEST_COOKIE = 'tessalock_phone_request';
@@ -20,7 +26,11 @@ interface Deps {
   requests: PhoneRequests;
 }
 
-const started = (row: PhoneRequestRow) => ({ id: row.id, number: row.number, expiresAt: row.expires_at });
+const started = (row: PhoneRequestRow) => ({
+  id: row.id,
+  number: row.number,
+  expiresAt: row.expires_at,
+});
 
 /**
  * The asking side of phone sign-in. As the second factor the request belongs
@@ -31,7 +41,8 @@ const started = (row: PhoneRequestRow) => ({ id: row.id, number: row.number, exp
 export function phoneSignInRoutes({ accounts, sessions, devices, requests }: Deps): Route[] {
   const waitingFor = (request: RequestContext, kind: 'signin' | 'free') => {
     const row = requests.byId(request.params.id!);
-    const hash = kind === 'signin' ? cookieHash(request) : cookieHash(request, PHONE_REQUEST_COOKIE);
+    const hash =
+      kind === 'signin' ? cookieHash(request) : cookieHash(request, PHONE_REQUEST_COOKIE);
     if (!row || row.kind !== kind || !sameRequester(row, hash)) throw notFound();
     return row;
   };
@@ -52,7 +63,8 @@ export function phoneSignInRoutes({ accounts, sessions, devices, requests }: Dep
         const fields = requestFields(request.body);
         if (account.phone_signin_mode === 'off') throw new HttpError(403, 'phone_signin_off');
         if (!hasApprover(devices, account.id)) throw new HttpError(409, 'no_phone');
-        if (requests.waiting(account.id).length >= MAX_WAITING) throw new HttpError(429, 'too_many');
+        if (requests.waiting(account.id).length >= MAX_WAITING)
+          throw new HttpError(429, 'too_many');
         const row = requests.add({
           kind: 'signin',
           accountId: account.id,

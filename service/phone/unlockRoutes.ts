@@ -35,7 +35,8 @@ export function phoneUnlockRoutes({ accounts, devices, tokens, auth, requests }:
     }
     const deviceId = idField(body, 'deviceId');
     const device = devices.byId(deviceId);
-    if (!device || !tokens.holdsRefresh(deviceId, textField(body, 'refreshToken', 128))) throw notSignedIn();
+    if (!device || !tokens.holdsRefresh(deviceId, textField(body, 'refreshToken', 128)))
+      throw notSignedIn();
     if (device.revoked_at !== null) throw deviceRevoked();
     return { accountId: device.account_id, deviceId };
   };
@@ -46,7 +47,9 @@ export function phoneUnlockRoutes({ accounts, devices, tokens, auth, requests }:
     const owned =
       row?.kind === 'unlock' &&
       row.account_id === who.accountId &&
-      (row.requester_device_id !== null ? row.requester_device_id === who.deviceId : sameRequester(row, cookieHash(request)));
+      (row.requester_device_id !== null
+        ? row.requester_device_id === who.deviceId
+        : sameRequester(row, cookieHash(request)));
     if (!owned) throw notFound();
     return row;
   };
@@ -62,11 +65,14 @@ export function phoneUnlockRoutes({ accounts, devices, tokens, auth, requests }:
         if (!account) throw notSignedIn();
         if (account.phone_signin_mode === 'off') throw new HttpError(403, 'phone_signin_off');
         if (!hasApprover(devices, account.id, who.deviceId)) throw new HttpError(409, 'no_phone');
-        if (requests.waiting(account.id).length >= MAX_WAITING) throw new HttpError(429, 'too_many');
+        if (requests.waiting(account.id).length >= MAX_WAITING)
+          throw new HttpError(429, 'too_many');
         const row = requests.add({
           kind: 'unlock',
           accountId: account.id,
-          ...(who.deviceId !== undefined ? { requesterDeviceId: who.deviceId } : { requesterHash: cookieHash(request) }),
+          ...(who.deviceId !== undefined
+            ? { requesterDeviceId: who.deviceId }
+            : { requesterHash: cookieHash(request) }),
           ...fields,
           matching: false,
         });

@@ -8,8 +8,13 @@ import { sealedField } from '../vaults/fields';
 const MAX_SEALED_PREFS = 32 * 1024;
 
 /** Each account's preferences, sealed by its client under the master key; the service only keeps them. */
-export function prefsRoutes({ db }: ServiceContext, { auth, clock }: { auth: Auth; clock: Clock }): Route[] {
-  const select = db.prepare<[string], { sealed: string }>('SELECT sealed FROM sealed_prefs WHERE account_id = ?');
+export function prefsRoutes(
+  { db }: ServiceContext,
+  { auth, clock }: { auth: Auth; clock: Clock },
+): Route[] {
+  const select = db.prepare<[string], { sealed: string }>(
+    'SELECT sealed FROM sealed_prefs WHERE account_id = ?',
+  );
   const upsert = db.prepare(
     `INSERT INTO sealed_prefs (account_id, sealed, seq) VALUES (?, ?, ?)
      ON CONFLICT (account_id) DO UPDATE SET sealed = excluded.sealed, seq = excluded.seq`,
@@ -28,7 +33,11 @@ export function prefsRoutes({ db }: ServiceContext, { auth, clock }: { auth: Aut
       pattern: '/api/me/prefs',
       handle(request) {
         const { accountId } = auth.caller(request);
-        upsert.run(accountId, sealedField(request.body, 'sealedPrefs', MAX_SEALED_PREFS), clock.tick());
+        upsert.run(
+          accountId,
+          sealedField(request.body, 'sealedPrefs', MAX_SEALED_PREFS),
+          clock.tick(),
+        );
         return {};
       },
     },

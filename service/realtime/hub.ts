@@ -27,7 +27,8 @@ function refuseUpgrade(socket: Duplex, status: string): void {
 function noticeName(data: RawData): string | undefined {
   try {
     const notice = JSON.parse(data.toString()) as unknown;
-    const name = typeof notice === 'object' && notice !== null ? (notice as { t?: unknown }).t : undefined;
+    const name =
+      typeof notice === 'object' && notice !== null ? (notice as { t?: unknown }).t : undefined;
     return typeof name === 'string' ? name : undefined;
   } catch {
     return undefined;
@@ -44,7 +45,11 @@ export function createRealtime({ now }: ServiceContext, devices: Devices) {
     connection.socket.send(JSON.stringify(notice));
   };
 
-  function notify(accountId: string, notice: Notice, { exceptDeviceId, deviceId }: { exceptDeviceId?: string; deviceId?: string } = {}) {
+  function notify(
+    accountId: string,
+    notice: Notice,
+    { exceptDeviceId, deviceId }: { exceptDeviceId?: string; deviceId?: string } = {},
+  ) {
     for (const connection of connections) {
       if (connection.accountId !== accountId) continue;
       if (deviceId !== undefined && connection.deviceId !== deviceId) continue;
@@ -70,7 +75,8 @@ export function createRealtime({ now }: ServiceContext, devices: Devices) {
       const name = noticeName(data);
       if (name === undefined || !RELAYED_NOTICES.has(name)) return;
       for (const other of connections) {
-        if (other !== connection && other.accountId === connection.accountId) send(other, { t: name });
+        if (other !== connection && other.accountId === connection.accountId)
+          send(other, { t: name });
       }
     });
     send(connection, { t: 'hello' });

@@ -3,7 +3,11 @@ import WebSocket from 'ws';
 import { createHttp, type ServiceClient } from '../../web/core/api';
 import { sendClip } from '../../web/core/clips';
 import { listDevices, removeDevice } from '../../web/core/devices';
-import { connectRealtime, type RealtimeConnection, type RealtimeSocketConstructor } from '../../web/core/realtime';
+import {
+  connectRealtime,
+  type RealtimeConnection,
+  type RealtimeSocketConstructor,
+} from '../../web/core/realtime';
 import { failureOf } from '../testing/accounts';
 import { accountWithKeys, addDevice, type TestAccount, type TestDevice } from '../testing/devices';
 import { startTestService, type TestService } from '../testing/testService';
@@ -61,8 +65,16 @@ describe('realtime socket', () => {
     await until(() => events.includes('sync'));
     expect(connection.connected).toBe(true);
 
-    const target = (await listDevices(phone.http, { vmk: ann.vmk })).find((device) => device.id === laptop.self.deviceId)!;
-    await sendClip(phone.http, { sender: phone.self, target, itemId: 'i', field: 'password', value: 'v' });
+    const target = (await listDevices(phone.http, { vmk: ann.vmk })).find(
+      (device) => device.id === laptop.self.deviceId,
+    )!;
+    await sendClip(phone.http, {
+      sender: phone.self,
+      target,
+      itemId: 'i',
+      field: 'password',
+      value: 'v',
+    });
     await until(() => events.includes('clip'));
 
     await removeDevice(ann.app, laptop.self.deviceId);
@@ -75,7 +87,7 @@ describe('realtime socket', () => {
     expect(connection.connected).toBe(false);
   });
 
-  it('passes a sync notice on to the account\'s other devices only', async () => {
+  it("passes a sync notice on to the account's other devices only", async () => {
     const laptopEvents = connect(laptop.http, laptop.self.deviceId);
     await laptopEvents.until(() => laptopEvents.events.includes('sync'));
     const bo = await accountWithKeys(service, 'bo@example.com');
@@ -109,13 +121,21 @@ describe('realtime socket', () => {
     const { socket, ticket } = await rawSocket(phone.http, phone.self.deviceId);
     socket.close();
     for (const refused of [ticket, 'made-up']) {
-      const again = new WebSocket(`${service.url.replace('http:', 'ws:')}/api/ws?ticket=${refused}`);
+      const again = new WebSocket(
+        `${service.url.replace('http:', 'ws:')}/api/ws?ticket=${refused}`,
+      );
       again.on('error', () => {});
-      const status = await new Promise((resolve) => again.once('unexpected-response', (_, response) => resolve(response.statusCode)));
+      const status = await new Promise((resolve) =>
+        again.once('unexpected-response', (_, response) => resolve(response.statusCode)),
+      );
       expect(status).toBe(401);
     }
-    expect(await failureOf(phone.http.post('/api/ws/ticket', { deviceId: laptop.self.deviceId }))).toMatchObject({ status: 403 });
+    expect(
+      await failureOf(phone.http.post('/api/ws/ticket', { deviceId: laptop.self.deviceId })),
+    ).toMatchObject({ status: 403 });
     const bo = await accountWithKeys(service, 'bo@example.com');
-    expect(await failureOf(bo.app.post('/api/ws/ticket', { deviceId: laptop.self.deviceId }))).toMatchObject({ status: 404 });
+    expect(
+      await failureOf(bo.app.post('/api/ws/ticket', { deviceId: laptop.self.deviceId })),
+    ).toMatchObject({ status: 404 });
   });
 });

@@ -27,7 +27,9 @@ export function createTickets(now: () => number) {
     take(ticket: string): Ticket | undefined {
       const entry = held.get(ticket);
       held.delete(ticket);
-      return entry && entry.expiresAt > now() ? { accountId: entry.accountId, deviceId: entry.deviceId } : undefined;
+      return entry && entry.expiresAt > now()
+        ? { accountId: entry.accountId, deviceId: entry.deviceId }
+        : undefined;
     },
   };
 }

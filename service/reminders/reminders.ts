@@ -24,8 +24,12 @@ export function createReminders({ db }: ServiceContext) {
   db.exec(REMINDER_TABLE);
   const access = createAccess(db);
   const statements = {
-    folderOf: db.prepare<[string], { folder_id: string }>('SELECT folder_id FROM items WHERE id = ?'),
-    get: db.prepare<[string], Reminder>('SELECT email, expires_on AS expiresOn, lead_days AS leadDays FROM item_reminders WHERE item_id = ?'),
+    folderOf: db.prepare<[string], { folder_id: string }>(
+      'SELECT folder_id FROM items WHERE id = ?',
+    ),
+    get: db.prepare<[string], Reminder>(
+      'SELECT email, expires_on AS expiresOn, lead_days AS leadDays FROM item_reminders WHERE item_id = ?',
+    ),
     put: db.prepare(
       `INSERT INTO item_reminders (item_id, email, expires_on, lead_days) VALUES (?, ?, ?, ?)
        ON CONFLICT (item_id) DO UPDATE SET email = excluded.email, expires_on = excluded.expires_on, lead_days = excluded.lead_days`,

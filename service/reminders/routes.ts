@@ -9,7 +9,12 @@ function reminderOf(body: Record<string, unknown>) {
   const email = textField(body, 'email', 254);
   const expiresOn = textField(body, 'expiresOn', 10);
   const leadDays = countField(body, 'leadDays');
-  if (!/^[^\s@]+@[^\s@]+$/.test(email) || !/^\d{4}-\d{2}-\d{2}$/.test(expiresOn) || Number.isNaN(Date.parse(expiresOn)) || leadDays > 366) {
+  if (
+    !/^[^\s@]+@[^\s@]+$/.test(email) ||
+    !/^\d{4}-\d{2}-\d{2}$/.test(expiresOn) ||
+    Number.isNaN(Date.parse(expiresOn)) ||
+    leadDays > 366
+  ) {
     throw badRequest();
   }
   return { email, expiresOn, leadDays };
@@ -19,7 +24,11 @@ export function reminderRoutes({ auth, reminders }: { auth: Auth; reminders: Rem
   const caller = (request: RequestContext) => auth.caller(request).accountId;
   const pattern = '/api/items/:id/reminder';
   return [
-    { method: 'GET', pattern, handle: (request) => reminders.get(caller(request), idParam(request.params.id)) },
+    {
+      method: 'GET',
+      pattern,
+      handle: (request) => reminders.get(caller(request), idParam(request.params.id)),
+    },
     {
       method: 'PUT',
       pattern,

@@ -9,7 +9,9 @@ export interface Secrets {
 }
 
 function subkey(serviceKey: Buffer, purpose: string): Buffer {
-  return Buffer.from(hkdfSync('sha256', serviceKey, Buffer.alloc(0), `tessalock-service ${purpose}`, 32));
+  return Buffer.from(
+    hkdfSync('sha256', serviceKey, Buffer.alloc(0), `tessalock-service ${purpose}`, 32),
+  );
 }
 
 export function createSecrets(serviceKey: Buffer): Secrets {
@@ -22,12 +24,16 @@ export function createSecrets(serviceKey: Buffer): Secrets {
       return Buffer.concat([iv, cipher.getAuthTag(), body]);
     },
     open(sealed, ad) {
-      const decipher = createDecipheriv('aes-256-gcm', sealKey, sealed.subarray(0, 12)).setAAD(Buffer.from(ad));
+      const decipher = createDecipheriv('aes-256-gcm', sealKey, sealed.subarray(0, 12)).setAAD(
+        Buffer.from(ad),
+      );
       decipher.setAuthTag(sealed.subarray(12, 28));
       return Buffer.concat([decipher.update(sealed.subarray(28)), decipher.final()]);
     },
     mac(purpose, data) {
-      return createHmac('sha256', subkey(serviceKey, `mac ${purpose}`)).update(data).digest();
+      return createHmac('sha256', subkey(serviceKey, `mac ${purpose}`))
+        .update(data)
+        .digest();
     },
   };
 }

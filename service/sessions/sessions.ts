@@ -28,7 +28,9 @@ interface SessionRow {
 
 /** The cookie sessions of the App: the cookie holds a random token, the database its hash. */
 export function createSessions({ db, now }: ServiceContext) {
-  const insert = db.prepare('INSERT INTO sessions (token_hash, account_id, stage, expires_at) VALUES (?, ?, ?, ?)');
+  const insert = db.prepare(
+    'INSERT INTO sessions (token_hash, account_id, stage, expires_at) VALUES (?, ?, ?, ?)',
+  );
   const select = db.prepare<[Buffer, number], SessionRow>(
     'SELECT account_id, stage, expires_at FROM sessions WHERE token_hash = ? AND expires_at > ?',
   );
@@ -65,7 +67,9 @@ export function createSessions({ db, now }: ServiceContext) {
     current(request: RequestContext): Session | undefined {
       const hash = cookieHash(request);
       const row = hash && select.get(hash, now());
-      return row ? { accountId: row.account_id, stage: row.stage, expiresAt: row.expires_at } : undefined;
+      return row
+        ? { accountId: row.account_id, stage: row.stage, expiresAt: row.expires_at }
+        : undefined;
     },
 
     /** Keeps a signed-in session alive while it is used: past half its lifetime it starts over. */

@@ -4,7 +4,8 @@
  * anything that cannot be signed.
  */
 export function canonicalJson(value: unknown): string | undefined {
-  if (value === null || typeof value === 'boolean' || typeof value === 'string') return JSON.stringify(value);
+  if (value === null || typeof value === 'boolean' || typeof value === 'string')
+    return JSON.stringify(value);
   if (typeof value === 'number') return Number.isFinite(value) ? JSON.stringify(value) : undefined;
   if (Array.isArray(value)) {
     const items = value.map(canonicalJson);

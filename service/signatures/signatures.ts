@@ -1,7 +1,10 @@
 import { createPublicKey, verify } from 'node:crypto';
 
 /** The signed bytes: the context, a zero byte, then each field as a 32-bit big-endian length and its bytes. */
-export function signedMessage(context: string, ...fields: ReadonlyArray<string | Uint8Array>): Buffer {
+export function signedMessage(
+  context: string,
+  ...fields: ReadonlyArray<string | Uint8Array>
+): Buffer {
   const parts: Buffer[] = [Buffer.from(context, 'utf8'), Buffer.alloc(1)];
   for (const field of fields) {
     const bytes = typeof field === 'string' ? Buffer.from(field, 'utf8') : Buffer.from(field);
@@ -13,7 +16,11 @@ export function signedMessage(context: string, ...fields: ReadonlyArray<string |
 }
 
 /** Ed25519 check of a detached signature with a raw 32-byte public key. */
-export function verifySignature(publicKey: Uint8Array, signature: Uint8Array, message: Uint8Array): boolean {
+export function verifySignature(
+  publicKey: Uint8Array,
+  signature: Uint8Array,
+  message: Uint8Array,
+): boolean {
   if (publicKey.length !== 32 || signature.length !== 64) return false;
   try {
     const key = createPublicKey({

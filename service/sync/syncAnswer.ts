@@ -105,7 +105,9 @@ export function createSyncAnswers({ db }: ServiceContext, clock: Clock) {
           keyWrapped: row.key_wrapped,
           encryptedName: row.encrypted_name,
           locked: row.lock_kdf !== null,
-          ...(row.lock_kdf !== null ? { lockedName: row.locked_name, lockKdf: JSON.parse(row.lock_kdf) as unknown } : {}),
+          ...(row.lock_kdf !== null
+            ? { lockedName: row.locked_name, lockKdf: JSON.parse(row.lock_kdf) as unknown }
+            : {}),
         })),
         folders: folders.all(where),
         shared: shared.all(where).map((row) => ({

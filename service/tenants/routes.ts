@@ -23,7 +23,10 @@ const isObject = (value: unknown): value is Record<string, unknown> =>
  * version is above the stored one, so the service never serves a policy the
  * organisation did not sign.
  */
-export function tenantRoutes(context: ServiceContext, { accounts, auth, realtime }: { accounts: Accounts; auth: Auth; realtime: Realtime }): Route[] {
+export function tenantRoutes(
+  context: ServiceContext,
+  { accounts, auth, realtime }: { accounts: Accounts; auth: Auth; realtime: Realtime },
+): Route[] {
   const tenants = createTenants(context);
 
   const admin = (accountId: string) => {
@@ -39,7 +42,11 @@ export function tenantRoutes(context: ServiceContext, { accounts, auth, realtime
         const tenant = tenants.ofAccount(accountId);
         if (!tenant?.sign_public_key) return {};
         const sealed = JSON.parse(tenant.sealed ?? '{}') as Record<string, string>;
-        return { tenantId: tenant.id, signPublicKey: tenant.sign_public_key, sealed: { sign: sealed[accountId] ?? null } };
+        return {
+          tenantId: tenant.id,
+          signPublicKey: tenant.sign_public_key,
+          sealed: { sign: sealed[accountId] ?? null },
+        };
       },
     },
     {
@@ -51,16 +58,30 @@ export function tenantRoutes(context: ServiceContext, { accounts, auth, realtime
         const { body } = request;
         bytesField(body, 'signPublicKey', 32);
         const sealed = body.sealed;
-        if (!isObject(sealed) || !Object.values(sealed).every((value) => typeof value === 'string' && SEALED_FORM.test(value))) {
+        if (
+          !isObject(sealed) ||
+          !Object.values(sealed).every(
+            (value) => typeof value === 'string' && SEALED_FORM.test(value),
+          )
+        ) {
           throw badRequest();
         }
         const tenant = tenants.ensure(accountId);
-        const admins = tenants.members(tenant.id).filter((member) => member.role === 'admin').map((member) => member.accountId);
+        const admins = tenants
+          .members(tenant.id)
+          .filter((member) => member.role === 'admin')
+          .map((member) => member.accountId);
         const sealedFor = Object.keys(sealed);
         if (sealedFor.length !== admins.length || !admins.every((id) => sealedFor.includes(id))) {
           throw new HttpError(409, 'stale_admins');
         }
-        if (!tenants.setKeys(tenant.id, body.signPublicKey as string, sealed as Record<string, string>)) {
+        if (
+          !tenants.setKeys(
+            tenant.id,
+            body.signPublicKey as string,
+            sealed as Record<string, string>,
+          )
+        ) {
           throw new HttpError(409, 'keys_exist');
         }
         return { tenantId: tenant.id };
@@ -87,15 +108,22 @@ export function tenantRoutes(context: ServiceContext, { accounts, auth, realtime
         const signature = request.body.signature as string;
         const text = canonicalJson(policy);
         const version = isObject(policy) ? policy.version : undefined;
-        if (text === undefined || !Number.isSafeInteger(version) || (version as number) < 1 || (version as number) > MAX_VERSION) {
+        if (
+          text === undefined ||
+          !Number.isSafeInteger(version) ||
+          (version as number) < 1 ||
+          (version as number) > MAX_VERSION
+        ) {
           throw badRequest();
         }
         const message = signedMessage(POLICY_CONTEXT, tenant.id, text);
-        if (!verifyBase64url(tenant.sign_public_key, signature, message)) throw new HttpError(400, 'bad_signature');
+        if (!verifyBase64url(tenant.sign_public_key, signature, message))
+          throw new HttpError(400, 'bad_signature');
         if (!tenants.setPolicy(tenant.id, { policy: policy as { version: number }, signature })) {
           throw new HttpError(409, 'stale_policy');
         }
-        for (const member of tenants.members(tenant.id)) realtime.notify(member.accountId, { t: 'policy.changed' });
+        for (const member of tenants.members(tenant.id))
+          realtime.notify(member.accountId, { t: 'policy.changed' });
         return {};
       },
     },

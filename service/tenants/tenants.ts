@@ -17,15 +17,23 @@ export function createTenants({ db, now }: ServiceContext) {
      JOIN tenant_members ON tenant_members.tenant_id = tenants.id WHERE tenant_members.account_id = ?`,
   );
   const insertTenant = db.prepare('INSERT INTO tenants (id, created_at) VALUES (?, ?)');
-  const insertMember = db.prepare('INSERT INTO tenant_members (account_id, tenant_id) VALUES (?, ?)');
+  const insertMember = db.prepare(
+    'INSERT INTO tenant_members (account_id, tenant_id) VALUES (?, ?)',
+  );
   const members = db.prepare<[string], { account_id: string; role: string }>(
     `SELECT tenant_members.account_id, accounts.role FROM tenant_members
      JOIN accounts ON accounts.id = tenant_members.account_id WHERE tenant_members.tenant_id = ?`,
   );
-  const setKeys = db.prepare('UPDATE tenants SET sign_public_key = ?, sealed = ? WHERE id = ? AND sign_public_key IS NULL');
+  const setKeys = db.prepare(
+    'UPDATE tenants SET sign_public_key = ?, sealed = ? WHERE id = ? AND sign_public_key IS NULL',
+  );
   const setPolicy = db.prepare('UPDATE tenants SET policy = ? WHERE id = ?');
-  const byId = db.prepare<[string], TenantRow>('SELECT id, sign_public_key, sealed, policy FROM tenants WHERE id = ?');
-  const getPin = db.prepare<[string], { sealed_pin: string }>('SELECT sealed_pin FROM tenant_pins WHERE account_id = ?');
+  const byId = db.prepare<[string], TenantRow>(
+    'SELECT id, sign_public_key, sealed, policy FROM tenants WHERE id = ?',
+  );
+  const getPin = db.prepare<[string], { sealed_pin: string }>(
+    'SELECT sealed_pin FROM tenant_pins WHERE account_id = ?',
+  );
   const putPin = db.prepare(
     `INSERT INTO tenant_pins (account_id, sealed_pin) VALUES (?, ?)
      ON CONFLICT (account_id) DO UPDATE SET sealed_pin = excluded.sealed_pin`,
@@ -58,10 +66,15 @@ export function createTenants({ db, now }: ServiceContext) {
     },
 
     /** Stores the signed policy when its version is above the stored one; false otherwise. */
-    setPolicy(tenantId: string, signed: { policy: { version: number }; signature: string }): boolean {
+    setPolicy(
+      tenantId: string,
+      signed: { policy: { version: number }; signature: string },
+    ): boolean {
       return db.transaction(() => {
         const stored = byId.get(tenantId)?.policy;
-        const version = stored ? (JSON.parse(stored) as { policy: { version: number } }).policy.version : 0;
+        const version = stored
+          ? (JSON.parse(stored) as { policy: { version: number } }).policy.version
+          : 0;
         if (signed.policy.version <= version) return false;
         setPolicy.run(JSON.stringify(signed), tenantId);
         return true;

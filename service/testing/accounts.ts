@@ -13,7 +13,8 @@ export const sampleRecord = {
 export const newAuthKey = (): string => randomBytes(32).toString('base64url');
 
 /** A cookie-session client with a cookie store of its own. */
-export const newClient = (service: TestService): CookieClient => createHttp({ base: service.url, fetch: cookieJarFetch().fetch });
+export const newClient = (service: TestService): CookieClient =>
+  createHttp({ base: service.url, fetch: cookieJarFetch().fetch });
 
 /** The failure of a promise, or "no failure". */
 export const failureOf = (promise: Promise<unknown>): Promise<unknown> =>
@@ -25,8 +26,14 @@ export const failureOf = (promise: Promise<unknown>): Promise<unknown> =>
 /** Signs up and confirms the authenticator; the client ends signed in, and the clock moves past the used code. */
 export async function signUp(service: TestService, email: string, authKey = newAuthKey()) {
   const http = newClient(service);
-  const { totpSecret } = await http.post<{ totpSecret: string }>('/api/signup', { email, authKey, record: sampleRecord });
-  const info = await http.post<{ id: string }>('/api/signup/totp', { code: authenticatorCode(totpSecret, service.now()) });
+  const { totpSecret } = await http.post<{ totpSecret: string }>('/api/signup', {
+    email,
+    authKey,
+    record: sampleRecord,
+  });
+  const info = await http.post<{ id: string }>('/api/signup/totp', {
+    code: authenticatorCode(totpSecret, service.now()),
+  });
   service.advance(30_000);
   return { http, authKey, totpSecret, id: info.id };
 }

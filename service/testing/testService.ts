@@ -21,7 +21,8 @@ export function cookieJarFetch() {
   const jar = new Map<string, string>();
   const fetch = async (input: string, init: RequestInit = {}): Promise<Response> => {
     const headers = new Headers(init.headers);
-    if (jar.size) headers.set('cookie', [...jar].map(([name, value]) => `${name}=${value}`).join('; '));
+    if (jar.size)
+      headers.set('cookie', [...jar].map(([name, value]) => `${name}=${value}`).join('; '));
     const response = await globalThis.fetch(input, { ...init, headers });
     for (const line of response.headers.getSetCookie()) {
       const [pair = '', ...attributes] = line.split(';');

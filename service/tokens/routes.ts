@@ -36,7 +36,11 @@ export function tokenRoutes({ devices, tokens }: { devices: Devices; tokens: Tok
         const device = liveDevice(deviceId);
         const fresh = tokens.takeNonce(deviceId, nonce);
         const message = signedMessage(TOKEN_NONCE_CONTEXT, deviceId, nonce);
-        const signed = verifySignature(Buffer.from(device.sign_public_key, 'base64url'), signature, message);
+        const signed = verifySignature(
+          Buffer.from(device.sign_public_key, 'base64url'),
+          signature,
+          message,
+        );
         const renewed = fresh && signed ? tokens.renew(deviceId, refreshToken) : undefined;
         if (!renewed) throw notSignedIn();
         return renewed;

@@ -23,7 +23,10 @@ export function createTokens({ db, now }: ServiceContext) {
      VALUES (?, ?, ?, ?, ?)`,
   );
   const removeExpired = db.prepare('DELETE FROM token_sets WHERE refresh_expires_at <= ?');
-  const byAccess = db.prepare<[Buffer, number], { account_id: string; device_id: string; revoked_at: number | null }>(
+  const byAccess = db.prepare<
+    [Buffer, number],
+    { account_id: string; device_id: string; revoked_at: number | null }
+  >(
     `SELECT devices.account_id, token_sets.device_id, devices.revoked_at FROM token_sets
      JOIN devices ON devices.id = token_sets.device_id
      WHERE token_sets.access_hash = ? AND token_sets.access_expires_at > ?`,
@@ -45,8 +48,17 @@ export function createTokens({ db, now }: ServiceContext) {
   );
 
   const fresh = () => {
-    const set = { accessToken: newSecretToken(), refreshToken: newSecretToken(), accessExpiresAt: now() + ACCESS_LIFETIME_MS };
-    const hashes = [tokenHash(set.accessToken), set.accessExpiresAt, tokenHash(set.refreshToken), now() + REFRESH_LIFETIME_MS] as const;
+    const set = {
+      accessToken: newSecretToken(),
+      refreshToken: newSecretToken(),
+      accessExpiresAt: now() + ACCESS_LIFETIME_MS,
+    };
+    const hashes = [
+      tokenHash(set.accessToken),
+      set.accessExpiresAt,
+      tokenHash(set.refreshToken),
+      now() + REFRESH_LIFETIME_MS,
+    ] as const;
     return { set, hashes };
   };
 
@@ -61,7 +73,13 @@ export function createTokens({ db, now }: ServiceContext) {
     /** Who an unexpired access token speaks for. */
     bearer(accessToken: string): BearerCaller | undefined {
       const row = byAccess.get(tokenHash(accessToken), now());
-      return row && { accountId: row.account_id, deviceId: row.device_id, revoked: row.revoked_at !== null };
+      return (
+        row && {
+          accountId: row.account_id,
+          deviceId: row.device_id,
+          revoked: row.revoked_at !== null,
+        }
+      );
     },
 
     /** A new nonce for the device, replacing any earlier one. */
@@ -76,7 +94,12 @@ export function createTokens({ db, now }: ServiceContext) {
       return db.transaction(() => {
         const row = getNonce.get(deviceId);
         removeNonce.run(deviceId);
-        return !!row && row.expires_at > now() && row.nonce.length === nonce.length && timingSafeEqual(row.nonce, nonce);
+        return (
+          !!row &&
+          row.expires_at > now() &&
+          row.nonce.length === nonce.length &&
+          timingSafeEqual(row.nonce, nonce)
+        );
       })();
     },
 

@@ -38,9 +38,9 @@ describe('one-time codes', () => {
   });
 
   it('encodes secrets in base32 (RFC 4648 vectors) and builds the otpauth address', () => {
-    expect(['', 'f', 'fo', 'foo', 'foob', 'fooba', 'foobar'].map((t) => base32Encode(Buffer.from(t)))).toEqual([
-      '', 'MY', 'MZXQ', 'MZXW6', 'MZXW6YQ', 'MZXW6YTB', 'MZXW6YTBOI',
-    ]);
+    expect(
+      ['', 'f', 'fo', 'foo', 'foob', 'fooba', 'foobar'].map((t) => base32Encode(Buffer.from(t))),
+    ).toEqual(['', 'MY', 'MZXQ', 'MZXW6', 'MZXW6YQ', 'MZXW6YTB', 'MZXW6YTBOI']);
     expect(otpauthUri('Tessalock', 'ann@example.com', 'MZXW6')).toBe(
       'otpauth://totp/Tessalock:ann%40example.com?secret=MZXW6&issuer=Tessalock&algorithm=SHA1&digits=6&period=30',
     );

@@ -24,19 +24,31 @@ export function totpCode(secret: Uint8Array, step: number): string {
  * The step whose code matches, looking one step either side of now, or
  * undefined. Steps up to `usedStep` are refused so that a code works once.
  */
-export function matchTotp(secret: Uint8Array, code: string, nowMs: number, usedStep: number): number | undefined {
+export function matchTotp(
+  secret: Uint8Array,
+  code: string,
+  nowMs: number,
+  usedStep: number,
+): number | undefined {
   if (!/^\d{6}$/.test(code)) return undefined;
   const given = Buffer.from(code);
   const now = totpStep(nowMs);
   let matched: number | undefined;
   for (let step = now - WINDOW; step <= now + WINDOW; step++) {
-    if (timingSafeEqual(Buffer.from(totpCode(secret, step)), given) && step > usedStep) matched ??= step;
+    if (timingSafeEqual(Buffer.from(totpCode(secret, step)), given) && step > usedStep)
+      matched ??= step;
   }
   return matched;
 }
 
 export function otpauthUri(issuer: string, account: string, secretBase32: string): string {
   const label = `${encodeURIComponent(issuer)}:${encodeURIComponent(account)}`;
-  const query = new URLSearchParams({ secret: secretBase32, issuer, algorithm: 'SHA1', digits: String(DIGITS), period: String(TOTP_STEP_SECONDS) });
+  const query = new URLSearchParams({
+    secret: secretBase32,
+    issuer,
+    algorithm: 'SHA1',
+    digits: String(DIGITS),
+    period: String(TOTP_STEP_SECONDS),
+  });
   return `otpauth://totp/${label}?${query}`;
 }

@@ -14,12 +14,23 @@ function optionalText(body: Record<string, unknown>, name: string): string | und
 
 function isoTime(value: unknown): string | null {
   if (value === null) return null;
-  if (typeof value !== 'string' || !/^\d{4}-\d{2}-\d{2}T[\d:.]+Z$/.test(value) || Number.isNaN(Date.parse(value))) throw badRequest();
+  if (
+    typeof value !== 'string' ||
+    !/^\d{4}-\d{2}-\d{2}T[\d:.]+Z$/.test(value) ||
+    Number.isNaN(Date.parse(value))
+  )
+    throw badRequest();
   return value;
 }
 
 function lockKdf(value: unknown): unknown {
-  if (typeof value !== 'object' || value === null || Array.isArray(value) || JSON.stringify(value).length > 1024) throw badRequest();
+  if (
+    typeof value !== 'object' ||
+    value === null ||
+    Array.isArray(value) ||
+    JSON.stringify(value).length > 1024
+  )
+    throw badRequest();
   return value;
 }
 
@@ -28,7 +39,11 @@ export function vaultAdminRoutes({ auth, admin }: { auth: Auth; admin: VaultAdmi
   const caller = (request: RequestContext) => auth.caller(request).accountId;
   const vaultId = (request: RequestContext) => idParam(request.params.id);
   return [
-    { method: 'GET', pattern: '/api/vaults', handle: (request) => ({ vaults: admin.list(caller(request)) }) },
+    {
+      method: 'GET',
+      pattern: '/api/vaults',
+      handle: (request) => ({ vaults: admin.list(caller(request)) }),
+    },
     {
       method: 'PUT',
       pattern: '/api/vaults/:id',
@@ -70,7 +85,10 @@ export function vaultAdminRoutes({ auth, admin }: { auth: Auth; admin: VaultAdmi
       pattern: '/api/vaults/:id/lock',
       handle(request) {
         const { body } = request;
-        admin.lock(caller(request), vaultId(request), { keyWrapped: textField(body, 'keyWrapped'), keyVersion: countField(body, 'keyVersion', 1) });
+        admin.lock(caller(request), vaultId(request), {
+          keyWrapped: textField(body, 'keyWrapped'),
+          keyVersion: countField(body, 'keyVersion', 1),
+        });
         return {};
       },
     },
@@ -81,7 +99,12 @@ export function vaultAdminRoutes({ auth, admin }: { auth: Auth; admin: VaultAdmi
         const { body } = request;
         const grace = body.graceMinutes === undefined ? 0 : countField(body, 'graceMinutes');
         if (grace > MAX_GRACE_MINUTES) throw badRequest();
-        return admin.destroyAfter(caller(request), vaultId(request), isoTime(body.at ?? null), grace);
+        return admin.destroyAfter(
+          caller(request),
+          vaultId(request),
+          isoTime(body.at ?? null),
+          grace,
+        );
       },
     },
     {
@@ -99,7 +122,9 @@ export function vaultAdminRoutes({ auth, admin }: { auth: Auth; admin: VaultAdmi
         admin.changeFolder(caller(request), idParam(request.params.id), {
           keyVersion: countField(body, 'keyVersion', 1),
           ...(encryptedName === undefined ? {} : { encryptedName }),
-          ...(body.parentId === undefined ? {} : { parentId: body.parentId === null ? null : idField(body, 'parentId') }),
+          ...(body.parentId === undefined
+            ? {}
+            : { parentId: body.parentId === null ? null : idField(body, 'parentId') }),
         });
         return {};
       },

@@ -47,15 +47,21 @@ export function createVaultAdmin({ db }: ServiceContext, clock: Clock) {
        WHERE m.account_id = ? ORDER BY v.id`,
     ),
     rename: db.prepare('UPDATE vaults SET encrypted_name = ?, seq = ? WHERE id = ?'),
-    lockedName: db.prepare('UPDATE vault_members SET locked_name = ?, seq = ? WHERE vault_id = ? AND account_id = ? AND lock_kdf IS NOT NULL'),
-    lock: db.prepare('UPDATE vault_members SET key_wrapped = ?, lock_kdf = ?, locked_name = ?, seq = ? WHERE vault_id = ? AND account_id = ?'),
+    lockedName: db.prepare(
+      'UPDATE vault_members SET locked_name = ?, seq = ? WHERE vault_id = ? AND account_id = ? AND lock_kdf IS NOT NULL',
+    ),
+    lock: db.prepare(
+      'UPDATE vault_members SET key_wrapped = ?, lock_kdf = ?, locked_name = ?, seq = ? WHERE vault_id = ? AND account_id = ?',
+    ),
     setDestroy: db.prepare(
       `INSERT INTO vault_destroy (vault_id, destroy_after, grace_minutes, pending_at) VALUES (?, ?, ?, NULL)
        ON CONFLICT (vault_id) DO UPDATE SET destroy_after = excluded.destroy_after, grace_minutes = excluded.grace_minutes, pending_at = NULL`,
     ),
     clearDestroy: db.prepare('DELETE FROM vault_destroy WHERE vault_id = ?'),
     touchVault: db.prepare('UPDATE vaults SET seq = ? WHERE id = ?'),
-    members: db.prepare<[string], { account_id: string }>('SELECT account_id FROM vault_members WHERE vault_id = ?'),
+    members: db.prepare<[string], { account_id: string }>(
+      'SELECT account_id FROM vault_members WHERE vault_id = ?',
+    ),
     foldersOf: db.prepare<[string], Record<string, unknown>>(
       `SELECT id, vault_id AS vaultId, parent_id AS parentId, wrapped_folder_key AS wrappedFolderKey,
               encrypted_name AS encryptedName, key_version AS keyVersion FROM folders WHERE vault_id = ? ORDER BY id`,
@@ -64,10 +70,14 @@ export function createVaultAdmin({ db }: ServiceContext, clock: Clock) {
       'SELECT s.account_id, s.folder_id FROM folder_shares s JOIN folders f ON f.id = s.folder_id WHERE f.vault_id = ?',
     ),
     deleteVault: db.prepare('DELETE FROM vaults WHERE id = ?'),
-    folder: db.prepare<[string], FolderRow>('SELECT id, vault_id, parent_id, key_version FROM folders WHERE id = ?'),
+    folder: db.prepare<[string], FolderRow>(
+      'SELECT id, vault_id, parent_id, key_version FROM folders WHERE id = ?',
+    ),
     folderName: db.prepare('UPDATE folders SET encrypted_name = ?, seq = ? WHERE id = ?'),
     folderParent: db.prepare('UPDATE folders SET parent_id = ?, seq = ? WHERE id = ?'),
-    tombstone: db.prepare('INSERT INTO tombstones (seq, account_id, kind, record_id) VALUES (?, ?, ?, ?)'),
+    tombstone: db.prepare(
+      'INSERT INTO tombstones (seq, account_id, kind, record_id) VALUES (?, ?, ?, ?)',
+    ),
   };
   const member = (accountId: string, vaultId: string) => {
     const found = access.member(accountId, vaultId);
@@ -96,35 +106,67 @@ export function createVaultAdmin({ db }: ServiceContext, clock: Clock) {
         destroyAfter: row.destroy_after,
         destroyGraceMinutes: row.grace_minutes ?? 0,
         destroyPendingAt: row.pending_at,
-        ...(row.lock_kdf !== null ? { locked: true, lockedName: row.locked_name, lockKdf: JSON.parse(row.lock_kdf) as unknown } : {}),
+        ...(row.lock_kdf !== null
+          ? {
+              locked: true,
+              lockedName: row.locked_name,
+              lockKdf: JSON.parse(row.lock_kdf) as unknown,
+            }
+          : {}),
       }));
     },
-    rename: db.transaction((accountId: string, vaultId: string, change: { encryptedName: string; keyVersion: number; lockedName?: string }) => {
-      sameKey(change.keyVersion, owned(accountId, vaultId).key_version);
-      const seq = clock.tick();
-      statements.rename.run(change.encryptedName, seq, vaultId);
-      if (change.lockedName !== undefined) statements.lockedName.run(change.lockedName, seq, vaultId, accountId);
-    }),
-    /** A vault password is the caller's own: it changes how the vault key is wrapped for this member only. */
-    lock: db.transaction(
-      (accountId: string, vaultId: string, lock: { keyWrapped: string; keyVersion: number; lockKdf?: unknown; lockedName?: string }) => {
-        sameKey(lock.keyVersion, member(accountId, vaultId).key_version);
-        const kdf = lock.lockKdf === undefined ? null : JSON.stringify(lock.lockKdf);
-        statements.lock.run(lock.keyWrapped, kdf, lock.lockedName ?? null, clock.tick(), vaultId, accountId);
+    rename: db.transaction(
+      (
+        accountId: string,
+        vaultId: string,
+        change: { encryptedName: string; keyVersion: number; lockedName?: string },
+      ) => {
+        sameKey(change.keyVersion, owned(accountId, vaultId).key_version);
+        const seq = clock.tick();
+        statements.rename.run(change.encryptedName, seq, vaultId);
+        if (change.lockedName !== undefined)
+          statements.lockedName.run(change.lockedName, seq, vaultId, accountId);
       },
     ),
-    destroyAfter: db.transaction((accountId: string, vaultId: string, at: string | null, graceMinutes: number) => {
-      owned(accountId, vaultId);
-      if (at === null) statements.clearDestroy.run(vaultId);
-      else statements.setDestroy.run(vaultId, at, graceMinutes);
-      statements.touchVault.run(clock.tick(), vaultId);
-      return { destroyAfter: at, destroyGraceMinutes: at === null ? 0 : graceMinutes, destroyPendingAt: null };
-    }),
+    /** A vault password is the caller's own: it changes how the vault key is wrapped for this member only. */
+    lock: db.transaction(
+      (
+        accountId: string,
+        vaultId: string,
+        lock: { keyWrapped: string; keyVersion: number; lockKdf?: unknown; lockedName?: string },
+      ) => {
+        sameKey(lock.keyVersion, member(accountId, vaultId).key_version);
+        const kdf = lock.lockKdf === undefined ? null : JSON.stringify(lock.lockKdf);
+        statements.lock.run(
+          lock.keyWrapped,
+          kdf,
+          lock.lockedName ?? null,
+          clock.tick(),
+          vaultId,
+          accountId,
+        );
+      },
+    ),
+    destroyAfter: db.transaction(
+      (accountId: string, vaultId: string, at: string | null, graceMinutes: number) => {
+        owned(accountId, vaultId);
+        if (at === null) statements.clearDestroy.run(vaultId);
+        else statements.setDestroy.run(vaultId, at, graceMinutes);
+        statements.touchVault.run(clock.tick(), vaultId);
+        return {
+          destroyAfter: at,
+          destroyGraceMinutes: at === null ? 0 : graceMinutes,
+          destroyPendingAt: null,
+        };
+      },
+    ),
     /** Deletes the vault with everything in it; members lose the vault, grantees their shares. */
     remove: db.transaction((accountId: string, vaultId: string) => {
       owned(accountId, vaultId);
-      for (const { account_id } of statements.members.all(vaultId)) statements.tombstone.run(clock.tick(), account_id, 'member', vaultId);
-      for (const share of statements.grantees.all(vaultId)) statements.tombstone.run(clock.tick(), share.account_id, 'share', share.folder_id);
+      for (const { account_id } of statements.members.all(vaultId))
+        statements.tombstone.run(clock.tick(), account_id, 'member', vaultId);
+      for (const share of statements.grantees.all(vaultId))
+        statements.tombstone.run(clock.tick(), share.account_id, 'share', share.folder_id);
       statements.deleteVault.run(vaultId);
     }),
     folders(accountId: string, vaultId: string) {
@@ -139,7 +181,7 @@ export function createVaultAdmin({ db }: ServiceContext, clock: Clock) {
       sameKey(change.keyVersion, folder.key_version);
       const seq = clock.tick();
       if (change.parentId !== undefined) {
-        for (let at = change.parentId; at !== null; ) {
+        for (let at = change.parentId; at !== null;) {
           const parent = statements.folder.get(at);
           if (!parent || parent.vault_id !== folder.vault_id) throw notFound();
           if (parent.id === folderId) throw new HttpError(409, 'folder_cycle');
@@ -147,7 +189,8 @@ export function createVaultAdmin({ db }: ServiceContext, clock: Clock) {
         }
         statements.folderParent.run(change.parentId, seq, folderId);
       }
-      if (change.encryptedName !== undefined) statements.folderName.run(change.encryptedName, seq, folderId);
+      if (change.encryptedName !== undefined)
+        statements.folderName.run(change.encryptedName, seq, folderId);
     }),
   };
 }

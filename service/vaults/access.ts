@@ -22,13 +22,22 @@ export function createAccess(db: Db) {
     `SELECT m.vault_id, v.kind, m.role, v.key_version FROM vault_members m JOIN vaults v ON v.id = m.vault_id
      WHERE m.vault_id = ? AND m.account_id = ?`,
   );
-  const folder = db.prepare<[string], FolderRow>('SELECT id, vault_id, parent_id, key_version FROM folders WHERE id = ?');
-  const share = db.prepare<[string, string], { access: Access }>('SELECT access FROM folder_shares WHERE folder_id = ? AND account_id = ?');
-  const members = db.prepare<[string], { account_id: string }>('SELECT account_id FROM vault_members WHERE vault_id = ?');
-  const grantees = db.prepare<[string], { account_id: string }>('SELECT account_id FROM folder_shares WHERE folder_id = ?');
+  const folder = db.prepare<[string], FolderRow>(
+    'SELECT id, vault_id, parent_id, key_version FROM folders WHERE id = ?',
+  );
+  const share = db.prepare<[string, string], { access: Access }>(
+    'SELECT access FROM folder_shares WHERE folder_id = ? AND account_id = ?',
+  );
+  const members = db.prepare<[string], { account_id: string }>(
+    'SELECT account_id FROM vault_members WHERE vault_id = ?',
+  );
+  const grantees = db.prepare<[string], { account_id: string }>(
+    'SELECT account_id FROM folder_shares WHERE folder_id = ?',
+  );
 
   return {
-    member: (accountId: string, vaultId: string): MemberRow | undefined => member.get(vaultId, accountId),
+    member: (accountId: string, vaultId: string): MemberRow | undefined =>
+      member.get(vaultId, accountId),
 
     /** The folder and the caller's access to it, or undefined when the caller may not see it at all. */
     folder(accountId: string, folderId: string): { folder: FolderRow; access: Access } | undefined {

@@ -17,7 +17,11 @@ export function countField(body: Record<string, unknown>, name: string, min = 0)
 }
 
 /** An encrypted text of 1 to `max` characters. */
-export function sealedField(body: Record<string, unknown>, name: string, max = MAX_SEALED_TEXT): string {
+export function sealedField(
+  body: Record<string, unknown>,
+  name: string,
+  max = MAX_SEALED_TEXT,
+): string {
   const value = body[name];
   if (typeof value !== 'string' || value.length === 0 || value.length > max) throw badRequest();
   return value;

@@ -52,7 +52,8 @@ export function vaultRoutes({ auth, store }: { auth: Auth; store: VaultStore }):
     {
       method: 'GET',
       pattern: '/api/folders/:id/items',
-      handle: (request) => store.listItems(auth.caller(request).accountId, idParam(request.params.id)),
+      handle: (request) =>
+        store.listItems(auth.caller(request).accountId, idParam(request.params.id)),
     },
     {
       method: 'PUT',

@@ -57,20 +57,31 @@ export function createVaultStore({ db, now }: ServiceContext) {
        VALUES (@id, @vaultId, @parentId, @wrappedFolderKey, @encryptedName, 1, @seq) ON CONFLICT (id) DO NOTHING`,
     ),
     children: db.prepare<[string], { id: string }>('SELECT id FROM folders WHERE parent_id = ?'),
-    folderById: db.prepare<[string], FolderRow>('SELECT id, vault_id, parent_id, key_version FROM folders WHERE id = ?'),
+    folderById: db.prepare<[string], FolderRow>(
+      'SELECT id, vault_id, parent_id, key_version FROM folders WHERE id = ?',
+    ),
     deleteFolder: db.prepare('DELETE FROM folders WHERE id = ?'),
-    item: db.prepare<[string], ItemRow>('SELECT id, folder_id, version, ciphertext FROM items WHERE id = ?'),
+    item: db.prepare<[string], ItemRow>(
+      'SELECT id, folder_id, version, ciphertext FROM items WHERE id = ?',
+    ),
     itemsOf: db.prepare<[string], { id: string; version: number; ciphertext: string }>(
       'SELECT id, version, ciphertext FROM items WHERE folder_id = ? ORDER BY id',
     ),
-    insertItem: db.prepare('INSERT INTO items (id, folder_id, version, ciphertext, seq) VALUES (?, ?, 1, ?, ?)'),
-    updateItem: db.prepare('UPDATE items SET folder_id = ?, version = ?, ciphertext = ?, seq = ? WHERE id = ?'),
+    insertItem: db.prepare(
+      'INSERT INTO items (id, folder_id, version, ciphertext, seq) VALUES (?, ?, 1, ?, ?)',
+    ),
+    updateItem: db.prepare(
+      'UPDATE items SET folder_id = ?, version = ?, ciphertext = ?, seq = ? WHERE id = ?',
+    ),
     deleteItem: db.prepare('DELETE FROM items WHERE id = ?'),
-    tombstone: db.prepare('INSERT INTO tombstones (seq, account_id, kind, record_id) VALUES (?, ?, ?, ?)'),
+    tombstone: db.prepare(
+      'INSERT INTO tombstones (seq, account_id, kind, record_id) VALUES (?, ?, ?, ?)',
+    ),
   };
 
   const bury = (accountIds: Iterable<string>, kind: string, recordId: string): void => {
-    for (const accountId of new Set(accountIds)) statements.tombstone.run(clock.tick(), accountId, kind, recordId);
+    for (const accountId of new Set(accountIds))
+      statements.tombstone.run(clock.tick(), accountId, kind, recordId);
   };
 
   /** The folder when the caller may write into it: 404 when it cannot see it, 403 when it may only read or fill. */
@@ -108,17 +119,33 @@ export function createVaultStore({ db, now }: ServiceContext) {
 
     createVault: db.transaction((accountId: string, vault: NewVault) => {
       const seq = clock.tick();
-      const added = statements.insertVault.run({ ...vault, accountId, createdAt: now(), seq }).changes === 1;
+      const added =
+        statements.insertVault.run({ ...vault, accountId, createdAt: now(), seq }).changes === 1;
       if (!added) throw new HttpError(409, 'vault_exists');
-      statements.insertMember.run({ vaultId: vault.id, accountId, role: 'owner', keyWrapped: vault.keyWrapped, seq });
+      statements.insertMember.run({
+        vaultId: vault.id,
+        accountId,
+        role: 'owner',
+        keyWrapped: vault.keyWrapped,
+        seq,
+      });
       return { id: vault.id, kind: vault.kind, role: 'owner', keyVersion: 1 };
     }),
 
     createFolder: db.transaction((accountId: string, folder: NewFolder) => {
       const vault = ownedVault(accountId, folder.vaultId);
       if (folder.vaultKeyVersion !== vault.key_version) throw staleKey();
-      if (folder.parentId !== undefined && statements.folderById.get(folder.parentId)?.vault_id !== folder.vaultId) throw notFound();
-      const added = statements.insertFolder.run({ ...folder, parentId: folder.parentId ?? null, seq: clock.tick() }).changes === 1;
+      if (
+        folder.parentId !== undefined &&
+        statements.folderById.get(folder.parentId)?.vault_id !== folder.vaultId
+      )
+        throw notFound();
+      const added =
+        statements.insertFolder.run({
+          ...folder,
+          parentId: folder.parentId ?? null,
+          seq: clock.tick(),
+        }).changes === 1;
       if (!added) throw new HttpError(409, 'folder_exists');
       return { id: folder.id, keyVersion: 1 };
     }),
@@ -139,7 +166,11 @@ export function createVaultStore({ db, now }: ServiceContext) {
     listItems(accountId: string, folderId: string) {
       const found = access.folder(accountId, folderId);
       if (!found) throw notFound();
-      return { access: found.access, keyVersion: found.folder.key_version, items: statements.itemsOf.all(folderId) };
+      return {
+        access: found.access,
+        keyVersion: found.folder.key_version,
+        items: statements.itemsOf.all(folderId),
+      };
     },
 
     /** Writes an item on the version it was based on (0 for a new one); gives the new version. */
@@ -164,7 +195,11 @@ export function createVaultStore({ db, now }: ServiceContext) {
         const before = access.audience(current.folder);
         const after = access.audience(folder);
         const staying = new Set([...after.members, ...after.grantees]);
-        bury([...before.members, ...before.grantees].filter((id) => !staying.has(id)), 'item', write.id);
+        bury(
+          [...before.members, ...before.grantees].filter((id) => !staying.has(id)),
+          'item',
+          write.id,
+        );
       }
       const version = stored.version + 1;
       statements.updateItem.run(folder.id, version, write.ciphertext, clock.tick(), write.id);

@@ -3,8 +3,8 @@
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
 
-#include <utility>
 #include <webkit2/webkit2.h>
+#include <utility>
 
 #include "app/main_thread.h"
 #include "automation/automation.h"
@@ -33,17 +33,17 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 WebKitUserContentManager* make_user_content(const context::Context& context) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   for (const std::string& source : context.injected_scripts) {
-    WebKitUserScript* script = webkit_user_script_new(
-        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);
   }
   return manager;
 }
 
-WebKitWebContext* make_web_context(const std::filesystem::path& data_dir,
-                                   const std::string& app_id, const context::Context& context) {
+WebKitWebContext* make_web_context(const std::filesystem::path& data_dir, const std::string& app_id,
+                                   const context::Context& context) {
   auto web_data = data_dir / "webview";
   auto cache = std::filesystem::path(g_get_user_cache_dir()) / app_id / "webview";
   g_mkdir_with_parents(data_dir.c_str(), 0700);
@@ -96,11 +96,11 @@ void App::emit(std::string event, nlohmann::json payload) {
 }
 
 void App::emit_to(std::string label, std::string event, nlohmann::json payload) {
-  run_on_main([this, label = std::move(label), event = std::move(event),
-               payload = std::move(payload)] {
-    for (const auto& window : windows_)
-      if (window->label() == label) deliver_event(window->web_view(), event, payload);
-  });
+  run_on_main(
+      [this, label = std::move(label), event = std::move(event), payload = std::move(payload)] {
+        for (const auto& window : windows_)
+          if (window->label() == label) deliver_event(window->web_view(), event, payload);
+      });
 }
 
 void App::exit(int status) {
@@ -144,9 +144,10 @@ void App::create_windows() {
   for (const auto& def : context_.windows) {
     auto window = std::make_unique<Window>(def, web_context_, user_content_, options_.automation);
     auto* close = new CloseContext{this, window.get()};
-    g_signal_connect_data(window->widget(), "delete-event", G_CALLBACK(on_delete), close,
-                          [](gpointer data, GClosure*) { delete static_cast<CloseContext*>(data); },
-                          GConnectFlags(0));
+    g_signal_connect_data(
+        window->widget(), "delete-event", G_CALLBACK(on_delete), close,
+        [](gpointer data, GClosure*) { delete static_cast<CloseContext*>(data); },
+        GConnectFlags(0));
     window->load(std::string(kPageOrigin) + "/" + def.page);
     windows_.push_back(std::move(window));
   }

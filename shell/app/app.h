@@ -5,8 +5,8 @@
 
 #include <filesystem>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>

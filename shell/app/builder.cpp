@@ -23,8 +23,8 @@ Builder& Builder::on_window_event(WindowEventHook hook) {
 }
 
 Builder::Result Builder::build(context::Context context, Options options) && {
-  auto app = std::make_unique<App>(std::move(context), std::move(plugins_), std::move(hooks_),
-                                   options);
+  auto app =
+      std::make_unique<App>(std::move(context), std::move(plugins_), std::move(hooks_), options);
   BuildVerdict verdict = app->build_plugins();
   switch (verdict.kind) {
     case BuildVerdict::Kind::End:

@@ -160,7 +160,8 @@ void start_hop(SoupSession* session, std::shared_ptr<HttpRequest> request,
   for (const auto& [name, value] : request->headers) {
     if (page_may_set(name)) soup_message_headers_append(headers, name.c_str(), value.c_str());
   }
-  if (request->body != nullptr) soup_message_set_request_body_from_bytes(message, nullptr, request->body);
+  if (request->body != nullptr)
+    soup_message_set_request_body_from_bytes(message, nullptr, request->body);
   auto* hop = new Hop{session, request, std::move(responder), message, redirects};
   soup_session_send_async(session, message, G_PRIORITY_DEFAULT, request->cancellable, on_sent, hop);
 }

@@ -41,8 +41,8 @@ std::optional<std::string> refuse_request(const std::optional<std::string>& orig
 std::optional<std::string> check_capability(const context::Context& context, std::string_view key,
                                             std::string_view window) {
   const context::Capability* capability = context.capability(key);
-  if (capability == nullptr || std::ranges::find(capability->windows, window) ==
-                                   capability->windows.end()) {
+  if (capability == nullptr ||
+      std::ranges::find(capability->windows, window) == capability->windows.end()) {
     return "not allowed: the window \"" + std::string(window) + "\" may not call " +
            std::string(key);
   }

@@ -44,8 +44,7 @@ std::string read_body(WebKitURISchemeRequest* request) {
   return body;
 }
 
-std::vector<std::pair<std::string, std::string>> request_headers(
-    WebKitURISchemeRequest* request) {
+std::vector<std::pair<std::string, std::string>> request_headers(WebKitURISchemeRequest* request) {
   std::vector<std::pair<std::string, std::string>> out;
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
   if (headers == nullptr) return out;
@@ -76,8 +75,8 @@ void handle(WebKitURISchemeRequest* request, gpointer data) {
     return;
   }
   Window* window = app.window_for_view(webkit_uri_scheme_request_get_web_view(request));
-  g_autoptr(GUri) uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE,
-                                    nullptr);
+  g_autoptr(GUri) uri =
+      g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr);
   if (window == nullptr || uri == nullptr || g_strcmp0(g_uri_get_host(uri), "localhost") != 0) {
     refuse(request, "refused: unknown caller");
     return;

@@ -16,7 +16,8 @@ void dispatch(App& app, Invocation invocation) {
     if (bar != std::string::npos) {
       std::string name = key.substr(7, bar - 7);
       std::string command = key.substr(bar + 1);
-      if (Plugin* plugin = app.plugin_named(name)) handled = plugin->invoke(app, command, invocation);
+      if (Plugin* plugin = app.plugin_named(name))
+        handled = plugin->invoke(app, command, invocation);
     }
   } else if (const auto& handler = app.hooks().invoke) {
     handled = handler(app, invocation);

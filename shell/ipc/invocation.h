@@ -25,8 +25,8 @@ using Arguments = std::variant<nlohmann::json, RawBody>;
 
 struct Answer {
   bool ok = true;
-  bool raw = false;   // bytes instead of JSON
-  std::string body;   // serialised JSON, raw bytes, or the error string
+  bool raw = false;  // bytes instead of JSON
+  std::string body;  // serialised JSON, raw bytes, or the error string
 };
 
 // Delivers a call's answer exactly once, from any thread. A call dropped

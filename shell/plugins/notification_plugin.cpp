@@ -15,9 +15,9 @@ std::string text_option(const nlohmann::json& options, const char* key) {
 
 void show(Invocation& call) {
   const nlohmann::json* args = call.json();
-  const nlohmann::json options =
-      args != nullptr && args->is_object() && args->contains("options") ? args->at("options")
-                                                                        : nlohmann::json::object();
+  const nlohmann::json options = args != nullptr && args->is_object() && args->contains("options")
+                                     ? args->at("options")
+                                     : nlohmann::json::object();
   std::string title = text_option(options, "title");
   if (title.empty()) {
     call.responder->reject("a notification needs a title");

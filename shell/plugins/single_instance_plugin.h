@@ -12,8 +12,8 @@ namespace tessalock::shell {
 // the callback on its main loop, with the hand-over's activation pending.
 class SingleInstancePlugin : public Plugin {
  public:
-  using Callback = std::function<void(App&, const std::vector<std::string>& args,
-                                      const std::string& cwd)>;
+  using Callback =
+      std::function<void(App&, const std::vector<std::string>& args, const std::string& cwd)>;
   SingleInstancePlugin(SecondStart self, Callback on_second)
       : self_(std::move(self)), on_second_(std::move(on_second)) {}
 

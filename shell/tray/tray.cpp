@@ -13,10 +13,9 @@ namespace {
 std::optional<std::string> write_icon(const std::vector<std::uint8_t>& rgba,
                                       const std::filesystem::path& file) {
   const int side = static_cast<int>(std::lround(std::sqrt(rgba.size() / 4.0)));
-  if (side <= 0 || static_cast<std::size_t>(side) * side * 4 != rgba.size())
-    return "an app icon";
-  g_autoptr(GdkPixbuf) pixbuf = gdk_pixbuf_new_from_data(
-      rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, side, side, side * 4, nullptr, nullptr);
+  if (side <= 0 || static_cast<std::size_t>(side) * side * 4 != rgba.size()) return "an app icon";
+  g_autoptr(GdkPixbuf) pixbuf = gdk_pixbuf_new_from_data(rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                         side, side, side * 4, nullptr, nullptr);
   g_autoptr(GError) error = nullptr;
   if (!gdk_pixbuf_save(pixbuf, file.c_str(), "png", &error, nullptr))
     return std::string("cannot write the tray icon: ") + error->message;

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -46,9 +46,10 @@ std::optional<std::string> prepare_private_folder(const std::filesystem::path& f
   std::filesystem::create_directories(folder, error);
   if (error) return os_failure(error.value()).text;
   Fd handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  struct stat status{};
+  struct stat status {};
   if (!handle || ::fstat(handle.get(), &status) != 0) return os_failure().text;
-  if (status.st_uid != ::geteuid()) return "the folder " + folder.string() + " belongs to another user";
+  if (status.st_uid != ::geteuid())
+    return "the folder " + folder.string() + " belongs to another user";
   if (::fchmod(handle.get(), 0700) != 0) return os_failure().text;
   return std::nullopt;
 }

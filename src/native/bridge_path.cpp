@@ -28,9 +28,7 @@ std::filesystem::path base_folder() {
 
 }  // namespace
 
-std::filesystem::path bridge_socket_path() {
-  return base_folder() / kHostName / "native.sock";
-}
+std::filesystem::path bridge_socket_path() { return base_folder() / kHostName / "native.sock"; }
 
 std::optional<LocalAddress> local_socket_address(const std::filesystem::path& path) {
   const std::string& text = path.native();

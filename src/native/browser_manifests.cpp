@@ -44,8 +44,8 @@ std::filesystem::path config_folder(const std::filesystem::path& home) {
 // Unicode's White_Space characters.
 bool is_white_space(gunichar c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 // `piece` (valid UTF-8) without white space at either end.
@@ -126,8 +126,7 @@ std::string host_manifest_text(BrowserFamily family, const std::string& executab
     manifest["allowed_extensions"] = {std::string(firefox_extension_id())};
   } else {
     auto& origins = manifest["allowed_origins"] = nlohmann::json::array();
-    for (const auto& id : ids)
-      origins.push_back(std::string(kChromiumOriginPrefix) + id + "/");
+    for (const auto& id : ids) origins.push_back(std::string(kChromiumOriginPrefix) + id + "/");
   }
   return manifest.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -152,7 +151,8 @@ Outcome<std::vector<std::filesystem::path>> write_browser_manifests(bool on) {
     std::filesystem::create_directories(target.manifest_folder, error);
     if (error) return os_failure(error.value());
     auto file = manifest_file(target);
-    auto text = host_manifest_text(target.family, std::get<std::filesystem::path>(executable).string(), ids);
+    auto text = host_manifest_text(target.family,
+                                   std::get<std::filesystem::path>(executable).string(), ids);
     if (auto failure = write_file(file, text)) return *failure;
     written.push_back(std::move(file));
   }

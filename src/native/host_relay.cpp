@@ -23,8 +23,8 @@ Fd connect_to_application(const std::filesystem::path& socket_path) {
   if (!local) return {};
   Fd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!socket) return {};
-  if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&local->address),
-                local->length) != 0)
+  if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&local->address), local->length) !=
+      0)
     return {};
   if (!peer_is_same_user(socket.get())) return {};
   return socket;

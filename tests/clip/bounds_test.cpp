@@ -15,9 +15,10 @@ TEST(ClipBounds, TheDelayIsRaisedToOneSecondAndLoweredToTwoMinutes) {
     std::int64_t used;
   };
   const Case cases[] = {
-      {0, 1'000},          {1, 1'000},           {999, 1'000},
-      {1'000, 1'000},      {30'000, 30'000},     {120'000, 120'000},
-      {120'001, 120'000},  {std::numeric_limits<std::uint64_t>::max(), 120'000},
+      {0, 1'000},         {1, 1'000},
+      {999, 1'000},       {1'000, 1'000},
+      {30'000, 30'000},   {120'000, 120'000},
+      {120'001, 120'000}, {std::numeric_limits<std::uint64_t>::max(), 120'000},
   };
   for (const auto& c : cases) EXPECT_EQ(bounded_clear_delay(c.asked).count(), c.used) << c.asked;
 }

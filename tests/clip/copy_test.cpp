@@ -23,17 +23,21 @@ ClipboardState state;
 void run_until(const bool& done, milliseconds limit = milliseconds(10'000)) {
   auto deadline = Clock::now() + limit;
   // Wakes the loop now and then so that the time-out is noticed.
-  guint tick = g_timeout_add(50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  guint tick = g_timeout_add(
+      50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
   while (!done && Clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
   g_source_remove(tick);
 }
 
 void run_for(milliseconds span) {
   bool done = false;
-  g_timeout_add(static_cast<guint>(span.count()), [](gpointer flag) {
-    *static_cast<bool*>(flag) = true;
-    return G_SOURCE_REMOVE;
-  }, &done);
+  g_timeout_add(
+      static_cast<guint>(span.count()),
+      [](gpointer flag) {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &done);
   run_until(done, span + milliseconds(1'000));
 }
 

@@ -29,10 +29,9 @@ TEST(Context, ProductPackageAndBundle) {
   EXPECT_EQ(c.package.version.patch, 13);
   EXPECT_EQ(c.package.description, "Tessalock for the desktop");
   EXPECT_EQ(c.package.package_name, "tessalock-desktop");
-  EXPECT_EQ(c.bundle.icons,
-            (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
-                                      "icons/128x128@2x.png", "icons/icon.png",
-                                      "icons/icon.icns", "icons/icon.ico"}));
+  EXPECT_EQ(c.bundle.icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
+                                                      "icons/128x128@2x.png", "icons/icon.png",
+                                                      "icons/icon.icns", "icons/icon.ico"}));
   EXPECT_EQ(c.bundle.minimum_system_version, "10.13");
 }
 

@@ -8,8 +8,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::read_text;
-using testing::ScratchFolder;
 using testing::ScopedEnv;
+using testing::ScratchFolder;
 using testing::write_text;
 
 class Discard : public ::testing::Test {
@@ -43,7 +43,7 @@ TEST_F(Discard, ZeroesTheFilesDirectlyInTheFolderAndRemovesIt) {
   EXPECT_EQ(read_text(scratch_ / "seen-document"), std::string(6, '\0'));
   EXPECT_EQ(read_text(scratch_ / "seen-notes"), std::string(12, '\0'));
   EXPECT_EQ(read_text(scratch_ / "seen-inner"), "inner");  // sub-folders are not entered
-  EXPECT_EQ(read_text(target_), "target");                  // links are not followed
+  EXPECT_EQ(read_text(target_), "target");                 // links are not followed
 }
 
 TEST_F(Discard, ASecondDiscardAnswersTheMissingFile) {

@@ -12,8 +12,8 @@ namespace {
 namespace fs = std::filesystem;
 using documents::AdmittedDocument;
 using documents::check_document;
-using testing::ScratchFolder;
 using testing::ScopedEnv;
+using testing::ScratchFolder;
 using testing::write_text;
 
 // A document folder with one temporary document, a saved download outside it
@@ -50,15 +50,15 @@ TEST_F(Guard, AdmitsOnlyTemporaryDocumentsAndSavedDownloads) {
   } cases[] = {
       {document_, "temporary"},
       {temporary_ / "sub" / ".." / "doc.txt", "temporary"},  // ".." resolved first
-      {scratch_ / "into", "temporary"},                       // a link is judged by its target
+      {scratch_ / "into", "temporary"},                      // a link is judged by its target
       {scratch_ / "run" / "deeper" / "tessalock-doc-" / "doc.txt", "temporary"},
       {saved_file_, "saved"},
       {scratch_ / "downloads" / ".." / "downloads" / "report.pdf", "saved"},
       {"/etc/passwd", "not_allowed"},
-      {temporary_, "not_allowed"},                           // the folder itself
-      {temporary_ / "sub" / "nested.txt", "not_allowed"},    // its own folder lacks the prefix
+      {temporary_, "not_allowed"},                         // the folder itself
+      {temporary_ / "sub" / "nested.txt", "not_allowed"},  // its own folder lacks the prefix
       {scratch_ / "run" / "other" / "doc.txt", "not_allowed"},
-      {temporary_ / "outside", "not_allowed"},               // a link that leaves the folder
+      {temporary_ / "outside", "not_allowed"},  // a link that leaves the folder
       {scratch_ / "run" / "tessalock-doc-1-2" / ".." / ".." / "downloads", "not_allowed"},
       {temporary_ / "missing.txt", "No such file or directory (os error 2)"},
       {"", "No such file or directory (os error 2)"},
@@ -66,8 +66,10 @@ TEST_F(Guard, AdmitsOnlyTemporaryDocumentsAndSavedDownloads) {
   for (const auto& c : cases) {
     const auto admitted = check_document(c.path.string(), saved_);
     std::string verdict;
-    if (failed(admitted)) verdict = std::get<Failure>(admitted).text;
-    else verdict = std::get<AdmittedDocument>(admitted).temporary ? "temporary" : "saved";
+    if (failed(admitted))
+      verdict = std::get<Failure>(admitted).text;
+    else
+      verdict = std::get<AdmittedDocument>(admitted).temporary ? "temporary" : "saved";
     EXPECT_EQ(verdict, c.verdict) << c.path;
     if (!failed(admitted)) {
       EXPECT_EQ(std::get<AdmittedDocument>(admitted).path, fs::canonical(c.path));
@@ -105,7 +107,8 @@ TEST_F(Guard, ReadAndStatAnswerTheAdmittedFile) {
 
 TEST_F(Guard, ReadSideCommandsRefuseWhatTheGuardRefuses) {
   EXPECT_EQ(std::get<Failure>(documents::read_document("/etc/passwd", saved_)).text, "not_allowed");
-  EXPECT_EQ(std::get<Failure>(documents::stat_document(temporary_.string(), saved_)).text, "not_allowed");
+  EXPECT_EQ(std::get<Failure>(documents::stat_document(temporary_.string(), saved_)).text,
+            "not_allowed");
   EXPECT_EQ(std::get<Failure>(documents::discard_document(temporary_.string(), saved_)).text,
             "not_allowed");
   EXPECT_TRUE(fs::exists(document_));

@@ -19,15 +19,15 @@ TEST(PercentDecode, Table) {
       {"a%20b", "a b"},
       {"%2e%2E", ".."},
       {"%41%4a%4A", "AJJ"},
-      {"%%41", "%A"},          // a percent sign before an escape is kept
-      {"%4", "%4"},            // fewer than two bytes follow
+      {"%%41", "%A"},  // a percent sign before an escape is kept
+      {"%4", "%4"},    // fewer than two bytes follow
       {"50%", "50%"},
-      {"%zz%4g", "%zz%4g"},    // not hexadecimal digits
+      {"%zz%4g", "%zz%4g"},  // not hexadecimal digits
       {"%C3%A9t%C3%A9", "\xC3\xA9t\xC3\xA9"},
-      {"%FF", "\xEF\xBF\xBD"},                      // invalid UTF-8 becomes U+FFFD
-      {"%E2%82", "\xEF\xBF\xBD"},                   // one replacement per ill-formed subpart
+      {"%FF", "\xEF\xBF\xBD"},     // invalid UTF-8 becomes U+FFFD
+      {"%E2%82", "\xEF\xBF\xBD"},  // one replacement per ill-formed subpart
       {"%E2%82x", "\xEF\xBF\xBDx"},
-      {"%C0%AF", "\xEF\xBF\xBD\xEF\xBF\xBD"},       // overlong forms are refused
+      {"%C0%AF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                 // overlong forms are refused
       {"%ED%A0%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogates too
       {"%F0%9F%94%92", "\xF0\x9F\x94\x92"},
   };
@@ -52,12 +52,12 @@ TEST(CleanFileName, Table) {
       {"folder/", "document"},
       {"folder%5C", "document"},
       {"  notes.txt\t", "notes.txt"},
-      {"%E2%80%83name%E3%80%80", "name"},   // Unicode white space is trimmed too
-      {"%C2%A0. a.txt", " a.txt"},            // trimmed first, then the dots go
-      {"name..", "name.."},                   // trailing dots stay
-      {"caf\xC3\xA9.txt", "document"},        // raw UTF-8 in the header counts as missing
-      {"a\x01.txt", "document"},              // so do control bytes
-      {"tab\there.txt", "tab\there.txt"},     // a tab is allowed
+      {"%E2%80%83name%E3%80%80", "name"},  // Unicode white space is trimmed too
+      {"%C2%A0. a.txt", " a.txt"},         // trimmed first, then the dots go
+      {"name..", "name.."},                // trailing dots stay
+      {"caf\xC3\xA9.txt", "document"},     // raw UTF-8 in the header counts as missing
+      {"a\x01.txt", "document"},           // so do control bytes
+      {"tab\there.txt", "tab\there.txt"},  // a tab is allowed
   };
   for (const auto& c : cases)
     EXPECT_EQ(clean_file_name(c.header, "document"), c.out) << c.header.value_or("<missing>");
@@ -67,7 +67,8 @@ TEST(Utf8, ValidityAndTrim) {
   EXPECT_TRUE(documents::is_valid_utf8("tessalock-doc-\xC3\xA9"));
   EXPECT_FALSE(documents::is_valid_utf8("tessalock-doc-\xFF"));
   EXPECT_EQ(documents::trim_white_space("\xC2\x85 x \xE2\x80\xA8"), "x");
-  EXPECT_EQ(documents::trim_white_space(" \xE2\x80\x8B "), "\xE2\x80\x8B");  // zero-width space is not white space
+  EXPECT_EQ(documents::trim_white_space(" \xE2\x80\x8B "),
+            "\xE2\x80\x8B");  // zero-width space is not white space
 }
 
 TEST(DownloadNames, SplitAndNumber) {

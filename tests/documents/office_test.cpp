@@ -9,14 +9,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using documents::find_office;
-using testing::ScratchFolder;
 using testing::ScopedEnv;
+using testing::ScratchFolder;
 using testing::write_text;
 
 class FindOffice : public ::testing::Test {
  protected:
   FindOffice() {
-    for (const char* folder : {"a", "b", "c/office", "cwd"}) fs::create_directories(scratch_ / folder);
+    for (const char* folder : {"a", "b", "c/office", "cwd"})
+      fs::create_directories(scratch_ / folder);
     write_text(scratch_ / "b" / "office", "");
     write_text(scratch_ / "cwd" / "office", "");
     write_text(scratch_ / "configured", "");
@@ -32,10 +33,10 @@ TEST_F(FindOffice, Table) {
     std::optional<std::string> found;
   } cases[] = {
       {at("configured"), at("a"), at("configured")},
-      {at("a"), at("a") + ":" + at("b"), at("b") + "/office"},          // a folder is skipped
-      {at("missing"), at("b"), at("b") + "/office"},                    // a missing file too
+      {at("a"), at("a") + ":" + at("b"), at("b") + "/office"},             // a folder is skipped
+      {at("missing"), at("b"), at("b") + "/office"},                       // a missing file too
       {std::nullopt, at("c") + ":" + at("b") + "/", at("b") + "/office"},  // c/office is a folder
-      {std::nullopt, at("a") + "::" + at("b"), "office"},               // empty entry: working folder
+      {std::nullopt, at("a") + "::" + at("b"), "office"},  // empty entry: working folder
       {std::nullopt, at("a"), std::nullopt},
       {std::nullopt, std::nullopt, std::nullopt},
       {"", "", "office"},

@@ -13,8 +13,8 @@ namespace {
 namespace fs = std::filesystem;
 using documents::open_document;
 using testing::read_text;
-using testing::ScratchFolder;
 using testing::ScopedEnv;
+using testing::ScratchFolder;
 using testing::write_text;
 
 void write_script(const fs::path& path, const std::string& body) {
@@ -68,8 +68,10 @@ TEST_F(OpenDocument, CompanionProgramDecidesTheAnswer) {
     write_script(scratch_ / "office", c.script);
     const auto opened = open_document("abc", "plumewick", "letter.txt");
     std::string outcome;
-    if (failed(opened)) outcome = std::get<Failure>(opened).text;
-    else outcome = std::get<nlohmann::ordered_json>(opened)["changed"] ? "changed" : "unchanged";
+    if (failed(opened))
+      outcome = std::get<Failure>(opened).text;
+    else
+      outcome = std::get<nlohmann::ordered_json>(opened)["changed"] ? "changed" : "unchanged";
     EXPECT_EQ(outcome, c.outcome) << c.script;
     std::vector<fs::path> folders(fs::directory_iterator(run.path()), {});
     ASSERT_EQ(folders.size(), 1u);
@@ -86,7 +88,8 @@ TEST_F(OpenDocument, AnswersTheFolderAndFileInKeyOrder) {
                                                    {"app", "plumewick"},
                                                    {"changed", false}})
                                .dump());
-  EXPECT_TRUE(folder.filename().string().starts_with("tessalock-doc-" + std::to_string(getpid()) + "-"));
+  EXPECT_TRUE(
+      folder.filename().string().starts_with("tessalock-doc-" + std::to_string(getpid()) + "-"));
   EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
   EXPECT_EQ(read_text(folder / "passwd"), "%PDF");
 }
@@ -111,15 +114,15 @@ TEST_F(OpenDocument, ACompanionThatCannotStartAnswersTheSystemError) {
 // The default application is started along PATH and not waited for; a stub
 // reports what it was given and what it inherited.
 TEST_F(OpenDocument, OtherwiseTheDefaultApplicationOpensTheFile) {
-  signal(SIGPIPE, SIG_IGN);  // as the application does
+  signal(SIGPIPE, SIG_IGN);                       // as the application does
   const int stray = open("/dev/null", O_RDONLY);  // a descriptor without close-on-exec
   ASSERT_GE(stray, 0);
   const fs::path report = scratch_ / "report";
   write_script(scratch_ / "bin" / "xdg-open",
                "{ echo \"$#:$1\"; grep SigIgn /proc/$$/status;"
-               " [ -e /proc/$$/fd/" + std::to_string(stray) + " ] && echo leaked; } > \"" +
-                   report.string() + ".part\"\nmv \"" + report.string() + ".part\" \"" +
-                   report.string() + "\"\n");
+               " [ -e /proc/$$/fd/" +
+                   std::to_string(stray) + " ] && echo leaked; } > \"" + report.string() +
+                   ".part\"\nmv \"" + report.string() + ".part\" \"" + report.string() + "\"\n");
   const struct {
     std::optional<std::string> with, name;
     std::string body, file_name;

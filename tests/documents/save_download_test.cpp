@@ -13,13 +13,15 @@ namespace {
 namespace fs = std::filesystem;
 using downloads::save_download;
 using testing::read_text;
-using testing::ScratchFolder;
 using testing::ScopedEnv;
+using testing::ScratchFolder;
 using testing::write_text;
 
 class SaveDownload : public ::testing::Test {
  protected:
-  SaveDownload() : home_env_("HOME", (scratch_ / "home").string()), profile_env_("USERPROFILE", std::nullopt) {}
+  SaveDownload()
+      : home_env_("HOME", (scratch_ / "home").string()),
+        profile_env_("USERPROFILE", std::nullopt) {}
 
   std::string save(std::string_view bytes, const std::optional<std::string>& name) {
     const auto saved = save_download(saved_, bytes, name);

@@ -69,7 +69,8 @@ std::vector<std::string> split(const std::string& text) {
 
 std::vector<Bytes> envelope(const std::string& text, std::size_t part_count) {
   auto parts = split(text);
-  if (parts.size() != part_count || parts[0] != "v1") throw std::runtime_error("unknown format: " + text);
+  if (parts.size() != part_count || parts[0] != "v1")
+    throw std::runtime_error("unknown format: " + text);
   std::vector<Bytes> decoded;
   for (std::size_t i = 1; i < parts.size(); ++i) decoded.push_back(unb64u(parts[i]));
   return decoded;
@@ -98,7 +99,8 @@ Bytes unwrap_key(const std::string& text, const Bytes& key) {
     throw std::runtime_error("bad wrapped key");
   }
   Bytes out(box.size() - crypto_secretbox_MACBYTES);
-  if (crypto_secretbox_open_easy(out.data(), box.data(), box.size(), nonce.data(), key.data()) != 0) {
+  if (crypto_secretbox_open_easy(out.data(), box.data(), box.size(), nonce.data(), key.data()) !=
+      0) {
     throw std::runtime_error("wrapped key did not open");
   }
   return out;
@@ -114,20 +116,22 @@ Bytes open_sealed(const std::string& text, const Bytes& public_key, const Bytes&
   Bytes sealed = envelope(text, 2)[0];
   if (sealed.size() < crypto_box_SEALBYTES) throw std::runtime_error("bad sealed value");
   Bytes out(sealed.size() - crypto_box_SEALBYTES);
-  if (crypto_box_seal_open(out.data(), sealed.data(), sealed.size(), public_key.data(), private_key.data()) != 0) {
+  if (crypto_box_seal_open(out.data(), sealed.data(), sealed.size(), public_key.data(),
+                           private_key.data()) != 0) {
     throw std::runtime_error("sealed value did not open");
   }
   return out;
 }
 
-std::string encrypt_json(const Bytes& key, const std::string& associated, const std::string& plain) {
+std::string encrypt_json(const Bytes& key, const std::string& associated,
+                         const std::string& plain) {
   Bytes nonce = random_bytes(crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
   Bytes out(plain.size() + crypto_aead_xchacha20poly1305_ietf_ABYTES);
   unsigned long long length = 0;
-  crypto_aead_xchacha20poly1305_ietf_encrypt(out.data(), &length, reinterpret_cast<const unsigned char*>(plain.data()),
-                                             plain.size(),
-                                             reinterpret_cast<const unsigned char*>(associated.data()),
-                                             associated.size(), nullptr, nonce.data(), key.data());
+  crypto_aead_xchacha20poly1305_ietf_encrypt(
+      out.data(), &length, reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
+      reinterpret_cast<const unsigned char*>(associated.data()), associated.size(), nullptr,
+      nonce.data(), key.data());
   return "v1." + b64u(nonce) + "." + b64u(out);
 }
 
@@ -141,9 +145,10 @@ std::string decrypt_json(const Bytes& key, const std::string& associated, const 
   }
   Bytes out(cipher.size() - crypto_aead_xchacha20poly1305_ietf_ABYTES);
   unsigned long long length = 0;
-  if (crypto_aead_xchacha20poly1305_ietf_decrypt(out.data(), &length, nullptr, cipher.data(), cipher.size(),
-                                                 reinterpret_cast<const unsigned char*>(associated.data()),
-                                                 associated.size(), nonce.data(), key.data()) != 0) {
+  if (crypto_aead_xchacha20poly1305_ietf_decrypt(
+          out.data(), &length, nullptr, cipher.data(), cipher.size(),
+          reinterpret_cast<const unsigned char*>(associated.data()), associated.size(),
+          nonce.data(), key.data()) != 0) {
     throw std::runtime_error("encrypted value did not open");
   }
   return text_of(out);
@@ -155,16 +160,19 @@ Bytes signed_message(const std::string& context, const std::vector<Bytes>& field
   message.push_back(0);
   for (const Bytes& field : fields) {
     const auto length = static_cast<std::uint32_t>(field.size());
-    for (int shift = 24; shift >= 0; shift -= 8) message.push_back(static_cast<unsigned char>(length >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+      message.push_back(static_cast<unsigned char>(length >> shift));
     message.insert(message.end(), field.begin(), field.end());
   }
   return message;
 }
 
-std::string sign(const Bytes& private_key, const std::string& context, const std::vector<Bytes>& fields) {
+std::string sign(const Bytes& private_key, const std::string& context,
+                 const std::vector<Bytes>& fields) {
   Bytes message = signed_message(context, fields);
   Bytes signature(crypto_sign_BYTES);
-  crypto_sign_detached(signature.data(), nullptr, message.data(), message.size(), private_key.data());
+  crypto_sign_detached(signature.data(), nullptr, message.data(), message.size(),
+                       private_key.data());
   return b64u(signature);
 }
 
@@ -185,7 +193,8 @@ struct SignPair {
 SignPair account_signing_pair(const Bytes& vmk, const json& contexts) {
   Bytes seed(crypto_sign_SEEDBYTES);
   const std::string context = contexts.at("accountSigningKdf");
-  crypto_kdf_derive_from_key(seed.data(), seed.size(), contexts.at("accountSigningSubkeyId").get<std::uint64_t>(),
+  crypto_kdf_derive_from_key(seed.data(), seed.size(),
+                             contexts.at("accountSigningSubkeyId").get<std::uint64_t>(),
                              context.c_str(), vmk.data());
   SignPair pair;
   crypto_sign_seed_keypair(pair.public_key.data(), pair.private_key.data(), seed.data());
@@ -211,8 +220,8 @@ json open_file(const json& file) {
     }
     Bytes out(chunk.size() - crypto_secretstream_xchacha20poly1305_ABYTES);
     unsigned char tag = 0;
-    if (crypto_secretstream_xchacha20poly1305_pull(&state, out.data(), nullptr, &tag, chunk.data(), chunk.size(),
-                                                   nullptr, 0) != 0) {
+    if (crypto_secretstream_xchacha20poly1305_pull(&state, out.data(), nullptr, &tag, chunk.data(),
+                                                   chunk.size(), nullptr, 0) != 0) {
       throw std::runtime_error("file chunk failed authentication");
     }
     finished = tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL;
@@ -235,7 +244,8 @@ json open_vectors(const json& in) {
   out["wrapped"] = b64u(unwrap_key(wrapped.at("text"), unb64u(wrapped.at("key"))));
 
   const json& sealed = in.at("sealed");
-  out["sealed"] = b64u(open_sealed(sealed.at("text"), unb64u(sealed.at("publicKey")), unb64u(sealed.at("privateKey"))));
+  out["sealed"] = b64u(open_sealed(sealed.at("text"), unb64u(sealed.at("publicKey")),
+                                   unb64u(sealed.at("privateKey"))));
 
   const json& value = in.at("json");
   out["json"] = decrypt_json(unb64u(value.at("key")), value.at("associatedData"), value.at("text"));
@@ -245,7 +255,8 @@ json open_vectors(const json& in) {
 
   out["signatures"] = json::array();
   for (const auto& s : in.at("signatures")) {
-    out["signatures"].push_back(verify(s.at("publicKey"), s.at("signature"), s.at("context"), fields_of(s.at("fields"))));
+    out["signatures"].push_back(
+        verify(s.at("publicKey"), s.at("signature"), s.at("context"), fields_of(s.at("fields"))));
   }
 
   out["canonical"] = json::array();
@@ -255,16 +266,17 @@ json open_vectors(const json& in) {
   Bytes password = unb64u(kdf.at("password"));
   Bytes salt = unb64u(kdf.at("salt"));
   Bytes derived(64);
-  if (crypto_pwhash(derived.data(), derived.size(), reinterpret_cast<const char*>(password.data()), password.size(),
-                    salt.data(), kdf.at("opslimit").get<unsigned long long>(), kdf.at("memlimit").get<std::size_t>(),
-                    crypto_pwhash_ALG_ARGON2ID13) != 0) {
+  if (crypto_pwhash(derived.data(), derived.size(), reinterpret_cast<const char*>(password.data()),
+                    password.size(), salt.data(), kdf.at("opslimit").get<unsigned long long>(),
+                    kdf.at("memlimit").get<std::size_t>(), crypto_pwhash_ALG_ARGON2ID13) != 0) {
     throw std::runtime_error("password hash failed");
   }
   out["kdf"] = {{"authKey", b64u(Bytes(derived.begin(), derived.begin() + 32))},
                 {"wrapKey", b64u(Bytes(derived.begin() + 32, derived.end()))}};
 
   const json& account = in.at("accountSigning");
-  out["accountSigningPublicKey"] = b64u(account_signing_pair(unb64u(account.at("vmk")), in.at("contexts")).public_key);
+  out["accountSigningPublicKey"] =
+      b64u(account_signing_pair(unb64u(account.at("vmk")), in.at("contexts")).public_key);
   return out;
 }
 
@@ -285,11 +297,16 @@ json make_file(std::size_t length) {
     Bytes out(size + crypto_secretstream_xchacha20poly1305_ABYTES);
     crypto_secretstream_xchacha20poly1305_push(
         &state, out.data(), nullptr, plain.data() + offset, size, nullptr, 0,
-        last ? crypto_secretstream_xchacha20poly1305_TAG_FINAL : crypto_secretstream_xchacha20poly1305_TAG_MESSAGE);
+        last ? crypto_secretstream_xchacha20poly1305_TAG_FINAL
+             : crypto_secretstream_xchacha20poly1305_TAG_MESSAGE);
     chunks.push_back(b64u(out));
     offset += size;
   } while (offset < length);
-  return {{"key", b64u(key)}, {"header", b64u(header)}, {"chunks", chunks}, {"length", length}, {"hash", hash(plain)}};
+  return {{"key", b64u(key)},
+          {"header", b64u(header)},
+          {"chunks", chunks},
+          {"length", length},
+          {"hash", hash(plain)}};
 }
 
 json make_clip(const json& params) {
@@ -300,21 +317,25 @@ json make_clip(const json& params) {
   SignPair device;
   crypto_sign_keypair(device.public_key.data(), device.private_key.data());
   const std::string sender = "native-device", target = params.at("targetDeviceId");
-  const std::string certificate =
-      sign(account.private_key, contexts.at("deviceCertificate"), {bytes_of(sender), box_public, device.public_key});
+  const std::string certificate = sign(account.private_key, contexts.at("deviceCertificate"),
+                                       {bytes_of(sender), box_public, device.public_key});
   const std::string id = b64u(random_bytes(16));
-  const json inner = {{"id", id},       {"from", sender},          {"to", target}, {"itemId", "item-7"},
-                      {"field", "pin"}, {"value", "2468 \u00e9"}, {"ts", params.at("now")}};
-  const std::string sealed = seal_to(unb64u(params.at("targetBoxPublicKey")), bytes_of(inner.dump()));
+  const json inner = {
+      {"id", id},       {"from", sender},         {"to", target},          {"itemId", "item-7"},
+      {"field", "pin"}, {"value", "2468 \u00e9"}, {"ts", params.at("now")}};
+  const std::string sealed =
+      seal_to(unb64u(params.at("targetBoxPublicKey")), bytes_of(inner.dump()));
   const std::string signature =
-      sign(device.private_key, contexts.at("clipMessage"), {bytes_of(id), bytes_of(sender), bytes_of(target), bytes_of(sealed)});
+      sign(device.private_key, contexts.at("clipMessage"),
+           {bytes_of(id), bytes_of(sender), bytes_of(target), bytes_of(sealed)});
   return {{"userSignPublicKey", b64u(account.public_key)},
           {"sender",
            {{"deviceId", sender},
             {"boxPublicKey", b64u(box_public)},
             {"signPublicKey", b64u(device.public_key)},
             {"certificate", certificate}}},
-          {"message", {{"id", id}, {"fromDeviceId", sender}, {"sealed", sealed}, {"signature", signature}}}};
+          {"message",
+           {{"id", id}, {"fromDeviceId", sender}, {"sealed", sealed}, {"signature", signature}}}};
 }
 
 json make_vectors(const json& params) {
@@ -330,8 +351,12 @@ json make_vectors(const json& params) {
                    {"text", seal_to(public_key, message)},
                    {"plain", b64u(message)}};
 
-  const json value = {{"title", "Native \u00fcml\u00e4ut"}, {"n", 42}, {"list", {true, nullptr, "x"}}};
-  out["json"] = {{"key", b64u(key)}, {"associatedData", "item-native"}, {"text", encrypt_json(key, "item-native", value.dump())}, {"value", value}};
+  const json value = {
+      {"title", "Native \u00fcml\u00e4ut"}, {"n", 42}, {"list", {true, nullptr, "x"}}};
+  out["json"] = {{"key", b64u(key)},
+                 {"associatedData", "item-native"},
+                 {"text", encrypt_json(key, "item-native", value.dump())},
+                 {"value", value}};
 
   out["files"] = {make_file(0), make_file(chunk_size + 1000)};
 
@@ -339,10 +364,11 @@ json make_vectors(const json& params) {
   crypto_sign_keypair(pair.public_key.data(), pair.private_key.data());
   const std::string context = params.at("contexts").at("policy");
   const std::string document = json{{"version", 2}, {"b", {1, 2}}, {"a", "z"}}.dump();
-  out["signature"] = {{"publicKey", b64u(pair.public_key)},
-                      {"context", context},
-                      {"document", document},
-                      {"signature", sign(pair.private_key, context, {bytes_of("org-1"), bytes_of(document)})}};
+  out["signature"] = {
+      {"publicKey", b64u(pair.public_key)},
+      {"context", context},
+      {"document", document},
+      {"signature", sign(pair.private_key, context, {bytes_of("org-1"), bytes_of(document)})}};
 
   out["clip"] = make_clip(params);
   return out;
@@ -367,7 +393,8 @@ int main(int argc, char** argv) {
   }
   try {
     const json in = read_json(argv[2]);
-    std::cout << (std::string(argv[1]) == "open" ? open_vectors(in) : make_vectors(in)).dump() << '\n';
+    std::cout << (std::string(argv[1]) == "open" ? open_vectors(in) : make_vectors(in)).dump()
+              << '\n';
   } catch (const std::exception& error) {
     std::cerr << "crypto_interop: " << error.what() << '\n';
     return 1;

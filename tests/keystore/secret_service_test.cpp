@@ -16,8 +16,9 @@ TEST(SecretService, RoundTrip) {
   ASSERT_FALSE(failed(keystore_remove()));
   EXPECT_EQ(std::get<nlohmann::json>(keystore_get()), nullptr);
   EXPECT_FALSE(failed(keystore_remove()));
-  for (const std::string& value : std::vector<std::string>{"wrapped-key", "second value replaces the first",
-                                  std::string("caf\xC3\xA9\0tail", 10), std::string()}) {
+  for (const std::string& value :
+       std::vector<std::string>{"wrapped-key", "second value replaces the first",
+                                std::string("caf\xC3\xA9\0tail", 10), std::string()}) {
     ASSERT_FALSE(failed(keystore_set(value)));
     EXPECT_EQ(std::get<nlohmann::json>(keystore_get()), value);
   }
@@ -30,12 +31,13 @@ TEST(SecretService, TheItemIsFoundByServiceAndAccount) {
   ASSERT_FALSE(failed(keystore_set("visible")));
   GError* error = nullptr;
   GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
-  g_hash_table_insert(attributes, const_cast<char*>("service"), const_cast<char*>("tessalock_desktop_bridge"));
+  g_hash_table_insert(attributes, const_cast<char*>("service"),
+                      const_cast<char*>("tessalock_desktop_bridge"));
   g_hash_table_insert(attributes, const_cast<char*>("account"), const_cast<char*>("device-unlock"));
   SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
   ASSERT_NE(service, nullptr) << error->message;
-  GList* items = secret_service_search_sync(service, nullptr, attributes,
-                                            SECRET_SEARCH_ALL, nullptr, &error);
+  GList* items =
+      secret_service_search_sync(service, nullptr, attributes, SECRET_SEARCH_ALL, nullptr, &error);
   g_hash_table_unref(attributes);
   ASSERT_EQ(error, nullptr) << error->message;
   EXPECT_EQ(g_list_length(items), 1u);

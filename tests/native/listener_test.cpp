@@ -40,16 +40,42 @@ struct PathCase {
 
 TEST(BridgeSocketPath, FollowsTheEnvironment) {
   const std::vector<PathCase> cases = {
-      {"runtime folder", "/run/user/7", "/var/t", "ann", {},
+      {"runtime folder",
+       "/run/user/7",
+       "/var/t",
+       "ann",
+       {},
        "/run/user/7/tessalock_desktop_bridge/native.sock"},
-      {"empty runtime folder is relative", "", {}, "ann", {},
+      {"empty runtime folder is relative",
+       "",
+       {},
+       "ann",
+       {},
        "tessalock_desktop_bridge/native.sock"},
-      {"user name", {}, {}, "ann", "bob", "/tmp/tessalock-ann/tessalock_desktop_bridge/native.sock"},
-      {"second user variable", {}, {}, {}, "bob",
+      {"user name",
+       {},
+       {},
+       "ann",
+       "bob",
+       "/tmp/tessalock-ann/tessalock_desktop_bridge/native.sock"},
+      {"second user variable",
+       {},
+       {},
+       {},
+       "bob",
        "/tmp/tessalock-bob/tessalock_desktop_bridge/native.sock"},
       {"no user name", {}, {}, {}, {}, "/tmp/tessalock-user/tessalock_desktop_bridge/native.sock"},
-      {"invalid user name", {}, {}, "\xff", {}, "/tmp/tessalock-user/tessalock_desktop_bridge/native.sock"},
-      {"temporary folder", {}, "/var/t", "ann", {},
+      {"invalid user name",
+       {},
+       {},
+       "\xff",
+       {},
+       "/tmp/tessalock-user/tessalock_desktop_bridge/native.sock"},
+      {"temporary folder",
+       {},
+       "/var/t",
+       "ann",
+       {},
        "/var/t/tessalock-ann/tessalock_desktop_bridge/native.sock"},
   };
   for (const auto& test : cases) {
@@ -127,7 +153,8 @@ class ListenerTest : public ::testing::Test {
   // Opens a listener in this test's folder; the core answers through `pending`.
   void open(std::shared_ptr<Core> core, std::chrono::steady_clock::duration wait) {
     core_ = std::move(core);
-    auto context = std::make_shared<const BridgeContext>(BridgeContext{core_->emitter(), pending_, wait});
+    auto context =
+        std::make_shared<const BridgeContext>(BridgeContext{core_->emitter(), pending_, wait});
     ASSERT_EQ(open_bridge_listener_at(path_, context), std::nullopt);
   }
   std::string ask(const std::string& request) {
@@ -204,7 +231,8 @@ TEST_F(ListenerTest, ConcurrentRequestsAreAnsweredIndependently) {
   auto first = std::async(std::launch::async, [&] { return ask("{\"n\":\"a\"}\n"); });
   auto second = std::async(std::launch::async, [&] { return ask("{\"n\":\"b\"}\n"); });
   auto asks = core_->wait_for_asks(2);
-  std::vector<std::uint64_t> ids{asks[0]["id"].get<std::uint64_t>(), asks[1]["id"].get<std::uint64_t>()};
+  std::vector<std::uint64_t> ids{asks[0]["id"].get<std::uint64_t>(),
+                                 asks[1]["id"].get<std::uint64_t>()};
   std::sort(ids.begin(), ids.end());
   EXPECT_EQ(ids, (std::vector<std::uint64_t>{1, 2}));
   // Answer in the opposite order of arrival, each with its own request echoed.
@@ -222,7 +250,7 @@ TEST_F(ListenerTest, StaleSocketIsReplacedAndTheFolderMadePrivate) {
   ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ::close(stale);
   open(std::make_shared<Core>(), 1h);
-  struct stat folder{};
+  struct stat folder {};
   ASSERT_EQ(::stat(path_.parent_path().c_str(), &folder), 0);
   EXPECT_EQ(folder.st_mode & 0777, 0700u);
   EXPECT_EQ(ask("hello\n"), kBadRequest);
@@ -272,8 +300,7 @@ TEST_F(ListenerTest, PeerOfAnotherUserIsClosedWithoutReply) {
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
   pid_t listener = testing::fork_as_nobody([&] {
-    auto context = std::make_shared<const BridgeContext>(
-        BridgeContext{unreachable_core, pending_});
+    auto context = std::make_shared<const BridgeContext>(BridgeContext{unreachable_core, pending_});
     bool opened = !open_bridge_listener_at(path_, context);
     ::write(ready[1], opened ? "y" : "n", 1);
     ::pause();
@@ -289,9 +316,8 @@ TEST_F(ListenerTest, PeerOfAnotherUserIsClosedWithoutReply) {
   EXPECT_EQ(testing::read_to_end(connection), "");
   ::close(connection);
 
-  pid_t client = testing::fork_as_nobody([&] {
-    return testing::exchange(path_, "hello\n") == kBadRequest ? 0 : 1;
-  });
+  pid_t client = testing::fork_as_nobody(
+      [&] { return testing::exchange(path_, "hello\n") == kBadRequest ? 0 : 1; });
   EXPECT_EQ(testing::wait_for(client), 0);
   ::kill(listener, SIGKILL);
   testing::wait_for(listener);

@@ -66,13 +66,17 @@ TEST_F(ManifestsTest, FirefoxAloneGetsItsAddOnIdentifier) {
   EXPECT_EQ(read_file(file),
             "{\n"
             "  \"allowed_extensions\": [\n"
-            "    \"" + std::string(firefox_extension_id()) + "\"\n"
-            "  ],\n"
-            "  \"description\": \"Tessalock desktop: unlocks the Tessalock extension\",\n"
-            "  \"name\": \"tessalock_desktop_bridge\",\n"
-            "  \"path\": \"" + executable() + "\",\n"
-            "  \"type\": \"stdio\"\n"
-            "}");
+            "    \"" +
+                std::string(firefox_extension_id()) +
+                "\"\n"
+                "  ],\n"
+                "  \"description\": \"Tessalock desktop: unlocks the Tessalock extension\",\n"
+                "  \"name\": \"tessalock_desktop_bridge\",\n"
+                "  \"path\": \"" +
+                executable() +
+                "\",\n"
+                "  \"type\": \"stdio\"\n"
+                "}");
   EXPECT_FALSE(fs::exists(chrome_ / "NativeMessagingHosts"));
 }
 
@@ -92,7 +96,9 @@ TEST_F(ManifestsTest, ChromiumBrowsersShareTheOrigins) {
       "  ],\n"
       "  \"description\": \"Tessalock desktop: unlocks the Tessalock extension\",\n"
       "  \"name\": \"tessalock_desktop_bridge\",\n"
-      "  \"path\": \"" + executable() + "\",\n"
+      "  \"path\": \"" +
+      executable() +
+      "\",\n"
       "  \"type\": \"stdio\"\n"
       "}";
   EXPECT_EQ(read_file(chrome), expected);
@@ -115,7 +121,7 @@ TEST_F(ManifestsTest, ExtensionIdentifiers) {
       {"a", {"a"}},
       {" a , b ,,c", {"a", "b", "c"}},
       {"\u00a0a\u3000,\u2003b\u0085", {"a", "b"}},  // Unicode white space
-      {"a,\xff", {}},                                // not valid text
+      {"a,\xff", {}},                               // not valid text
   };
   for (const auto& test : cases) {
     ScopedEnv ids("TESSALOCK_EXTENSION_IDS", test.value);

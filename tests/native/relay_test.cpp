@@ -137,9 +137,9 @@ const std::string kClosed = R"({"error":"closed","ok":false})";
 struct FramingCase {
   const char* name;
   std::string input;
-  std::string answer;        // what the application writes back
+  std::string answer;  // what the application writes back
   int status;
-  std::string output;        // the relay's whole standard output
+  std::string output;              // the relay's whole standard output
   std::vector<std::string> lines;  // what the application received
 };
 
@@ -159,15 +159,27 @@ TEST_F(RelayTest, FramingTable) {
       {"short body", framed("{\"a\":1}").substr(0, 8), "ok\n", 1, "", {}},
       {"not JSON", framed("hello"), "ok\n", 0, framed(kClosed), {}},
       {"keys sorted at every level",
-       framed(R"( {"b": 1, "a": {"y": [ {"d":1, "c":2} ], "x": "s"}} )"), "ok\n", 0, framed("ok"),
-       {R"({"a":{"x":"s","y":[{"c":2,"d":1}]},"b":1})" "\n"}},
+       framed(R"( {"b": 1, "a": {"y": [ {"d":1, "c":2} ], "x": "s"}} )"),
+       "ok\n",
+       0,
+       framed("ok"),
+       {R"({"a":{"x":"s","y":[{"c":2,"d":1}]},"b":1})"
+        "\n"}},
       {"answer without newline", framed("{}"), "abc", 0, framed("abc"), {"{}\n"}},
       {"only one newline dropped", framed("{}"), "line\r\n\n", 0, framed("line\r"), {"{}\n"}},
-      {"answer ends at the first newline", framed("{}"), "not json\nmore\n", 0,
-       framed("not json"), {"{}\n"}},
+      {"answer ends at the first newline",
+       framed("{}"),
+       "not json\nmore\n",
+       0,
+       framed("not json"),
+       {"{}\n"}},
       {"closed without a line", framed("{}"), "", 0, framed(""), {"{}\n"}},
-      {"over-long answer cut", framed("{}"), std::string(70'000, 'x'), 0,
-       framed(std::string(65'536, 'x')), {"{}\n"}},
+      {"over-long answer cut",
+       framed("{}"),
+       std::string(70'000, 'x'),
+       0,
+       framed(std::string(65'536, 'x')),
+       {"{}\n"}},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);

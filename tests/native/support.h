@@ -118,7 +118,8 @@ inline pid_t fork_as_nobody(const std::function<int()>& body) {
   passwd* user = nobody();
   pid_t child = ::fork();
   if (child == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(user->pw_gid) != 0 || ::setuid(user->pw_uid) != 0) ::_exit(99);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(user->pw_gid) != 0 || ::setuid(user->pw_uid) != 0)
+      ::_exit(99);
     ::_exit(body());
   }
   return child;

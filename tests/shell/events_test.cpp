@@ -33,10 +33,13 @@ void poll(Probe* probe) {
         } else if (++probe->polls > 400) {
           probe->app->exit(1);
         } else {
-          g_timeout_add(50, [](gpointer data) {
-            poll(static_cast<Probe*>(data));
-            return G_SOURCE_REMOVE;
-          }, probe);
+          g_timeout_add(
+              50,
+              [](gpointer data) {
+                poll(static_cast<Probe*>(data));
+                return G_SOURCE_REMOVE;
+              },
+              probe);
         }
       },
       probe);
@@ -57,7 +60,8 @@ void on_loaded(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
 }
 
 TEST(Events, EmittedFromAnotherThreadReachAHiddenPage) {
-  auto home = std::filesystem::temp_directory_path() / ("tessalock-events-" + std::to_string(getpid()));
+  auto home =
+      std::filesystem::temp_directory_path() / ("tessalock-events-" + std::to_string(getpid()));
   std::filesystem::create_directories(home);
   setenv("XDG_DATA_HOME", home.c_str(), 1);
   setenv("XDG_CACHE_HOME", home.c_str(), 1);

@@ -98,7 +98,8 @@ TEST(CommandChannel, AdmitsOnlyPostFromTheAppsOwnPages) {
 
 TEST(SecurityPolicy, DirectivesInOrderWithInjectedScriptHashes) {
   const std::string policy = app_context().content_security_policy("/index.html");
-  EXPECT_TRUE(policy.starts_with("default-src 'self'; script-src 'self' 'wasm-unsafe-eval' 'sha256-"))
+  EXPECT_TRUE(
+      policy.starts_with("default-src 'self'; script-src 'self' 'wasm-unsafe-eval' 'sha256-"))
       << policy;
   EXPECT_NE(policy.find("; connect-src 'self' ipc: ipc://localhost wss: ws://localhost:* "
                         "ws://127.0.0.1:*;"),

@@ -151,9 +151,19 @@ TEST_F(StoreTest, TheLaterOfTwoEqualKeysCounts) {
 
 TEST_F(StoreTest, DamagedFilesReadAsEmptyAndAreReplacedOnTheNextWrite) {
   const std::string damaged[] = {
-      "[1,2]", "{", "\"text\"", "null", "42", "true", "",
-      "{\"k\":1,}", "{\"k\":1} x", "{/* note */\"k\":1}", "{'k':1}",
-      "{\"k\":\"\xff\xfe\"}", "{\"\xc3\":1}",
+      "[1,2]",
+      "{",
+      "\"text\"",
+      "null",
+      "42",
+      "true",
+      "",
+      "{\"k\":1,}",
+      "{\"k\":1} x",
+      "{/* note */\"k\":1}",
+      "{'k':1}",
+      "{\"k\":\"\xff\xfe\"}",
+      "{\"\xc3\":1}",
   };
   Store store(state());
   fs::create_directories(data());

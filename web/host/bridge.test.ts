@@ -6,9 +6,9 @@ describe('host bridge', () => {
     const invoke = vi.fn().mockResolvedValue('/home/me/Downloads/x');
     const host = createHost('https://vault.example', vi.fn(), invoke);
     const bytes = new Uint8Array([1, 2, 3]);
-    await expect(host.save("my report/2024 ñ (draft)!*'~.pdf", 'application/pdf', bytes)).resolves.toBe(
-      '/home/me/Downloads/x',
-    );
+    await expect(
+      host.save("my report/2024 ñ (draft)!*'~.pdf", 'application/pdf', bytes),
+    ).resolves.toBe('/home/me/Downloads/x');
     expect(invoke).toHaveBeenCalledWith('save_download', bytes, {
       headers: { 'x-name': "my%20report%2F2024%20%C3%B1%20(draft)!*'~.pdf" },
     });

@@ -13,11 +13,7 @@ type ShellFetch = (input: RequestInfo | URL, init?: RequestInit) => Promise<Resp
 
 type Invoke = <T>(key: string, args?: InvokeArgs, options?: InvokeOptions) => Promise<T>;
 
-export function createHost(
-  origin: string,
-  fetch: ShellFetch,
-  invoke: Invoke,
-): TessalockHost {
+export function createHost(origin: string, fetch: ShellFetch, invoke: Invoke): TessalockHost {
   return {
     origin,
     fetch: (input, init) => fetch(input, init),

@@ -10,7 +10,13 @@ function shell(status: number, chunks: Uint8Array[] = []) {
     calls.push([key, args]);
     if (key === 'plugin:http|fetch') return 4;
     if (key === 'plugin:http|fetch_send') {
-      return { status, statusText: 'OK', url: 'https://x.test/final', headers: [['a', '1']], rid: 4 };
+      return {
+        status,
+        statusText: 'OK',
+        url: 'https://x.test/final',
+        headers: [['a', '1']],
+        rid: 4,
+      };
     }
     if (key === 'plugin:http|fetch_read_body') return chunks.shift() ?? new Uint8Array();
     return null;

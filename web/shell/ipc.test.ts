@@ -30,7 +30,10 @@ describe('invoke', () => {
     const [url, init] = fetch.mock.calls[0]!;
     expect(url).toBe('ipc://localhost/plugin%3Ahttp%7Cfetch');
     expect(init.body).toBe(bytes);
-    expect(init.headers).toMatchObject({ 'Content-Type': 'application/octet-stream', 'x-name': 'n' });
+    expect(init.headers).toMatchObject({
+      'Content-Type': 'application/octet-stream',
+      'x-name': 'n',
+    });
   });
 
   it('rejects with the error string of a refused or failed call', async () => {

@@ -23,7 +23,8 @@ Outcome<std::monostate> write_all(int fd, std::string_view bytes) {
   return std::monostate{};
 }
 
-Outcome<std::monostate> write_file(const std::filesystem::path& path, int flags, std::string_view bytes) {
+Outcome<std::monostate> write_file(const std::filesystem::path& path, int flags,
+                                   std::string_view bytes) {
   const Descriptor file(open(path.c_str(), O_WRONLY | O_CLOEXEC | flags, 0666));
   if (!file.valid()) return os_failure();
   return write_all(file.get(), bytes);

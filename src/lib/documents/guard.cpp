@@ -16,7 +16,8 @@ constexpr std::string_view folder_prefix = "tessalock-doc-";
 
 // Strictly below `folder`, compared component by component.
 bool lies_inside(const fs::path& path, const fs::path& folder) {
-  const auto [folder_end, path_at] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+  const auto [folder_end, path_at] =
+      std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
   return folder_end == folder.end() && path_at != path.end();
 }
 

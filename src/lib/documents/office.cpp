@@ -23,7 +23,8 @@ std::optional<std::string> find_office() {
   std::string_view entries = path;
   while (true) {
     const auto colon = entries.find(':');
-    const std::filesystem::path candidate = std::filesystem::path(entries.substr(0, colon)) / "office";
+    const std::filesystem::path candidate =
+        std::filesystem::path(entries.substr(0, colon)) / "office";
     if (names_regular_file(candidate)) return candidate.string();
     if (colon == std::string_view::npos) return std::nullopt;
     entries.remove_prefix(colon + 1);

@@ -60,7 +60,8 @@ Outcome<nlohmann::ordered_json> open_with_companion(const fs::path& folder, cons
   return opened(folder, file, "plumewick", std::get<std::string>(now) != written);
 }
 
-Outcome<nlohmann::ordered_json> open_with_default_app(const fs::path& folder, const fs::path& file) {
+Outcome<nlohmann::ordered_json> open_with_default_app(const fs::path& folder,
+                                                      const fs::path& file) {
   const auto child = start_program("xdg-open", file.string(), Lookup::along_path);
   if (failed(child)) return std::get<Failure>(child);
   reap_when_done(std::get<pid_t>(child));

@@ -51,14 +51,15 @@ pid_t wait_interrupted(pid_t child, int* status) {
 
 }  // namespace
 
-Outcome<pid_t> start_program(const std::string& program, const std::string& argument, Lookup lookup) {
+Outcome<pid_t> start_program(const std::string& program, const std::string& argument,
+                             Lookup lookup) {
   const SpawnSettings settings;
   std::string program_copy = program, argument_copy = argument;
   char* arguments[] = {program_copy.data(), argument_copy.data(), nullptr};
   pid_t child = 0;
   const auto spawn = lookup == Lookup::along_path ? posix_spawnp : posix_spawn;
-  const int error = spawn(&child, program.c_str(), settings.actions(), settings.attributes(),
-                          arguments, environ);
+  const int error =
+      spawn(&child, program.c_str(), settings.actions(), settings.attributes(), arguments, environ);
   if (error != 0) return os_failure(error);
   return child;
 }

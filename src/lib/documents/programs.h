@@ -17,7 +17,8 @@ namespace tessalock::documents {
 enum class Lookup { as_given, along_path };
 
 // Starts `program` with `argument` as its only argument.
-Outcome<pid_t> start_program(const std::string& program, const std::string& argument, Lookup lookup);
+Outcome<pid_t> start_program(const std::string& program, const std::string& argument,
+                             Lookup lookup);
 
 // Waits until the child exits; true when it exited with status 0 (a signal
 // or a non-zero code is false).

@@ -14,7 +14,8 @@ namespace {
 
 std::uint64_t milliseconds_since_epoch(const timespec& time) {
   if (time.tv_sec < 0) return 0;
-  return static_cast<std::uint64_t>(time.tv_sec) * 1000 + static_cast<std::uint64_t>(time.tv_nsec) / 1'000'000;
+  return static_cast<std::uint64_t>(time.tv_sec) * 1000 +
+         static_cast<std::uint64_t>(time.tv_nsec) / 1'000'000;
 }
 
 }  // namespace

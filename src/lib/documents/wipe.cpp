@@ -24,7 +24,8 @@ void zero_file(const fs::path& path) {
   if (!file.valid() || fstat(file.get(), &metadata) != 0 || !S_ISREG(metadata.st_mode)) return;
   const std::string zeros(64 * 1024, '\0');
   for (off_t left = metadata.st_size; left > 0;) {
-    const auto chunk = static_cast<std::size_t>(std::min<off_t>(left, static_cast<off_t>(zeros.size())));
+    const auto chunk =
+        static_cast<std::size_t>(std::min<off_t>(left, static_cast<off_t>(zeros.size())));
     if (failed(write_all(file.get(), std::string_view(zeros).substr(0, chunk)))) return;
     left -= static_cast<off_t>(chunk);
   }
@@ -35,9 +36,11 @@ void zero_file(const fs::path& path) {
 
 void wipe_and_remove(const fs::path& folder) {
   std::error_code error;
-  for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
     std::error_code entry_error;
-    if (entry->symlink_status(entry_error).type() == fs::file_type::regular) zero_file(entry->path());
+    if (entry->symlink_status(entry_error).type() == fs::file_type::regular)
+      zero_file(entry->path());
   }
   fs::remove_all(folder, error);
 }

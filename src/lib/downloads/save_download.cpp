@@ -26,7 +26,8 @@ std::optional<fs::path> home_folder() {
 // Creates the first free name exclusively: a name already taken by anything
 // (file, folder, even a dangling link) moves on to the next counter, and two
 // saves can never end up writing the same file.
-Outcome<fs::path> write_free_file(const fs::path& folder, const std::string& name, std::string_view bytes) {
+Outcome<fs::path> write_free_file(const fs::path& folder, const std::string& name,
+                                  std::string_view bytes) {
   const SplitName split = split_name(name);
   fs::path candidate = folder / name;
   for (unsigned long counter = 2;; ++counter) {

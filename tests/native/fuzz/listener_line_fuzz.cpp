@@ -25,12 +25,12 @@ void require(bool condition) {
 
 const auto pending = std::make_shared<PendingAnswers>();
 
-const BridgeContext echoing{
-    [](const nlohmann::json& payload) {
-      native_answer(*pending, payload["id"].get<std::uint64_t>(), payload["msg"]);
-      return true;
-    },
-    pending, std::chrono::hours(1)};
+const BridgeContext echoing{[](const nlohmann::json& payload) {
+                              native_answer(*pending, payload["id"].get<std::uint64_t>(),
+                                            payload["msg"]);
+                              return true;
+                            },
+                            pending, std::chrono::hours(1)};
 
 const BridgeContext unreachable{[](const nlohmann::json&) { return false; }, pending,
                                 std::chrono::hours(1)};

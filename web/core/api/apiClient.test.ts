@@ -1,5 +1,12 @@
 import { beforeAll, describe, expect, it } from 'vitest';
-import { newDeviceKeys, SIGNATURE_CONTEXTS, b64uDecode, verifyDetached, devicePublicKeys, type DeviceKeys } from '../crypto';
+import {
+  newDeviceKeys,
+  SIGNATURE_CONTEXTS,
+  b64uDecode,
+  verifyDetached,
+  devicePublicKeys,
+  type DeviceKeys,
+} from '../crypto';
 import { createApiClient } from './apiClient';
 import { ApiError } from './apiError';
 import { fakeFetch, jsonResponse, type SentRequest } from './testing';
@@ -7,7 +14,11 @@ import { createTokenAuth, type TokenSet } from './tokenAuth';
 
 const base = 'https://vault.example';
 const oldTokens: TokenSet = { accessToken: 'old-access', refreshToken: 'old-refresh' };
-const newTokens: TokenSet = { accessToken: 'new-access', refreshToken: 'new-refresh', accessExpiresAt: 1 };
+const newTokens: TokenSet = {
+  accessToken: 'new-access',
+  refreshToken: 'new-refresh',
+  accessExpiresAt: 1,
+};
 const nonce = 'bm9uY2Utbm9uY2Utbm9uY2Utbm9uY2Utbm9uY2U';
 
 let device: DeviceKeys;
@@ -20,8 +31,10 @@ type Answer = (request: SentRequest) => Response | Promise<Response>;
 /** A service whose renewal endpoints answer with `renewal` and whose other paths answer with `data`. */
 function service(data: Answer, renewal: Partial<Record<'nonce' | 'refresh', Answer>> = {}) {
   const faked = fakeFetch((request) => {
-    if (request.url === `${base}/api/token/nonce`) return (renewal.nonce ?? (() => jsonResponse(200, { nonce })))(request);
-    if (request.url === `${base}/api/token/refresh`) return (renewal.refresh ?? (() => jsonResponse(200, newTokens)))(request);
+    if (request.url === `${base}/api/token/nonce`)
+      return (renewal.nonce ?? (() => jsonResponse(200, { nonce })))(request);
+    if (request.url === `${base}/api/token/refresh`)
+      return (renewal.refresh ?? (() => jsonResponse(200, newTokens)))(request);
     return data(request);
   });
   const stored: TokenSet[] = [];
@@ -38,21 +51,29 @@ function service(data: Answer, renewal: Partial<Record<'nonce' | 'refresh', Answ
   return { api, auth, sent: faked.sent, paths, stored };
 }
 
-const refusedUnless = (token: string, code = 'not_signed_in'): Answer => (request) =>
-  request.headers.authorization === `Bearer ${token}` ? jsonResponse(200, { path: request.url }) : jsonResponse(401, { error: code });
+const refusedUnless =
+  (token: string, code = 'not_signed_in'): Answer =>
+  (request) =>
+    request.headers.authorization === `Bearer ${token}`
+      ? jsonResponse(200, { path: request.url })
+      : jsonResponse(401, { error: code });
 
 describe('token client', () => {
   it('sends the bearer token and answers without renewal while it is accepted', async () => {
     const { api, paths, sent } = service(refusedUnless('old-access'));
     await expect(api.get('/api/me')).resolves.toEqual({ path: `${base}/api/me` });
     expect(paths()).toEqual(['/api/me']);
-    expect(sent[0]).toMatchObject({ credentials: 'same-origin', headers: { authorization: 'Bearer old-access' } });
+    expect(sent[0]).toMatchObject({
+      credentials: 'same-origin',
+      headers: { authorization: 'Bearer old-access' },
+    });
   });
 
   it('renews once for three requests refused together, then repeats each once', async () => {
     const refusals: Array<() => void> = [];
     const { api, auth, sent, paths, stored } = service((request) => {
-      if (request.headers.authorization === 'Bearer new-access') return jsonResponse(200, { path: request.url });
+      if (request.headers.authorization === 'Bearer new-access')
+        return jsonResponse(200, { path: request.url });
       // Hold the refusals until all three requests have arrived.
       return new Promise((resolve) => {
         refusals.push(() => resolve(jsonResponse(401, { error: 'not_signed_in' })));
@@ -64,9 +85,13 @@ describe('token client', () => {
     expect(paths().filter((path) => path === '/api/token/nonce')).toHaveLength(1);
     expect(paths().filter((path) => path === '/api/token/refresh')).toHaveLength(1);
     const repeats = sent.filter((request) => request.headers.authorization === 'Bearer new-access');
-    expect(repeats.map((request) => request.url).sort()).toEqual(['/api/a', '/api/b', '/api/c'].map((path) => base + path));
+    expect(repeats.map((request) => request.url).sort()).toEqual(
+      ['/api/a', '/api/b', '/api/c'].map((path) => base + path),
+    );
 
-    const [nonceRequest, refreshRequest] = sent.filter((request) => request.url.includes('/api/token/'));
+    const [nonceRequest, refreshRequest] = sent.filter((request) =>
+      request.url.includes('/api/token/'),
+    );
     for (const request of [nonceRequest!, refreshRequest!]) {
       expect(request.headers.authorization).toBeUndefined();
       expect(request.credentials).toBe('same-origin');
@@ -75,7 +100,13 @@ describe('token client', () => {
     const refresh = JSON.parse(refreshRequest!.body as string) as Record<string, string>;
     expect(refresh).toMatchObject({ deviceId: 'device-1', refreshToken: 'old-refresh', nonce });
     const { signPublicKey } = await devicePublicKeys(device);
-    await verifyDetached(signPublicKey, refresh.signature!, SIGNATURE_CONTEXTS.tokenNonce, 'device-1', await b64uDecode(nonce));
+    await verifyDetached(
+      signPublicKey,
+      refresh.signature!,
+      SIGNATURE_CONTEXTS.tokenNonce,
+      'device-1',
+      await b64uDecode(nonce),
+    );
 
     expect(stored).toEqual([newTokens]);
     expect(auth.tokens).toEqual(newTokens);
@@ -98,7 +129,9 @@ describe('token client', () => {
   });
 
   it('raises a renewal that fails otherwise and keeps the tokens', async () => {
-    const { api, auth } = service(refusedUnless('new-access'), { refresh: () => Promise.reject(new TypeError('down')) });
+    const { api, auth } = service(refusedUnless('new-access'), {
+      refresh: () => Promise.reject(new TypeError('down')),
+    });
     await expect(api.get('/api/me')).rejects.toMatchObject({ status: 0, code: 'offline' });
     expect(auth.tokens).toEqual(oldTokens);
   });
@@ -112,7 +145,9 @@ describe('token client', () => {
   it('raises a 401 as it is when the request carried no authorization', async () => {
     const faked = fakeFetch(() => jsonResponse(401, { error: 'not_signed_in' }));
     const auth = createTokenAuth({ base, fetch: faked.fetch, deviceId: 'device-1', device });
-    const failure = await createApiClient({ base, fetch: faked.fetch, auth }).get('/api/me').catch((e: unknown) => e);
+    const failure = await createApiClient({ base, fetch: faked.fetch, auth })
+      .get('/api/me')
+      .catch((e: unknown) => e);
     expect(failure).toBeInstanceOf(ApiError);
     expect(failure).toMatchObject({ status: 401, code: 'not_signed_in' });
     expect(faked.sent).toHaveLength(1);

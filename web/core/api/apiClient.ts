@@ -1,5 +1,11 @@
 import { ApiError } from './apiError';
-import { operations, pageFetch, transportCall, type FetchLike, type ServiceClient } from './request';
+import {
+  operations,
+  pageFetch,
+  transportCall,
+  type FetchLike,
+  type ServiceClient,
+} from './request';
 
 /** What the token client needs of an authenticator (see `createTokenAuth`). */
 export interface Authenticator {
@@ -32,8 +38,10 @@ export function createApiClient({
     try {
       return await send(method, path, body, headers);
     } catch (error) {
-      if (!auth || !headers.authorization || !(error instanceof ApiError) || error.status !== 401) throw error;
-      if (!(await auth.refresh())) throw error.code === 'device_revoked' ? error : new ApiError(401, 'signed_out');
+      if (!auth || !headers.authorization || !(error instanceof ApiError) || error.status !== 401)
+        throw error;
+      if (!(await auth.refresh()))
+        throw error.code === 'device_revoked' ? error : new ApiError(401, 'signed_out');
       return send(method, path, body, auth.headers());
     }
   });

@@ -21,7 +21,12 @@ export interface Transport {
   credentials: RequestCredentials;
 }
 
-export type Call = (method: string, path: string, body: RequestBody, headers: Record<string, string>) => Promise<unknown>;
+export type Call = (
+  method: string,
+  path: string,
+  body: RequestBody,
+  headers: Record<string, string>,
+) => Promise<unknown>;
 
 export const pageFetch: FetchLike = (input, init) => globalThis.fetch(input, init);
 
@@ -34,7 +39,8 @@ async function failure(response: Response): Promise<ApiError> {
   if (isJson(response)) {
     try {
       const parsed: unknown = await response.json();
-      if (typeof parsed === 'object' && parsed !== null && !Array.isArray(parsed)) body = parsed as Record<string, unknown>;
+      if (typeof parsed === 'object' && parsed !== null && !Array.isArray(parsed))
+        body = parsed as Record<string, unknown>;
     } catch {
       // An unreadable error body counts as an empty one.
     }
@@ -63,7 +69,9 @@ export function transportCall({ base, fetch, credentials }: Transport): Call {
     }
     if (!response.ok) throw await failure(response);
     try {
-      return isJson(response) ? ((await response.json()) as unknown) : new Uint8Array(await response.arrayBuffer());
+      return isJson(response)
+        ? ((await response.json()) as unknown)
+        : new Uint8Array(await response.arrayBuffer());
     } catch {
       // The answer broke off (or arrived garbled): nothing usable came back.
       throw new ApiError(0, 'offline');
@@ -72,7 +80,9 @@ export function transportCall({ base, fetch, credentials }: Transport): Call {
 }
 
 /** The five operations over a call; `del` takes an optional JSON body. */
-export function operations(call: (method: string, path: string, body: RequestBody) => Promise<unknown>) {
+export function operations(
+  call: (method: string, path: string, body: RequestBody) => Promise<unknown>,
+) {
   return {
     get: <T>(path: string) => call('GET', path, undefined) as Promise<T>,
     post: <T>(path: string, body: unknown = {}) => call('POST', path, { json: body }) as Promise<T>,

@@ -28,7 +28,14 @@ export interface TokenAuthOptions {
 }
 
 /** Holds a device's tokens and renews them with a nonce signed by the device key; one renewal at a time. */
-export function createTokenAuth({ base, fetch, deviceId, device, tokens, onTokens }: TokenAuthOptions): TokenAuth {
+export function createTokenAuth({
+  base,
+  fetch,
+  deviceId,
+  device,
+  tokens,
+  onTokens,
+}: TokenAuthOptions): TokenAuth {
   let held = tokens && { ...tokens };
   let renewal: Promise<boolean> | undefined;
   // Renewal requests carry no authorization.
@@ -54,7 +61,8 @@ export function createTokenAuth({ base, fetch, deviceId, device, tokens, onToken
   }
 
   return {
-    headers: (): Record<string, string> => (held?.accessToken ? { authorization: `Bearer ${held.accessToken}` } : {}),
+    headers: (): Record<string, string> =>
+      held?.accessToken ? { authorization: `Bearer ${held.accessToken}` } : {},
     refresh: () => (renewal ??= renew().finally(() => (renewal = undefined))),
     get tokens() {
       return held && { ...held };

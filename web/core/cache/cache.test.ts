@@ -12,7 +12,11 @@ describe('memoryStore', () => {
   it('lists a prefix in key order and counts its keys', async () => {
     const store = memoryStore();
     for (const key of ['b:2', 'a:1', 'b:10', 'b:1']) await store.put(key, key.toUpperCase());
-    await expect(store.entries('b:')).resolves.toEqual([['b:1', 'B:1'], ['b:10', 'B:10'], ['b:2', 'B:2']]);
+    await expect(store.entries('b:')).resolves.toEqual([
+      ['b:1', 'B:1'],
+      ['b:10', 'B:10'],
+      ['b:2', 'B:2'],
+    ]);
     expect((await store.entries('')).map(([key]) => key)).toEqual(['a:1', 'b:1', 'b:10', 'b:2']);
     expect(store.size).toBe(4);
     await store.delete('a:1');
@@ -31,7 +35,10 @@ describe('openCache', () => {
     expect(store.raw.get('item:a')).not.toContain('hunter2');
     await expect(cache.get('item:a')).resolves.toEqual({ id: 'a', secret: 'hunter2' });
     // A second opening with the same master key reads what the first wrote.
-    await expect((await openCache(store, vmk)).get('item:a')).resolves.toEqual({ id: 'a', secret: 'hunter2' });
+    await expect((await openCache(store, vmk)).get('item:a')).resolves.toEqual({
+      id: 'a',
+      secret: 'hunter2',
+    });
   });
 
   it('clears a store written under another master key', async () => {
@@ -77,7 +84,8 @@ describe('openCache', () => {
   it('lists the outbox in sequence order and resets to the cache key alone', async () => {
     const store = memoryStore();
     const cache = await openCache(store, vmk);
-    for (const sequence of [9, 10, 1]) await cache.put(`outbox:${String(sequence).padStart(12, '0')}`, sequence);
+    for (const sequence of [9, 10, 1])
+      await cache.put(`outbox:${String(sequence).padStart(12, '0')}`, sequence);
     expect((await cache.list('outbox:')).map(([, value]) => value)).toEqual([1, 9, 10]);
     await expect(cache.keys('outbox:')).resolves.toHaveLength(3);
     await cache.reset();

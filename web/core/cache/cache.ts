@@ -1,4 +1,10 @@
-import { decryptCacheEntry, encryptCacheEntry, newCacheKey, openCacheKey, type Bytes } from '../crypto';
+import {
+  decryptCacheEntry,
+  encryptCacheEntry,
+  newCacheKey,
+  openCacheKey,
+  type Bytes,
+} from '../crypto';
 import { cacheKeys } from './cacheKeys';
 import type { RawStore } from './rawStore';
 
@@ -90,7 +96,8 @@ export async function openCache(raw: RawStore, vmk: Bytes): Promise<Cache> {
     },
     async reset() {
       memo.clear();
-      for (const [key] of await raw.entries('')) if (key !== cacheKeys.cacheKey) await raw.delete(key);
+      for (const [key] of await raw.entries(''))
+        if (key !== cacheKeys.cacheKey) await raw.delete(key);
     },
   };
 }

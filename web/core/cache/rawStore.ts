@@ -13,7 +13,8 @@ export interface MemoryStore extends RawStore {
   readonly raw: Map<string, string>;
 }
 
-const byKey = (a: [string, string], b: [string, string]): number => (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0);
+const byKey = (a: [string, string], b: [string, string]): number =>
+  a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0;
 
 /** A store that lasts as long as the page. */
 export function memoryStore(): MemoryStore {

@@ -35,7 +35,10 @@ export interface SendClipInput {
 }
 
 /** Seals one field value to another device of the account, signs it and hands it to the service. */
-export async function sendClip(http: ServiceClient, { sender, target, itemId, field, value, now = Date.now() }: SendClipInput): Promise<void> {
+export async function sendClip(
+  http: ServiceClient,
+  { sender, target, itemId, field, value, now = Date.now() }: SendClipInput,
+): Promise<void> {
   // Values go only to devices whose keys the account vouched for.
   if (!target.trusted || target.revokedAt !== null) throw new ApiError(400, 'bad_request');
   const message = await sealClip({
@@ -46,7 +49,11 @@ export async function sendClip(http: ServiceClient, { sender, target, itemId, fi
     value,
     now,
   });
-  await http.post('/api/clip', { ...message, fromDeviceId: sender.deviceId, toDeviceId: target.id });
+  await http.post('/api/clip', {
+    ...message,
+    fromDeviceId: sender.deviceId,
+    toDeviceId: target.id,
+  });
 }
 
 export interface ReceiveClipsInput {
@@ -70,7 +77,9 @@ export async function receiveClips(
   http: ServiceClient,
   { self, vmk, devices, refreshDevices, seen, now = Date.now() }: ReceiveClipsInput,
 ): Promise<ReceivedClip[]> {
-  const messages = await http.get<ClipWireMessage[]>(`/api/clip?deviceId=${encodeURIComponent(self.deviceId)}`);
+  const messages = await http.get<ClipWireMessage[]>(
+    `/api/clip?deviceId=${encodeURIComponent(self.deviceId)}`,
+  );
   if (messages.length === 0) return [];
   const userSignPublicKey = await b64uEncode((await accountSigningKey(vmk)).publicKey);
   let known = devices;

@@ -1,6 +1,13 @@
 import { decodeB64u, encodeB64u, sameBytes, type Bytes } from './encoding';
 import { cryptoError } from './errors';
-import { defaultKdf, derivePasswordKeys, newKdf, type KdfOptions, type KdfParams, type KdfRecord } from './kdf';
+import {
+  defaultKdf,
+  derivePasswordKeys,
+  newKdf,
+  type KdfOptions,
+  type KdfParams,
+  type KdfRecord,
+} from './kdf';
 import { sodium } from './sodium';
 import { newBoxKeyPair, unwrapKey, wrapKey, type BoxKeyPair } from './wrapping';
 
@@ -46,7 +53,8 @@ export async function openAccountKeys(vmk: Bytes, record: AccountRecord): Promis
   const s = await sodium();
   const privateKey = await unwrapKey(record.wrappedPrivateKey, vmk);
   const publicKey = s.crypto_scalarmult_base(privateKey);
-  if (!sameBytes(publicKey, decodeB64u(s, record.publicKey))) throw cryptoError('publicKeyMismatch');
+  if (!sameBytes(publicKey, decodeB64u(s, record.publicKey)))
+    throw cryptoError('publicKeyMismatch');
   return { vmk, keyPair: { publicKey, privateKey } };
 }
 

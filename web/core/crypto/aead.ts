@@ -4,24 +4,44 @@ import { cryptoError } from './errors';
 import { sodium } from './sodium';
 
 /** XChaCha20-Poly1305 of the value's JSON text, bound to `associatedData`. */
-export async function encryptJson(key: Bytes, associatedData: string, value: unknown): Promise<string> {
+export async function encryptJson(
+  key: Bytes,
+  associatedData: string,
+  value: unknown,
+): Promise<string> {
   const s = await sodium();
   const nonce = s.randombytes_buf(s.crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
   const plaintext = utf8(JSON.stringify(value));
-  const ciphertext = s.crypto_aead_xchacha20poly1305_ietf_encrypt(plaintext, utf8(associatedData), null, nonce, key);
+  const ciphertext = s.crypto_aead_xchacha20poly1305_ietf_encrypt(
+    plaintext,
+    utf8(associatedData),
+    null,
+    nonce,
+    key,
+  );
   return [VERSION, encodeB64u(s, nonce), encodeB64u(s, ciphertext)].join('.');
 }
 
-export async function decryptJson(key: Bytes, associatedData: string, text: string): Promise<unknown> {
+export async function decryptJson(
+  key: Bytes,
+  associatedData: string,
+  text: string,
+): Promise<unknown> {
   const s = await sodium();
-  const [nonce, ciphertext] = decodingAs('decryptFailed', () => splitEnvelope(s, text, 3, 'itemFormat')) as [
-    Bytes,
-    Bytes,
-  ];
-  if (nonce.length !== s.crypto_aead_xchacha20poly1305_ietf_NPUBBYTES) throw cryptoError('decryptFailed');
+  const [nonce, ciphertext] = decodingAs('decryptFailed', () =>
+    splitEnvelope(s, text, 3, 'itemFormat'),
+  ) as [Bytes, Bytes];
+  if (nonce.length !== s.crypto_aead_xchacha20poly1305_ietf_NPUBBYTES)
+    throw cryptoError('decryptFailed');
   let plaintext: Bytes;
   try {
-    plaintext = s.crypto_aead_xchacha20poly1305_ietf_decrypt(null, ciphertext, utf8(associatedData), nonce, key);
+    plaintext = s.crypto_aead_xchacha20poly1305_ietf_decrypt(
+      null,
+      ciphertext,
+      utf8(associatedData),
+      nonce,
+      key,
+    );
   } catch {
     throw cryptoError('decryptFailed');
   }

@@ -4,7 +4,9 @@ import { type Bytes } from './encoding';
 import { sodium } from './sodium';
 import { unwrapKey, wrapKey } from './wrapping';
 
-export async function newCacheKey(vmk: Bytes): Promise<{ cacheKey: Bytes; wrappedCacheKey: string }> {
+export async function newCacheKey(
+  vmk: Bytes,
+): Promise<{ cacheKey: Bytes; wrappedCacheKey: string }> {
   const cacheKey = (await sodium()).randombytes_buf(32);
   return { cacheKey, wrappedCacheKey: await wrapKey(cacheKey, vmk) };
 }
@@ -13,10 +15,18 @@ export async function openCacheKey(vmk: Bytes, wrappedCacheKey: string): Promise
   return unwrapKey(wrappedCacheKey, vmk);
 }
 
-export async function encryptCacheEntry(cacheKey: Bytes, entryKey: string, value: unknown): Promise<string> {
+export async function encryptCacheEntry(
+  cacheKey: Bytes,
+  entryKey: string,
+  value: unknown,
+): Promise<string> {
   return encryptJson(cacheKey, AD_LABELS.cacheEntry + entryKey, value);
 }
 
-export async function decryptCacheEntry(cacheKey: Bytes, entryKey: string, text: string): Promise<unknown> {
+export async function decryptCacheEntry(
+  cacheKey: Bytes,
+  entryKey: string,
+  text: string,
+): Promise<unknown> {
   return decryptJson(cacheKey, AD_LABELS.cacheEntry + entryKey, text);
 }

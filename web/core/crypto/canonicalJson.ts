@@ -2,7 +2,8 @@ import { cryptoError, undefinedFieldError, unsignableError } from './errors';
 
 /** The form in which a JSON document is signed: sorted members, no white space. */
 export function canonicalJson(value: unknown): string {
-  if (value === null || typeof value === 'boolean' || typeof value === 'string') return JSON.stringify(value);
+  if (value === null || typeof value === 'boolean' || typeof value === 'string')
+    return JSON.stringify(value);
   if (typeof value === 'number') {
     if (!Number.isFinite(value)) throw cryptoError('infiniteNumber');
     return JSON.stringify(value);

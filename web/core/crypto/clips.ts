@@ -44,7 +44,14 @@ export interface OpenedClip {
 }
 
 /** Seals one field value to another device of the account and signs it. */
-export async function sealClip({ sender, target, itemId, field, value, now }: SealClipInput): Promise<ClipMessage> {
+export async function sealClip({
+  sender,
+  target,
+  itemId,
+  field,
+  value,
+  now,
+}: SealClipInput): Promise<ClipMessage> {
   if (typeof value !== 'string') throw cryptoError('clipNotText');
   const s = await sodium();
   const id = encodeB64u(s, s.randombytes_buf(16));
@@ -61,7 +68,10 @@ export async function sealClip({ sender, target, itemId, field, value, now }: Se
   return { id, sealed, signature };
 }
 
-async function openInner(sealed: string, device: DeviceKeys): Promise<Partial<Record<string, unknown>>> {
+async function openInner(
+  sealed: string,
+  device: DeviceKeys,
+): Promise<Partial<Record<string, unknown>>> {
   try {
     const inner = JSON.parse(fromUtf8(await openSealed(sealed, device.boxKeyPair))) as unknown;
     if (typeof inner !== 'object' || inner === null) throw cryptoError('corruptClip');

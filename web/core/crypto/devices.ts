@@ -1,8 +1,20 @@
 import { decryptJson, encryptJson } from './aead';
-import { ACCOUNT_SIGNING_KDF_CONTEXT, ACCOUNT_SIGNING_SUBKEY_ID, AD_LABELS, SIGNATURE_CONTEXTS } from './constants';
+import {
+  ACCOUNT_SIGNING_KDF_CONTEXT,
+  ACCOUNT_SIGNING_SUBKEY_ID,
+  AD_LABELS,
+  SIGNATURE_CONTEXTS,
+} from './constants';
 import { decodeB64u, encodeB64u, sameBytes, type Bytes } from './encoding';
 import { CryptoError, cryptoError } from './errors';
-import { signDetached, signedKeyBytes, signKeyPairFromSeed, newSignKeyPair, verifyDetached, type SignKeyPair } from './signing';
+import {
+  signDetached,
+  signedKeyBytes,
+  signKeyPairFromSeed,
+  newSignKeyPair,
+  verifyDetached,
+  type SignKeyPair,
+} from './signing';
 import { sodium } from './sodium';
 import { nameOf } from './vaultKeys';
 import { newBoxKeyPair, unwrapKey, wrapKey, type BoxKeyPair } from './wrapping';
@@ -22,11 +34,19 @@ export interface DevicePublicKeys {
 /** The account's Ed25519 pair, derived from the master key on every device; never stored. */
 export async function accountSigningKey(vmk: Bytes): Promise<SignKeyPair> {
   const s = await sodium();
-  const seed = s.crypto_kdf_derive_from_key(32, ACCOUNT_SIGNING_SUBKEY_ID, ACCOUNT_SIGNING_KDF_CONTEXT, vmk);
+  const seed = s.crypto_kdf_derive_from_key(
+    32,
+    ACCOUNT_SIGNING_SUBKEY_ID,
+    ACCOUNT_SIGNING_KDF_CONTEXT,
+    vmk,
+  );
   return signKeyPairFromSeed(seed);
 }
 
-export async function checkAccountSigningKey(vmk: Bytes, publishedPublicKey: string): Promise<void> {
+export async function checkAccountSigningKey(
+  vmk: Bytes,
+  publishedPublicKey: string,
+): Promise<void> {
   const s = await sodium();
   const { publicKey } = await accountSigningKey(vmk);
   let published: Bytes;
@@ -80,15 +100,28 @@ export async function verifyDeviceCertificate(
   );
 }
 
-export async function wrapDeviceKeys(vmk: Bytes, deviceId: string, device: DeviceKeys): Promise<string> {
+export async function wrapDeviceKeys(
+  vmk: Bytes,
+  deviceId: string,
+  device: DeviceKeys,
+): Promise<string> {
   const s = await sodium();
-  const plain = { box: encodeB64u(s, device.boxKeyPair.privateKey), sign: encodeB64u(s, device.signKeyPair.privateKey) };
+  const plain = {
+    box: encodeB64u(s, device.boxKeyPair.privateKey),
+    sign: encodeB64u(s, device.signKeyPair.privateKey),
+  };
   return encryptJson(vmk, AD_LABELS.deviceKeys + deviceId, plain);
 }
 
-export async function unwrapDeviceKeys(vmk: Bytes, deviceId: string, text: string): Promise<DeviceKeys> {
+export async function unwrapDeviceKeys(
+  vmk: Bytes,
+  deviceId: string,
+  text: string,
+): Promise<DeviceKeys> {
   const s = await sodium();
-  const plain = (await decryptJson(vmk, AD_LABELS.deviceKeys + deviceId, text)) as Partial<Record<string, unknown>> | null;
+  const plain = (await decryptJson(vmk, AD_LABELS.deviceKeys + deviceId, text)) as Partial<
+    Record<string, unknown>
+  > | null;
   const decoded = (value: unknown): Bytes | undefined => {
     if (typeof value !== 'string') return undefined;
     try {
@@ -109,11 +142,19 @@ export async function unwrapDeviceKeys(vmk: Bytes, deviceId: string, text: strin
   };
 }
 
-export async function encryptDeviceName(vmk: Bytes, deviceId: string, name: string): Promise<string> {
+export async function encryptDeviceName(
+  vmk: Bytes,
+  deviceId: string,
+  name: string,
+): Promise<string> {
   return encryptJson(vmk, AD_LABELS.deviceName + deviceId, { name });
 }
 
-export async function decryptDeviceName(vmk: Bytes, deviceId: string, text: string): Promise<string> {
+export async function decryptDeviceName(
+  vmk: Bytes,
+  deviceId: string,
+  text: string,
+): Promise<string> {
   return nameOf(await decryptJson(vmk, AD_LABELS.deviceName + deviceId, text));
 }
 
@@ -127,13 +168,31 @@ export async function unwrapWithDeviceKey(duk: Bytes, wrappedVmk: string): Promi
   return unwrapKey(wrappedVmk, duk);
 }
 
-export async function signTokenNonce(device: DeviceKeys, deviceId: string, nonce: string): Promise<string> {
+export async function signTokenNonce(
+  device: DeviceKeys,
+  deviceId: string,
+  nonce: string,
+): Promise<string> {
   const nonceBytes = decodeB64u(await sodium(), nonce);
-  return signDetached(device.signKeyPair.privateKey, SIGNATURE_CONTEXTS.tokenNonce, deviceId, nonceBytes);
+  return signDetached(
+    device.signKeyPair.privateKey,
+    SIGNATURE_CONTEXTS.tokenNonce,
+    deviceId,
+    nonceBytes,
+  );
 }
 
-export async function signAuditEvents(device: DeviceKeys, deviceId: string, eventsText: string): Promise<string> {
-  return signDetached(device.signKeyPair.privateKey, SIGNATURE_CONTEXTS.auditEvents, deviceId, eventsText);
+export async function signAuditEvents(
+  device: DeviceKeys,
+  deviceId: string,
+  eventsText: string,
+): Promise<string> {
+  return signDetached(
+    device.signKeyPair.privateKey,
+    SIGNATURE_CONTEXTS.auditEvents,
+    deviceId,
+    eventsText,
+  );
 }
 
 export async function signPhoneApproval(
@@ -143,5 +202,11 @@ export async function signPhoneApproval(
   requestPublicKey: string,
 ): Promise<string> {
   const keyBytes = decodeB64u(await sodium(), requestPublicKey);
-  return signDetached(device.signKeyPair.privateKey, SIGNATURE_CONTEXTS.phoneApproval, deviceId, requestId, keyBytes);
+  return signDetached(
+    device.signKeyPair.privateKey,
+    SIGNATURE_CONTEXTS.phoneApproval,
+    deviceId,
+    requestId,
+    keyBytes,
+  );
 }

@@ -20,7 +20,11 @@ describe('wrapped keys', () => {
     const text = await wrapKey(secret, key);
     expect(text).toMatch(/^v1\.[\w-]{32}\.[\w-]{64}$/);
     expect(await unwrapKey(text, key)).toEqual(secret);
-    await expectCryptoError(unwrapKey(text, await randomKey()), 'UNWRAP_FAILED', 'Key could not be unwrapped (wrong key or tampered data)');
+    await expectCryptoError(
+      unwrapKey(text, await randomKey()),
+      'UNWRAP_FAILED',
+      'Key could not be unwrapped (wrong key or tampered data)',
+    );
   });
 
   it.each([
@@ -43,7 +47,11 @@ describe('sealed values', () => {
     const text = await sealToPublicKey(await b64uEncode(pair.publicKey), utf8('hello'));
     expect(text.split('.')).toHaveLength(2);
     expect(await openSealed(text, pair)).toEqual(utf8('hello'));
-    await expectCryptoError(openSealed(text, await newBoxKeyPair()), 'UNWRAP_FAILED', 'Sealed value could not be opened (wrong key or tampered data)');
+    await expectCryptoError(
+      openSealed(text, await newBoxKeyPair()),
+      'UNWRAP_FAILED',
+      'Sealed value could not be opened (wrong key or tampered data)',
+    );
   });
 
   it.each([
@@ -55,7 +63,10 @@ describe('sealed values', () => {
     ['a short part', (t: string) => replacePart(t, 1, 'AAAA'), 'UNWRAP_FAILED'],
   ])('with %s fail with %s', async (_case, damage, code) => {
     const pair = await newBoxKeyPair();
-    await expectCryptoError(openSealed(damage(await sealTo(pair.publicKey, utf8('x'))), pair), code);
+    await expectCryptoError(
+      openSealed(damage(await sealTo(pair.publicKey, utf8('x'))), pair),
+      code,
+    );
   });
 });
 
@@ -74,15 +85,26 @@ describe('authenticated encryption of JSON', () => {
     ['a nonce that is not base64url', (t: string) => replacePart(t, 1, 'no+pe'), 'DECRYPT_FAILED'],
     ['a padded ciphertext', (t: string) => `${t}=`, 'DECRYPT_FAILED'],
     ['a short nonce', (t: string) => replacePart(t, 1, 'AAAA'), 'DECRYPT_FAILED'],
-    ['a changed ciphertext', (t: string) => replacePart(t, 2, 'AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA'), 'DECRYPT_FAILED'],
+    [
+      'a changed ciphertext',
+      (t: string) => replacePart(t, 2, 'AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA'),
+      'DECRYPT_FAILED',
+    ],
   ])('with %s fail with %s', async (_case, damage, code) => {
     const key = await randomKey();
-    await expectCryptoError(decryptJson(key, 'a', damage(await encryptJson(key, 'a', { n: 1 }))), code);
+    await expectCryptoError(
+      decryptJson(key, 'a', damage(await encryptJson(key, 'a', { n: 1 }))),
+      code,
+    );
   });
 
   it('reports a plaintext that is not JSON as CORRUPT_ITEM', async () => {
     const key = await randomKey();
-    await expectCryptoError(decryptJson(key, 'a', await encryptJson(key, 'a', undefined)), 'CORRUPT_ITEM', 'Item decrypted but its content is not valid');
+    await expectCryptoError(
+      decryptJson(key, 'a', await encryptJson(key, 'a', undefined)),
+      'CORRUPT_ITEM',
+      'Item decrypted but its content is not valid',
+    );
   });
 
   type Place = [
@@ -109,7 +131,12 @@ describe('authenticated encryption of JSON', () => {
   it('refuses a folder name moved to another folder, and keeps kind and keep', async () => {
     const vaultKey = await randomKey();
     const made = await newFolderKey(vaultKey, 'f1', 'Taxes', 'folder', 5);
-    expect(await openFolderRecord(vaultKey, 'f1', made)).toEqual({ folderKey: made.folderKey, name: 'Taxes', kind: 'folder', keep: 5 });
+    expect(await openFolderRecord(vaultKey, 'f1', made)).toEqual({
+      folderKey: made.folderKey,
+      name: 'Taxes',
+      kind: 'folder',
+      keep: 5,
+    });
     await expectCryptoError(openFolderRecord(vaultKey, 'f2', made), 'DECRYPT_FAILED');
   });
 

@@ -21,7 +21,10 @@ export const cryptoFailures = {
   badPassword: ['BAD_PASSWORD', 'Password must be a non-empty string'],
   badKdf: ['BAD_KDF', 'Unsupported KDF'],
   weakKdf: ['WEAK_KDF', 'KDF parameters are below the allowed minimum'],
-  decryptFailed: ['DECRYPT_FAILED', 'Item could not be decrypted (wrong key, wrong item, or tampered data)'],
+  decryptFailed: [
+    'DECRYPT_FAILED',
+    'Item could not be decrypted (wrong key, wrong item, or tampered data)',
+  ],
   badFileHeader: ['DECRYPT_FAILED', 'File header is invalid'],
   dataAfterFinal: ['DECRYPT_FAILED', 'Data found after the final chunk'],
   badFileChunk: ['DECRYPT_FAILED', 'File chunk failed authentication'],

@@ -14,7 +14,10 @@ const codeOf = (run: () => unknown) => {
 
 async function encryptChunks(key: Uint8Array, chunks: Uint8Array[]) {
   const encryptor = await fileEncryptor(key);
-  return { header: encryptor.header, chunks: chunks.map((chunk, i) => encryptor.push(chunk, i === chunks.length - 1)) };
+  return {
+    header: encryptor.header,
+    chunks: chunks.map((chunk, i) => encryptor.push(chunk, i === chunks.length - 1)),
+  };
 }
 
 describe('file encryption', () => {
@@ -30,7 +33,10 @@ describe('file encryption', () => {
 
   it('round-trips full 4 MiB chunks and a short last one', async () => {
     const key = await randomKey();
-    const plain = [Uint8Array.from({ length: chunkSize }, (_, i) => i * 7), await randomBytes(1000)];
+    const plain = [
+      Uint8Array.from({ length: chunkSize }, (_, i) => i * 7),
+      await randomBytes(1000),
+    ];
     const { header, chunks } = await encryptChunks(key, plain);
     expect(chunks.map((c) => c.length)).toEqual([chunkSize + 17, 1017]);
     const decryptor = await fileDecryptor(key, header);
@@ -41,18 +47,28 @@ describe('file encryption', () => {
 
   it('refuses a chunk over 4 MiB and any chunk after the last', async () => {
     const encryptor = await fileEncryptor(await randomKey());
-    expect(codeOf(() => encryptor.push(new Uint8Array(chunkSize + 1), false))).toBe('CHUNK_TOO_BIG: Chunk exceeds CHUNK_SIZE');
+    expect(codeOf(() => encryptor.push(new Uint8Array(chunkSize + 1), false))).toBe(
+      'CHUNK_TOO_BIG: Chunk exceeds CHUNK_SIZE',
+    );
     encryptor.push(new Uint8Array(1), true);
-    expect(codeOf(() => encryptor.push(new Uint8Array(1), false))).toBe('STREAM_CLOSED: Encryptor already finished');
+    expect(codeOf(() => encryptor.push(new Uint8Array(1), false))).toBe(
+      'STREAM_CLOSED: Encryptor already finished',
+    );
   });
 
   it('decrypts the chunks of a stream without its final chunk but fails at finish', async () => {
     const key = await randomKey();
-    const { header, chunks } = await encryptChunks(key, [Uint8Array.of(1), Uint8Array.of(2), Uint8Array.of(3)]);
+    const { header, chunks } = await encryptChunks(key, [
+      Uint8Array.of(1),
+      Uint8Array.of(2),
+      Uint8Array.of(3),
+    ]);
     const decryptor = await fileDecryptor(key, header);
     expect(decryptor.pull(chunks[0]!)).toEqual(Uint8Array.of(1));
     expect(decryptor.pull(chunks[1]!)).toEqual(Uint8Array.of(2));
-    expect(codeOf(() => decryptor.finish())).toBe('TRUNCATED: File is incomplete: the final chunk is missing');
+    expect(codeOf(() => decryptor.finish())).toBe(
+      'TRUNCATED: File is incomplete: the final chunk is missing',
+    );
   });
 
   it('refuses data after the final chunk', async () => {
@@ -60,18 +76,28 @@ describe('file encryption', () => {
     const { header, chunks } = await encryptChunks(key, [Uint8Array.of(1)]);
     const decryptor = await fileDecryptor(key, header);
     decryptor.pull(chunks[0]!);
-    expect(codeOf(() => decryptor.pull(chunks[0]!))).toBe('DECRYPT_FAILED: Data found after the final chunk');
+    expect(codeOf(() => decryptor.pull(chunks[0]!))).toBe(
+      'DECRYPT_FAILED: Data found after the final chunk',
+    );
   });
 
   it.each([
-    ['a changed byte', (c: Uint8Array[]) => [Uint8Array.from(c[0]!, (b, i) => (i === 3 ? b ^ 1 : b))]],
+    [
+      'a changed byte',
+      (c: Uint8Array[]) => [Uint8Array.from(c[0]!, (b, i) => (i === 3 ? b ^ 1 : b))],
+    ],
     ['reordered chunks', (c: Uint8Array[]) => [c[1]!, c[0]!]],
     ['a chunk shorter than its tag', () => [new Uint8Array(5)]],
   ])('refuses %s', async (_case, damage) => {
     const key = await randomKey();
-    const { header, chunks } = await encryptChunks(key, [Uint8Array.of(1, 2, 3, 4), Uint8Array.of(5)]);
+    const { header, chunks } = await encryptChunks(key, [
+      Uint8Array.of(1, 2, 3, 4),
+      Uint8Array.of(5),
+    ]);
     const decryptor = await fileDecryptor(key, header);
-    expect(codeOf(() => damage(chunks).forEach((c) => decryptor.pull(c)))).toBe('DECRYPT_FAILED: File chunk failed authentication');
+    expect(codeOf(() => damage(chunks).forEach((c) => decryptor.pull(c)))).toBe(
+      'DECRYPT_FAILED: File chunk failed authentication',
+    );
   });
 
   it('refuses a header of the wrong length', async () => {

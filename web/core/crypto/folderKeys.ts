@@ -18,7 +18,11 @@ export function validKeep(keep: unknown): keep is number {
 }
 
 /** The folder's name record: `kind` only when "folder", `keep` only when valid. */
-export function folderNamePlain(name: string, kind: FolderKind = 'list', keep?: unknown): FolderNamePlain {
+export function folderNamePlain(
+  name: string,
+  kind: FolderKind = 'list',
+  keep?: unknown,
+): FolderNamePlain {
   return { name, ...(kind === 'folder' ? { kind } : {}), ...(validKeep(keep) ? { keep } : {}) };
 }
 
@@ -56,7 +60,9 @@ export async function openFolderRecord(
   record: { wrappedFolderKey: string; encryptedName: string },
 ): Promise<OpenedFolder> {
   const folderKey = await unwrapKey(record.wrappedFolderKey, vaultKey);
-  const plain = (await decryptJson(folderKey, folderId, record.encryptedName)) as Partial<Record<string, unknown>> | null;
+  const plain = (await decryptJson(folderKey, folderId, record.encryptedName)) as Partial<
+    Record<string, unknown>
+  > | null;
   const keep = plain?.keep;
   return {
     folderKey,
@@ -66,7 +72,9 @@ export async function openFolderRecord(
   };
 }
 
-export async function newFileKey(folderKey: Bytes): Promise<{ fileKey: Bytes; wrappedFileKey: string }> {
+export async function newFileKey(
+  folderKey: Bytes,
+): Promise<{ fileKey: Bytes; wrappedFileKey: string }> {
   const fileKey = (await sodium()).randombytes_buf(32);
   return { fileKey, wrappedFileKey: await wrapKey(fileKey, folderKey) };
 }
@@ -102,7 +110,10 @@ export async function rekeyFolder(input: RekeyFolderInput): Promise<RekeyedFolde
   }
   const wrappedFileKeys = [];
   for (const { id, wrapped } of input.wrappedFileKeys) {
-    wrappedFileKeys.push({ id, wrapped: await wrapKey(await unwrapKey(wrapped, oldFolderKey), fresh.folderKey) });
+    wrappedFileKeys.push({
+      id,
+      wrapped: await wrapKey(await unwrapKey(wrapped, oldFolderKey), fresh.folderKey),
+    });
   }
   const shares: Record<string, string> = {};
   for (const [granteeId, publicKey] of Object.entries(input.remainingGranteePublicKeys)) {

@@ -1,5 +1,11 @@
 export { sodium, ready, type Sodium } from './sodium';
-export { ACCOUNT_SIGNING_KDF_CONTEXT, ACCOUNT_SIGNING_SUBKEY_ID, AD_LABELS, SIGNATURE_CONTEXTS, chunkSize } from './constants';
+export {
+  ACCOUNT_SIGNING_KDF_CONTEXT,
+  ACCOUNT_SIGNING_SUBKEY_ID,
+  AD_LABELS,
+  SIGNATURE_CONTEXTS,
+  chunkSize,
+} from './constants';
 export { CryptoError, cryptoError, cryptoFailures, type CryptoFailure } from './errors';
 export { b64uDecode, b64uEncode, randomBytes, randomKey, type Bytes } from './encoding';
 export {

@@ -6,8 +6,18 @@ import { afterAll, describe, expect, it } from 'vitest';
 import { encryptJson, decryptJson } from './aead';
 import { canonicalJson } from './canonicalJson';
 import { openClip } from './clips';
-import { ACCOUNT_SIGNING_KDF_CONTEXT, ACCOUNT_SIGNING_SUBKEY_ID, SIGNATURE_CONTEXTS, chunkSize } from './constants';
-import { accountSigningKey, devicePublicKeys, newDeviceKeys, signDeviceCertificate } from './devices';
+import {
+  ACCOUNT_SIGNING_KDF_CONTEXT,
+  ACCOUNT_SIGNING_SUBKEY_ID,
+  SIGNATURE_CONTEXTS,
+  chunkSize,
+} from './constants';
+import {
+  accountSigningKey,
+  devicePublicKeys,
+  newDeviceKeys,
+  signDeviceCertificate,
+} from './devices';
 import { b64uDecode, b64uEncode, randomKey, utf8 } from './encoding';
 import { fileDecryptor, fileEncryptor } from './fileStream';
 import { derivePasswordKeys, minKdf } from './kdf';
@@ -18,7 +28,8 @@ import { newBoxKeyPair, openSealed, sealTo, unwrapKey, wrapKey } from './wrappin
 
 // Checks this module against the system's libsodium through tests/interop/crypto_interop.
 const binary =
-  process.env.TESSALOCK_INTEROP_BIN ?? resolve(import.meta.dirname, '../../../build/tests/interop/crypto_interop');
+  process.env.TESSALOCK_INTEROP_BIN ??
+  resolve(import.meta.dirname, '../../../build/tests/interop/crypto_interop');
 const present = existsSync(binary);
 const workDir = mkdtempSync(join(tmpdir(), 'crypto-interop-'));
 afterAll(() => rmSync(workDir, { recursive: true, force: true }));
@@ -29,13 +40,18 @@ const contexts = {
   ...SIGNATURE_CONTEXTS,
 };
 
+// The native helper answers free-form JSON whose shape each test knows.
+// eslint-disable-next-line @typescript-eslint/no-explicit-any
 function runNative(command: 'open' | 'make', input: unknown): Record<string, any> {
   const path = join(workDir, `${command}.json`);
   writeFileSync(path, JSON.stringify(input));
-  return JSON.parse(execFileSync(binary, [command, path], { maxBuffer: 64 << 20 }).toString('utf8'));
+  return JSON.parse(
+    execFileSync(binary, [command, path], { maxBuffer: 64 << 20 }).toString('utf8'),
+  );
 }
 
-const hashOf = async (bytes: Uint8Array) => b64uEncode((await sodium()).crypto_generichash(32, bytes, null));
+const hashOf = async (bytes: Uint8Array) =>
+  b64uEncode((await sodium()).crypto_generichash(32, bytes, null));
 const patterned = (length: number) => Uint8Array.from({ length }, (_, i) => (i * 31) & 0xff);
 const concat = (parts: Uint8Array[]) => {
   const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
@@ -58,7 +74,10 @@ async function encryptFile(plain: Uint8Array) {
 
 describe.skipIf(!present && !process.env.CI)('interoperability with native libsodium', () => {
   it('finds the native program', () => {
-    expect(present, `build the crypto_interop target or set TESSALOCK_INTEROP_BIN (looked at ${binary})`).toBe(true);
+    expect(
+      present,
+      `build the crypto_interop target or set TESSALOCK_INTEROP_BIN (looked at ${binary})`,
+    ).toBe(true);
   });
 
   it('native code opens and verifies what this module makes', async () => {
@@ -70,13 +89,20 @@ describe.skipIf(!present && !process.env.CI)('interoperability with native libso
     const account = await accountSigningKey(key);
     const device = await newDeviceKeys();
     const deviceKeys = await devicePublicKeys(device);
-    const policy = await signPolicy(account, 'org-1', { version: 4, rules: { z: 1, a: ['é', true] } });
+    const policy = await signPolicy(account, 'org-1', {
+      version: 4,
+      rules: { z: 1, a: ['é', true] },
+    });
     const signatures = [
       {
         publicKey: await b64uEncode(account.publicKey),
         signature: await signDeviceCertificate(account, 'dev-1', deviceKeys),
         context: SIGNATURE_CONTEXTS.deviceCertificate,
-        fields: [{ text: 'dev-1' }, { bytes: deviceKeys.boxPublicKey }, { bytes: deviceKeys.signPublicKey }],
+        fields: [
+          { text: 'dev-1' },
+          { bytes: deviceKeys.boxPublicKey },
+          { bytes: deviceKeys.signPublicKey },
+        ],
       },
       {
         publicKey: await b64uEncode(account.publicKey),
@@ -102,7 +128,11 @@ describe.skipIf(!present && !process.env.CI)('interoperability with native libso
         privateKey: await b64uEncode(pair.privateKey),
         text: await sealTo(pair.publicKey, utf8('sealed by the web client')),
       },
-      json: { key: await b64uEncode(key), associatedData: 'item-9', text: await encryptJson(key, 'item-9', value) },
+      json: {
+        key: await b64uEncode(key),
+        associatedData: 'item-9',
+        text: await encryptJson(key, 'item-9', value),
+      },
       files: await Promise.all(files.map(encryptFile)),
       signatures,
       canonical,
@@ -111,15 +141,22 @@ describe.skipIf(!present && !process.env.CI)('interoperability with native libso
     });
 
     expect(await b64uDecode(opened.wrapped)).toEqual(secret);
-    expect(new TextDecoder().decode(await b64uDecode(opened.sealed))).toBe('sealed by the web client');
+    expect(new TextDecoder().decode(await b64uDecode(opened.sealed))).toBe(
+      'sealed by the web client',
+    );
     expect(opened.json).toBe(JSON.stringify(value));
     expect(opened.files).toEqual(
-      await Promise.all(files.map(async (f) => ({ complete: true, length: f.length, hash: await hashOf(f) }))),
+      await Promise.all(
+        files.map(async (f) => ({ complete: true, length: f.length, hash: await hashOf(f) })),
+      ),
     );
     expect(opened.signatures).toEqual([true, true, false]);
     expect(opened.canonical).toEqual(canonical.map(canonicalJson));
     const keys = await derivePasswordKeys('ﬁsh１', kdf);
-    expect(opened.kdf).toEqual({ authKey: await b64uEncode(keys.authKey), wrapKey: await b64uEncode(keys.wrapKey) });
+    expect(opened.kdf).toEqual({
+      authKey: await b64uEncode(keys.authKey),
+      wrapKey: await b64uEncode(keys.wrapKey),
+    });
     expect(opened.accountSigningPublicKey).toBe(await b64uEncode(account.publicKey));
   });
 
@@ -133,24 +170,48 @@ describe.skipIf(!present && !process.env.CI)('interoperability with native libso
       now,
     });
 
-    expect(await b64uEncode(await unwrapKey(made.wrapped.text, await b64uDecode(made.wrapped.key)))).toBe(made.wrapped.plain);
-    const sealedPair = { publicKey: await b64uDecode(made.sealed.publicKey), privateKey: await b64uDecode(made.sealed.privateKey) };
-    expect(await b64uEncode(await openSealed(made.sealed.text, sealedPair))).toBe(made.sealed.plain);
-    expect(await decryptJson(await b64uDecode(made.json.key), made.json.associatedData, made.json.text)).toEqual(made.json.value);
+    expect(
+      await b64uEncode(await unwrapKey(made.wrapped.text, await b64uDecode(made.wrapped.key))),
+    ).toBe(made.wrapped.plain);
+    const sealedPair = {
+      publicKey: await b64uDecode(made.sealed.publicKey),
+      privateKey: await b64uDecode(made.sealed.privateKey),
+    };
+    expect(await b64uEncode(await openSealed(made.sealed.text, sealedPair))).toBe(
+      made.sealed.plain,
+    );
+    expect(
+      await decryptJson(await b64uDecode(made.json.key), made.json.associatedData, made.json.text),
+    ).toEqual(made.json.value);
 
     for (const file of made.files) {
-      const decryptor = await fileDecryptor(await b64uDecode(file.key), await b64uDecode(file.header));
+      const decryptor = await fileDecryptor(
+        await b64uDecode(file.key),
+        await b64uDecode(file.header),
+      );
       const chunks = await Promise.all(file.chunks.map(b64uDecode));
       const plain = concat(chunks.map((chunk: Uint8Array) => decryptor.pull(chunk)));
       decryptor.finish();
-      expect({ length: plain.length, hash: await hashOf(plain) }).toEqual({ length: file.length, hash: file.hash });
+      expect({ length: plain.length, hash: await hashOf(plain) }).toEqual({
+        length: file.length,
+        hash: file.hash,
+      });
     }
     expect(made.files[0].chunks.map((c: string) => c.length)).toEqual([23]);
 
     const { signature } = made;
-    await verifyDetached(signature.publicKey, signature.signature, signature.context, 'org-1', signature.document);
+    await verifyDetached(
+      signature.publicKey,
+      signature.signature,
+      signature.context,
+      'org-1',
+      signature.document,
+    );
     await expect(
-      verifyPolicy(signature.publicKey, 'org-1', { policy: JSON.parse(signature.document), signature: signature.signature }),
+      verifyPolicy(signature.publicKey, 'org-1', {
+        policy: JSON.parse(signature.document),
+        signature: signature.signature,
+      }),
     ).resolves.toEqual({ a: 'z', b: [1, 2], version: 2 });
 
     const opened = await openClip({

@@ -1,6 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import { b64uDecode } from './encoding';
-import { defaultKdf, derivePasswordKeys, deriveLoginKeys, maxKdf, minKdf, newKdf, type KdfRecord } from './kdf';
+import {
+  defaultKdf,
+  derivePasswordKeys,
+  deriveLoginKeys,
+  maxKdf,
+  minKdf,
+  newKdf,
+  type KdfRecord,
+} from './kdf';
 import { sodium } from './sodium';
 import { expectCryptoError, fastKdf, weak } from './testing';
 
@@ -10,7 +18,14 @@ const fast: KdfRecord = { ...fastKdf, salt };
 describe('password key derivation', () => {
   it('splits 64 bytes of Argon2id 1.3 into login proof and wrap key', async () => {
     const s = await sodium();
-    const hash = s.crypto_pwhash(64, 'correct horse', await b64uDecode(salt), 1, 8192, s.crypto_pwhash_ALG_ARGON2ID13);
+    const hash = s.crypto_pwhash(
+      64,
+      'correct horse',
+      await b64uDecode(salt),
+      1,
+      8192,
+      s.crypto_pwhash_ALG_ARGON2ID13,
+    );
     const keys = await derivePasswordKeys('correct horse', fast, weak);
     expect(keys.authKey).toEqual(hash.slice(0, 32));
     expect(keys.wrapKey).toEqual(hash.slice(32));
@@ -23,7 +38,9 @@ describe('password key derivation', () => {
     ['a ligature against its letters', 'ﬁsh', 'fish'],
     ['full-width against plain digits', 'pin１２３', 'pin123'],
   ])('gives the same keys for %s', async (_case, a, b) => {
-    expect(await derivePasswordKeys(a, fast, weak)).toEqual(await derivePasswordKeys(b, fast, weak));
+    expect(await derivePasswordKeys(a, fast, weak)).toEqual(
+      await derivePasswordKeys(b, fast, weak),
+    );
   });
 
   it('accepts a record at the minimum', async () => {
@@ -35,18 +52,33 @@ describe('password key derivation', () => {
     ['one pass', { opslimit: 1 }, 'WEAK_KDF', false],
     ['too little memory', { memlimit: 19922943 }, 'WEAK_KDF', false],
     ['Argon2i', { alg: 'argon2i13' }, 'BAD_KDF', false],
-    ['Argon2i even when weak is allowed', { alg: 'argon2i13', opslimit: 1, memlimit: 8192 }, 'BAD_KDF', true],
+    [
+      'Argon2i even when weak is allowed',
+      { alg: 'argon2i13', opslimit: 1, memlimit: 8192 },
+      'BAD_KDF',
+      true,
+    ],
     ['too many passes', { opslimit: maxKdf.opslimit + 1 }, 'BAD_KDF', true],
     ['too much memory', { memlimit: maxKdf.memlimit + 1 }, 'BAD_KDF', true],
     ['a fractional pass count', { opslimit: 2.5 }, 'BAD_KDF', false],
     ['a text memory limit', { memlimit: '67108864' as never }, 'BAD_KDF', false],
   ])('refuses %s', async (_case, change, code, allowWeak) => {
-    await expectCryptoError(derivePasswordKeys('pw', { ...defaultKdf, salt, ...change }, { allowWeak }), code);
+    await expectCryptoError(
+      derivePasswordKeys('pw', { ...defaultKdf, salt, ...change }, { allowWeak }),
+      code,
+    );
   });
 
-  it.each([[''], [undefined as never], [42 as never]])('refuses the password %j', async (password) => {
-    await expectCryptoError(derivePasswordKeys(password, fast, weak), 'BAD_PASSWORD', 'Password must be a non-empty string');
-  });
+  it.each([[''], [undefined as never], [42 as never]])(
+    'refuses the password %j',
+    async (password) => {
+      await expectCryptoError(
+        derivePasswordKeys(password, fast, weak),
+        'BAD_PASSWORD',
+        'Password must be a non-empty string',
+      );
+    },
+  );
 
   it('bounds records well above the defaults', () => {
     expect(maxKdf.opslimit).toBeGreaterThanOrEqual(3 * defaultKdf.opslimit);

@@ -20,9 +20,17 @@ export interface KdfOptions {
 
 export const KDF_ALG = 'argon2id13';
 
-export const defaultKdf: Readonly<KdfParams> = Object.freeze({ alg: KDF_ALG, opslimit: 3, memlimit: 67108864 });
+export const defaultKdf: Readonly<KdfParams> = Object.freeze({
+  alg: KDF_ALG,
+  opslimit: 3,
+  memlimit: 67108864,
+});
 
-export const minKdf: Readonly<KdfParams> = Object.freeze({ alg: KDF_ALG, opslimit: 2, memlimit: 19922944 });
+export const minKdf: Readonly<KdfParams> = Object.freeze({
+  alg: KDF_ALG,
+  opslimit: 2,
+  memlimit: 19922944,
+});
 
 /**
  * The costliest record accepted. The record comes from the service, so it is
@@ -30,7 +38,11 @@ export const minKdf: Readonly<KdfParams> = Object.freeze({ alg: KDF_ALG, opslimi
  * the bounds sit far above the defaults (and cover libsodium's "sensitive"
  * level of 4 passes over 1 GiB).
  */
-export const maxKdf: Readonly<KdfParams> = Object.freeze({ alg: KDF_ALG, opslimit: 10, memlimit: 1073741824 });
+export const maxKdf: Readonly<KdfParams> = Object.freeze({
+  alg: KDF_ALG,
+  opslimit: 10,
+  memlimit: 1073741824,
+});
 
 export interface PasswordKeys {
   authKey: Bytes;
@@ -47,9 +59,11 @@ export async function newKdf(record: KdfParams = defaultKdf): Promise<KdfRecord>
 function checkKdf(record: KdfRecord, allowWeak: boolean): void {
   const { alg, opslimit, memlimit } = record;
   if (alg !== KDF_ALG) throw cryptoError('badKdf');
-  if (!Number.isSafeInteger(opslimit) || !Number.isSafeInteger(memlimit)) throw cryptoError('badKdf');
+  if (!Number.isSafeInteger(opslimit) || !Number.isSafeInteger(memlimit))
+    throw cryptoError('badKdf');
   if (opslimit > maxKdf.opslimit || memlimit > maxKdf.memlimit) throw cryptoError('badKdf');
-  if (!allowWeak && (opslimit < minKdf.opslimit || memlimit < minKdf.memlimit)) throw cryptoError('weakKdf');
+  if (!allowWeak && (opslimit < minKdf.opslimit || memlimit < minKdf.memlimit))
+    throw cryptoError('weakKdf');
 }
 
 /** Argon2id of the NFKC form of the password: 32 bytes of login proof, 32 of wrap key. */
@@ -79,7 +93,11 @@ export interface LoginKeys {
   kek: Bytes;
 }
 
-export async function deriveLoginKeys(password: string, record: KdfRecord, options?: KdfOptions): Promise<LoginKeys> {
+export async function deriveLoginKeys(
+  password: string,
+  record: KdfRecord,
+  options?: KdfOptions,
+): Promise<LoginKeys> {
   const { authKey, wrapKey } = await derivePasswordKeys(password, record, options);
   return { authKey: encodeB64u(await sodium(), authKey), kek: wrapKey };
 }

@@ -2,10 +2,23 @@ import { describe, expect, it } from 'vitest';
 import { createAccountKeys, openAccountKeys, rewrapVmk, unlockAccount } from './account';
 import { decryptJson, encryptJson } from './aead';
 import { b64uEncode, randomKey } from './encoding';
-import { folderNamePlain, newFileKey, newFolderKey, openFolderRecord, rekeyFolder } from './folderKeys';
+import {
+  folderNamePlain,
+  newFileKey,
+  newFolderKey,
+  openFolderRecord,
+  rekeyFolder,
+} from './folderKeys';
 import { deriveLoginKeys } from './kdf';
 import { expectCryptoError, fastKdf, weak } from './testing';
-import { decryptVaultName, encryptVaultName, lockVaultKey, newSharedVaultKey, newVaultKey, unlockVaultKey } from './vaultKeys';
+import {
+  decryptVaultName,
+  encryptVaultName,
+  lockVaultKey,
+  newSharedVaultKey,
+  newVaultKey,
+  unlockVaultKey,
+} from './vaultKeys';
 import { newBoxKeyPair, openSealed, unwrapKey } from './wrapping';
 
 describe('account keys', () => {
@@ -44,14 +57,19 @@ describe('vault keys', () => {
     const personal = await newVaultKey(vmk);
     expect(await unwrapKey(personal.wrappedVaultKey, vmk)).toEqual(personal.vaultKey);
     const [ann, bob] = [await newBoxKeyPair(), await newBoxKeyPair()];
-    const shared = await newSharedVaultKey({ ann: await b64uEncode(ann.publicKey), bob: await b64uEncode(bob.publicKey) });
+    const shared = await newSharedVaultKey({
+      ann: await b64uEncode(ann.publicKey),
+      bob: await b64uEncode(bob.publicKey),
+    });
     expect(await openSealed(shared.sealedFor.ann!, ann)).toEqual(shared.vaultKey);
     expect(await openSealed(shared.sealedFor.bob!, bob)).toEqual(shared.vaultKey);
   });
 
   it('encrypts vault names', async () => {
     const key = await randomKey();
-    expect(await decryptVaultName(key, 'v1', await encryptVaultName(key, 'v1', 'Home'))).toBe('Home');
+    expect(await decryptVaultName(key, 'v1', await encryptVaultName(key, 'v1', 'Home'))).toBe(
+      'Home',
+    );
   });
 
   it('locks a vault key under a vault password', async () => {
@@ -78,7 +96,11 @@ describe('folder keys', () => {
   it('reads kind "list" for anything but "folder"', async () => {
     const vaultKey = await randomKey();
     const made = await newFolderKey(vaultKey, 'f', 'Bills');
-    expect(await openFolderRecord(vaultKey, 'f', made)).toEqual({ folderKey: made.folderKey, name: 'Bills', kind: 'list' });
+    expect(await openFolderRecord(vaultKey, 'f', made)).toEqual({
+      folderKey: made.folderKey,
+      name: 'Bills',
+      kind: 'list',
+    });
   });
 
   it('rekeys a folder: items, file keys and grantee shares move to the new key', async () => {
@@ -98,10 +120,21 @@ describe('folder keys', () => {
       remainingGranteePublicKeys: { g: await b64uEncode(grantee.publicKey) },
     });
     expect(result.folderKey).not.toEqual(old.folderKey);
-    expect(await openFolderRecord(vaultKey, 'f', result)).toMatchObject({ name: 'Shared', kind: 'folder', keep: 2 });
-    expect(await decryptJson(result.folderKey, 'i1', result.items[0]!.sealed)).toEqual({ title: 'A' });
-    await expectCryptoError(decryptJson(old.folderKey, 'i1', result.items[0]!.sealed), 'DECRYPT_FAILED');
-    expect(await unwrapKey(result.wrappedFileKeys[0]!.wrapped, result.folderKey)).toEqual(file.fileKey);
+    expect(await openFolderRecord(vaultKey, 'f', result)).toMatchObject({
+      name: 'Shared',
+      kind: 'folder',
+      keep: 2,
+    });
+    expect(await decryptJson(result.folderKey, 'i1', result.items[0]!.sealed)).toEqual({
+      title: 'A',
+    });
+    await expectCryptoError(
+      decryptJson(old.folderKey, 'i1', result.items[0]!.sealed),
+      'DECRYPT_FAILED',
+    );
+    expect(await unwrapKey(result.wrappedFileKeys[0]!.wrapped, result.folderKey)).toEqual(
+      file.fileKey,
+    );
     expect(await openSealed(result.shares.g!, grantee)).toEqual(result.folderKey);
   });
 });

@@ -2,7 +2,14 @@ import { canonicalJson } from './canonicalJson';
 import { SIGNATURE_CONTEXTS } from './constants';
 import { decodeB64u, encodeB64u, sameBytes, type Bytes } from './encoding';
 import { cryptoError } from './errors';
-import { newSignKeyPair, signDetached, signedKeyBytes, signKeyPairFromSeed, verifyDetached, type SignKeyPair } from './signing';
+import {
+  newSignKeyPair,
+  signDetached,
+  signedKeyBytes,
+  signKeyPairFromSeed,
+  verifyDetached,
+  type SignKeyPair,
+} from './signing';
 import { sodium } from './sodium';
 import { openSealed, sealToPublicKey, type BoxKeyPair } from './wrapping';
 
@@ -41,7 +48,8 @@ export async function openTenantSigningKey(
 ): Promise<SignKeyPair> {
   const keyPair = await signKeyPairFromSeed(await openSealed(sealedSeed, accountKeyPair));
   const published = decodeB64u(await sodium(), publishedPublicKey);
-  if (published.length !== 32 || !sameBytes(published, keyPair.publicKey)) throw cryptoError('tenantKeyMismatch');
+  if (published.length !== 32 || !sameBytes(published, keyPair.publicKey))
+    throw cryptoError('tenantKeyMismatch');
   return keyPair;
 }
 
@@ -123,7 +131,12 @@ export async function signRecoveryKey(
   recoveryPublicKey: string,
 ): Promise<string> {
   const keyBytes = decodeB64u(await sodium(), recoveryPublicKey);
-  return signDetached(organisationPair.privateKey, SIGNATURE_CONTEXTS.recoveryKey, organisationId, keyBytes);
+  return signDetached(
+    organisationPair.privateKey,
+    SIGNATURE_CONTEXTS.recoveryKey,
+    organisationId,
+    keyBytes,
+  );
 }
 
 export async function verifyRecoveryKey(

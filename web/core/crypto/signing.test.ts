@@ -24,7 +24,9 @@ import { expectCryptoError } from './testing';
 describe('constants', () => {
   it('have the agreed widths', () => {
     expect(ACCOUNT_SIGNING_KDF_CONTEXT).toHaveLength(8);
-    expect(Object.fromEntries(Object.entries(SIGNATURE_CONTEXTS).map(([k, v]) => [k, v.length]))).toEqual({
+    expect(
+      Object.fromEntries(Object.entries(SIGNATURE_CONTEXTS).map(([k, v]) => [k, v.length])),
+    ).toEqual({
       deviceCertificate: 19,
       tokenNonce: 18,
       auditEvents: 18,
@@ -42,10 +44,20 @@ describe('constants', () => {
       cacheEntry: 6,
       contactPin: 4,
     });
-    for (const label of [AD_LABELS.deviceName, AD_LABELS.deviceKeys, AD_LABELS.organisationPin, AD_LABELS.cacheEntry, AD_LABELS.contactPin]) {
+    for (const label of [
+      AD_LABELS.deviceName,
+      AD_LABELS.deviceKeys,
+      AD_LABELS.organisationPin,
+      AD_LABELS.cacheEntry,
+      AD_LABELS.contactPin,
+    ]) {
       expect(label.endsWith(':')).toBe(true);
     }
-    for (const text of [ACCOUNT_SIGNING_KDF_CONTEXT, ...Object.values(SIGNATURE_CONTEXTS), ...Object.values(AD_LABELS)]) {
+    for (const text of [
+      ACCOUNT_SIGNING_KDF_CONTEXT,
+      ...Object.values(SIGNATURE_CONTEXTS),
+      ...Object.values(AD_LABELS),
+    ]) {
       expect(text).toMatch(/^[\x20-\x7e]+$/);
     }
   });
@@ -53,7 +65,9 @@ describe('constants', () => {
 
 describe('canonical JSON', () => {
   it('sorts members and drops white space', () => {
-    expect(canonicalJson({ b: 1, a: [2, { d: null, c: 'x' }] })).toBe('{"a":[2,{"c":"x","d":null}],"b":1}');
+    expect(canonicalJson({ b: 1, a: [2, { d: null, c: 'x' }] })).toBe(
+      '{"a":[2,{"c":"x","d":null}],"b":1}',
+    );
     expect(canonicalJson({ é: true, Z: 'q"', a: -0.5 })).toBe('{"Z":"q\\"","a":-0.5,"é":true}');
     expect(canonicalJson({ '\u{1F600}': 1, '\uFF01': 2 })).toBe('{"\u{1F600}":1,"\uFF01":2}');
   });
@@ -66,7 +80,9 @@ describe('canonical JSON', () => {
     ['a big integer', [1n], 'A bigint cannot be signed'],
     ['an absent array element', [undefined], 'A undefined cannot be signed'],
   ])('refuses %s', (_case, value, message) => {
-    expect(() => canonicalJson(value)).toThrow(expect.objectContaining({ code: 'BAD_INPUT', message }));
+    expect(() => canonicalJson(value)).toThrow(
+      expect.objectContaining({ code: 'BAD_INPUT', message }),
+    );
   });
 });
 
@@ -79,14 +95,21 @@ describe('signed messages', () => {
   });
 
   it('refuse fields that are neither text nor bytes', () => {
-    expect(() => signedMessage('ctx', 5 as never)).toThrow(expect.objectContaining({ code: 'BAD_INPUT', message: 'A signed field must be a string or bytes' }));
+    expect(() => signedMessage('ctx', 5 as never)).toThrow(
+      expect.objectContaining({
+        code: 'BAD_INPUT',
+        message: 'A signed field must be a string or bytes',
+      }),
+    );
   });
 
   it('verify only with the same key, context and fields', async () => {
     const pair = await newSignKeyPair();
     const publicKey = await b64uEncode(pair.publicKey);
     const signature = await signDetached(pair.privateKey, 'ctx', 'a', utf8('b'));
-    await expect(verifyDetached(publicKey, signature, 'ctx', 'a', utf8('b'))).resolves.toBeUndefined();
+    await expect(
+      verifyDetached(publicKey, signature, 'ctx', 'a', utf8('b')),
+    ).resolves.toBeUndefined();
     const otherKey = await b64uEncode((await newSignKeyPair()).publicKey);
     for (const attempt of [
       verifyDetached(publicKey, signature, 'ctx2', 'a', utf8('b')),
@@ -99,7 +122,10 @@ describe('signed messages', () => {
     ]) {
       await expectCryptoError(attempt, 'BAD_SIGNATURE', 'Signature does not match');
     }
-    await expectCryptoError(verifyDetached(publicKey, signature, 'ctx', null as never), 'BAD_INPUT');
+    await expectCryptoError(
+      verifyDetached(publicKey, signature, 'ctx', null as never),
+      'BAD_INPUT',
+    );
   });
 });
 
@@ -108,9 +134,15 @@ describe('account signing key and devices', () => {
     const vmk = await randomKey();
     const pair = await accountSigningKey(vmk);
     expect(await accountSigningKey(vmk)).toEqual(pair);
-    await expect(checkAccountSigningKey(vmk, await b64uEncode(pair.publicKey))).resolves.toBeUndefined();
+    await expect(
+      checkAccountSigningKey(vmk, await b64uEncode(pair.publicKey)),
+    ).resolves.toBeUndefined();
     for (const published of [await b64uEncode((await newSignKeyPair()).publicKey), 'bad+']) {
-      await expectCryptoError(checkAccountSigningKey(vmk, published), 'KEY_MISMATCH', 'The stored signing key does not belong to this account');
+      await expectCryptoError(
+        checkAccountSigningKey(vmk, published),
+        'KEY_MISMATCH',
+        'The stored signing key does not belong to this account',
+      );
     }
   });
 
@@ -120,9 +152,22 @@ describe('account signing key and devices', () => {
     const keys = await devicePublicKeys(device);
     const certificate = await signDeviceCertificate(account, 'd1', keys);
     const accountKey = await b64uEncode(account.publicKey);
-    await expect(verifyDeviceCertificate(accountKey, { deviceId: 'd1', ...keys, certificate })).resolves.toBeUndefined();
-    await expectCryptoError(verifyDeviceCertificate(accountKey, { deviceId: 'd2', ...keys, certificate }), 'BAD_SIGNATURE');
-    await expectCryptoError(verifyDeviceCertificate(accountKey, { deviceId: 'd1', ...keys, boxPublicKey: '!', certificate }), 'BAD_SIGNATURE');
+    await expect(
+      verifyDeviceCertificate(accountKey, { deviceId: 'd1', ...keys, certificate }),
+    ).resolves.toBeUndefined();
+    await expectCryptoError(
+      verifyDeviceCertificate(accountKey, { deviceId: 'd2', ...keys, certificate }),
+      'BAD_SIGNATURE',
+    );
+    await expectCryptoError(
+      verifyDeviceCertificate(accountKey, {
+        deviceId: 'd1',
+        ...keys,
+        boxPublicKey: '!',
+        certificate,
+      }),
+      'BAD_SIGNATURE',
+    );
   });
 
   it('wraps device keys under the master key for that device only', async () => {
@@ -134,8 +179,16 @@ describe('account signing key and devices', () => {
   });
 
   it.each([
-    ['a short box key', async (box: string, sign: string) => ({ box: box.slice(0, 40), sign }), 'Device keys have the wrong length'],
-    ['a signing key without its public half', async (box: string, sign: string) => ({ box, sign: sign.slice(0, 43) }), 'Device keys have the wrong length'],
+    [
+      'a short box key',
+      async (box: string, sign: string) => ({ box: box.slice(0, 40), sign }),
+      'Device keys have the wrong length',
+    ],
+    [
+      'a signing key without its public half',
+      async (box: string, sign: string) => ({ box, sign: sign.slice(0, 43) }),
+      'Device keys have the wrong length',
+    ],
     ['a missing member', async (box: string) => ({ box }), 'Device keys have the wrong length'],
     [
       'a signing key that does not end in its public key',
@@ -163,8 +216,18 @@ describe('account signing key and devices', () => {
   });
 
   it.each([
-    ['a token nonce', SIGNATURE_CONTEXTS.tokenNonce, (d: Parameters<typeof signTokenNonce>[0]) => signTokenNonce(d, 'd1', 'AQID'), ['d1', Uint8Array.from([1, 2, 3])]],
-    ['audit events', SIGNATURE_CONTEXTS.auditEvents, (d: Parameters<typeof signTokenNonce>[0]) => signAuditEvents(d, 'd1', '[{"a":1}]'), ['d1', '[{"a":1}]']],
+    [
+      'a token nonce',
+      SIGNATURE_CONTEXTS.tokenNonce,
+      (d: Parameters<typeof signTokenNonce>[0]) => signTokenNonce(d, 'd1', 'AQID'),
+      ['d1', Uint8Array.from([1, 2, 3])],
+    ],
+    [
+      'audit events',
+      SIGNATURE_CONTEXTS.auditEvents,
+      (d: Parameters<typeof signTokenNonce>[0]) => signAuditEvents(d, 'd1', '[{"a":1}]'),
+      ['d1', '[{"a":1}]'],
+    ],
     [
       'a phone approval',
       SIGNATURE_CONTEXTS.phoneApproval,
@@ -174,6 +237,8 @@ describe('account signing key and devices', () => {
   ] as const)('signs %s with the device key', async (_case, context, sign, fields) => {
     const device = await newDeviceKeys();
     const signature = await sign(device);
-    await expect(verifyDetached(await b64uEncode(device.signKeyPair.publicKey), signature, context, ...fields)).resolves.toBeUndefined();
+    await expect(
+      verifyDetached(await b64uEncode(device.signKeyPair.publicKey), signature, context, ...fields),
+    ).resolves.toBeUndefined();
   });
 });

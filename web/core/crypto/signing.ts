@@ -19,7 +19,9 @@ export function signedMessage(context: string, ...fields: readonly SignedField[]
     throw cryptoError('badSignedField');
   });
   const [head, ...rest] = parts as [Bytes, ...Bytes[]];
-  const message = new Uint8Array(head.length + 1 + rest.reduce((sum, part) => sum + 4 + part.length, 0));
+  const message = new Uint8Array(
+    head.length + 1 + rest.reduce((sum, part) => sum + 4 + part.length, 0),
+  );
   const view = new DataView(message.buffer);
   message.set(head, 0);
   let offset = head.length + 1;
@@ -42,7 +44,11 @@ export async function newSignKeyPair(): Promise<SignKeyPair> {
 }
 
 /** base64url Ed25519 signature of the signed message. */
-export async function signDetached(privateKey: Bytes, context: string, ...fields: SignedField[]): Promise<string> {
+export async function signDetached(
+  privateKey: Bytes,
+  context: string,
+  ...fields: SignedField[]
+): Promise<string> {
   const s = await sodium();
   return encodeB64u(s, s.crypto_sign_detached(signedMessage(context, ...fields), privateKey));
 }

@@ -1,11 +1,20 @@
 import { type Bytes } from './encoding';
 import { decryptJson, encryptJson } from './aead';
-import { defaultKdf, derivePasswordKeys, newKdf, type KdfOptions, type KdfParams, type KdfRecord } from './kdf';
+import {
+  defaultKdf,
+  derivePasswordKeys,
+  newKdf,
+  type KdfOptions,
+  type KdfParams,
+  type KdfRecord,
+} from './kdf';
 import { sodium } from './sodium';
 import { sealToPublicKey, unwrapKey, wrapKey } from './wrapping';
 
 /** A personal vault's key, wrapped under the master key. */
-export async function newVaultKey(vmk: Bytes): Promise<{ vaultKey: Bytes; wrappedVaultKey: string }> {
+export async function newVaultKey(
+  vmk: Bytes,
+): Promise<{ vaultKey: Bytes; wrappedVaultKey: string }> {
   const vaultKey = (await sodium()).randombytes_buf(32);
   return { vaultKey, wrappedVaultKey: await wrapKey(vaultKey, vmk) };
 }

@@ -46,7 +46,9 @@ export async function sealToPublicKey(publicKey: string, bytes: Bytes): Promise<
 
 export async function openSealed(text: string, keyPair: BoxKeyPair): Promise<Bytes> {
   const s = await sodium();
-  const [sealed] = decodingAs('unsealFailed', () => splitEnvelope(s, text, 2, 'sealedFormat')) as [Bytes];
+  const [sealed] = decodingAs('unsealFailed', () => splitEnvelope(s, text, 2, 'sealedFormat')) as [
+    Bytes,
+  ];
   try {
     return s.crypto_box_seal_open(sealed, keyPair.publicKey, keyPair.privateKey);
   } catch {

@@ -115,7 +115,9 @@ export async function listDevices(http: ServiceClient, { vmk }: { vmk: Bytes }):
 
 /** The devices a value may be sent to: trusted, not revoked, not this one. */
 export function otherDevices(devices: readonly Device[], ownId: string | undefined): Device[] {
-  return devices.filter((device) => device.trusted && device.revokedAt === null && device.id !== ownId);
+  return devices.filter(
+    (device) => device.trusted && device.revokedAt === null && device.id !== ownId,
+  );
 }
 
 export async function removeDevice(http: ServiceClient, id: string): Promise<void> {

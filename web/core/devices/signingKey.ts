@@ -1,5 +1,11 @@
 import type { ServiceClient } from '../api';
-import { accountSigningKey, b64uEncode, checkAccountSigningKey, type Bytes, type SignKeyPair } from '../crypto';
+import {
+  accountSigningKey,
+  b64uEncode,
+  checkAccountSigningKey,
+  type Bytes,
+  type SignKeyPair,
+} from '../crypto';
 
 /** What the account record (GET /api/me) says of the signing key. */
 export interface SigningKeyHolder {

@@ -6,11 +6,14 @@ export interface ErrorContext {
   expired(): void;
 }
 
-export const EXPIRED_SENTENCE = 'You were signed out after a period of inactivity. Please sign in again.';
+export const EXPIRED_SENTENCE =
+  'You were signed out after a period of inactivity. Please sign in again.';
 export const FALLBACK_SENTENCE = 'Something went wrong. Please try again.';
 
 const member = (failure: unknown, name: string): unknown =>
-  typeof failure === 'object' && failure !== null ? (failure as Record<string, unknown>)[name] : undefined;
+  typeof failure === 'object' && failure !== null
+    ? (failure as Record<string, unknown>)[name]
+    : undefined;
 
 function uncertifiedSentence(failure: unknown): string {
   const emails = member(member(failure, 'extra'), 'emails');

@@ -1,1 +1,6 @@
-export { errorMessage, EXPIRED_SENTENCE, FALLBACK_SENTENCE, type ErrorContext } from './errorMessage';
+export {
+  errorMessage,
+  EXPIRED_SENTENCE,
+  FALLBACK_SENTENCE,
+  type ErrorContext,
+} from './errorMessage';

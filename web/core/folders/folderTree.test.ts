@@ -11,7 +11,12 @@ import {
   type FolderNode,
 } from './folderTree';
 
-const folder = (id: string, parentId?: string, name = id, vaultId = 'v1'): FolderLike => ({ id, vaultId, parentId, name });
+const folder = (id: string, parentId?: string, name = id, vaultId = 'v1'): FolderLike => ({
+  id,
+  vaultId,
+  parentId,
+  name,
+});
 
 /** A chain a › b › c › d › e (levels 1 to 5), a sibling x under a, and y in another vault. */
 const chain = [
@@ -25,19 +30,40 @@ const chain = [
 ];
 
 const shape = (nodes: FolderNode[]): unknown[] =>
-  nodes.map((node) => (node.children.length ? [node.folder.id, node.depth, shape(node.children)] : [node.folder.id, node.depth]));
+  nodes.map((node) =>
+    node.children.length
+      ? [node.folder.id, node.depth, shape(node.children)]
+      : [node.folder.id, node.depth],
+  );
 
 describe('folder order', () => {
   it('sorts names naturally with letter case secondary, then by id', () => {
-    const folders = [folder('1', undefined, 'List 10'), folder('2', undefined, 'List 2'), folder('3', undefined, 'list 1'), folder('0', undefined, 'List 2')];
-    expect([...folders].sort(byFolderName).map((f) => `${f.name}#${f.id}`)).toEqual(['list 1#3', 'List 2#0', 'List 2#2', 'List 10#1']);
+    const folders = [
+      folder('1', undefined, 'List 10'),
+      folder('2', undefined, 'List 2'),
+      folder('3', undefined, 'list 1'),
+      folder('0', undefined, 'List 2'),
+    ];
+    expect([...folders].sort(byFolderName).map((f) => `${f.name}#${f.id}`)).toEqual([
+      'list 1#3',
+      'List 2#0',
+      'List 2#2',
+      'List 10#1',
+    ]);
   });
 });
 
 describe('folderTree', () => {
   it('nests children under their parents with depths', () => {
     expect(shape(folderTree(chain))).toEqual([
-      ['a', 1, [['b', 2, [['c', 3, [['d', 4, [['e', 5]]]]]]], ['x', 2]]],
+      [
+        'a',
+        1,
+        [
+          ['b', 2, [['c', 3, [['d', 4, [['e', 5]]]]]]],
+          ['x', 2],
+        ],
+      ],
       ['y', 1],
     ]);
   });
@@ -45,8 +71,22 @@ describe('folderTree', () => {
   it.each([
     ['a missing parent', [folder('a', 'gone'), folder('b', 'a')], [['a', 1, [['b', 2]]]]],
     ['itself as parent', [folder('a', 'a')], [['a', 1]]],
-    ['a cycle of two', [folder('p', 'q'), folder('q', 'p'), folder('t')], [['t', 1], ['p', 1, [['q', 2]]]]],
-    ['a cycle below a top folder', [folder('t'), folder('u', 't'), folder('w', 'z'), folder('z', 'w')], [['t', 1, [['u', 2]]], ['w', 1, [['z', 2]]]]],
+    [
+      'a cycle of two',
+      [folder('p', 'q'), folder('q', 'p'), folder('t')],
+      [
+        ['t', 1],
+        ['p', 1, [['q', 2]]],
+      ],
+    ],
+    [
+      'a cycle below a top folder',
+      [folder('t'), folder('u', 't'), folder('w', 'z'), folder('z', 'w')],
+      [
+        ['t', 1, [['u', 2]]],
+        ['w', 1, [['z', 2]]],
+      ],
+    ],
   ])('places every folder once with %s', (_case, folders, expected) => {
     expect(shape(folderTree(folders))).toEqual(expected);
   });
@@ -63,7 +103,10 @@ describe('paths and subtrees', () => {
   });
 
   it('stops a path at a cycle', () => {
-    expect(folderPath([folder('p', 'q'), folder('q', 'p')], 'p').map((f) => f.id)).toEqual(['q', 'p']);
+    expect(folderPath([folder('p', 'q'), folder('q', 'p')], 'p').map((f) => f.id)).toEqual([
+      'q',
+      'p',
+    ]);
   });
 
   it('lists subtrees depth-first with the folder first', () => {

@@ -63,7 +63,11 @@ export function folderPath<F extends FolderLike>(folders: readonly F[], id: stri
   const byId = new Map(folders.map((folder) => [folder.id, folder]));
   const path: F[] = [];
   const seen = new Set<string>();
-  for (let folder = byId.get(id); folder && !seen.has(folder.id); folder = folder.parentId ? byId.get(folder.parentId) : undefined) {
+  for (
+    let folder = byId.get(id);
+    folder && !seen.has(folder.id);
+    folder = folder.parentId ? byId.get(folder.parentId) : undefined
+  ) {
     seen.add(folder.id);
     path.unshift(folder);
   }

@@ -12,14 +12,19 @@ describe('vault tiles', () => {
     ['a', 'vault-02-graphite'],
     ['b', 'vault-03-gold'],
     ['ab', 'vault-02-graphite'],
-    ['unit-with-a-long-identifier-0123456789', vaultTiles[hashOf('unit-with-a-long-identifier-0123456789') % 8]],
+    [
+      'unit-with-a-long-identifier-0123456789',
+      vaultTiles[hashOf('unit-with-a-long-identifier-0123456789') % 8],
+    ],
   ])('gives unit %j a fixed default tile', (unitId, tile) => {
     expect(vaultArt(unitId)).toBe(tile);
     expect(vaultArt(unitId, { art: {} })).toBe(tile);
   });
 
   it('uses a chosen tile only when it is one of the fourteen', () => {
-    expect(vaultArt('u', { art: { u: 'vault-12-documents-folder' } })).toBe('vault-12-documents-folder');
+    expect(vaultArt('u', { art: { u: 'vault-12-documents-folder' } })).toBe(
+      'vault-12-documents-folder',
+    );
     expect(vaultArt('u', { art: { u: 'vault-99-nothing' } })).toBe(vaultArt('u'));
     expect(vaultArt('constructor', { art: {} })).toBe(vaultArt('constructor', null));
   });

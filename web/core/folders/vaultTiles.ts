@@ -26,8 +26,14 @@ export function isVaultTile(tile: unknown): tile is VaultTile {
 }
 
 /** The chosen tile of a unit, or a default one that always comes out the same for that unit. */
-export function vaultArt(unitId: string, preferences?: { art?: Record<string, string> } | null): VaultTile {
-  const chosen = preferences?.art && Object.hasOwn(preferences.art, unitId) ? preferences.art[unitId] : undefined;
+export function vaultArt(
+  unitId: string,
+  preferences?: { art?: Record<string, string> } | null,
+): VaultTile {
+  const chosen =
+    preferences?.art && Object.hasOwn(preferences.art, unitId)
+      ? preferences.art[unitId]
+      : undefined;
   if (isVaultTile(chosen)) return chosen;
   let hash = 0;
   for (let i = 0; i < unitId.length; i++) hash = (Math.imul(hash, 31) + unitId.charCodeAt(i)) >>> 0;

@@ -9,13 +9,20 @@ describe('generatePassphrase', () => {
   it('by default is 5 listed words joined by "-" with 64.6 bits', async () => {
     const { passphrase, entropyBits } = await generatePassphrase();
     // Four listed words hold a hyphen themselves, so split on the list rather than on "-".
-    expect(passphrase).toMatch(new RegExp(`^(${wordList.join('|')})(-(${wordList.join('|')})){4}$`));
+    expect(passphrase).toMatch(
+      new RegExp(`^(${wordList.join('|')})(-(${wordList.join('|')})){4}$`),
+    );
     expect(entropyBits).toBeCloseTo(64.62, 2);
     expect(entropyBits).toBe(5 * wordBits);
   });
 
   it('capitalises and appends a digit to one word', async () => {
-    const { passphrase, entropyBits } = await generatePassphrase({ words: 4, separator: ' ', capitalise: true, addNumber: true });
+    const { passphrase, entropyBits } = await generatePassphrase({
+      words: 4,
+      separator: ' ',
+      capitalise: true,
+      addNumber: true,
+    });
     const parts = passphrase.split(' ');
     expect(parts).toHaveLength(4);
     expect(parts.filter((part) => /\d$/.test(part))).toHaveLength(1);
@@ -37,10 +44,15 @@ describe('generatePassphrase', () => {
   });
 
   it.each([2, 21, 4.5])('refuses %s words', async (count) => {
-    await expect(generatePassphrase({ words: count })).rejects.toMatchObject({ code: 'BAD_OPTIONS', message: 'Use 3-20 words' });
+    await expect(generatePassphrase({ words: count })).rejects.toMatchObject({
+      code: 'BAD_OPTIONS',
+      message: 'Use 3-20 words',
+    });
   });
 
   it('checks the policy first', async () => {
-    await expect(generatePassphrase({}, { minWords: -2 })).rejects.toThrow('Policy minimums must be whole numbers');
+    await expect(generatePassphrase({}, { minWords: -2 })).rejects.toThrow(
+      'Policy minimums must be whole numbers',
+    );
   });
 });

@@ -16,10 +16,17 @@ export interface GeneratedPassphrase {
   entropyBits: number;
 }
 
-export async function generatePassphrase(options: PassphraseOptions = {}, policy: GeneratorPolicyInput = {}): Promise<GeneratedPassphrase> {
+export async function generatePassphrase(
+  options: PassphraseOptions = {},
+  policy: GeneratorPolicyInput = {},
+): Promise<GeneratedPassphrase> {
   const { minWords } = validatePolicyOptions(policy);
   const count = Math.max(options.words ?? passphraseWordsRange.default, minWords);
-  if (!Number.isInteger(count) || count < passphraseWordsRange.min || count > passphraseWordsRange.max) {
+  if (
+    !Number.isInteger(count) ||
+    count < passphraseWordsRange.min ||
+    count > passphraseWordsRange.max
+  ) {
     throw new CryptoError('BAD_OPTIONS', 'Use 3-20 words');
   }
   const random = await uniformRandom();

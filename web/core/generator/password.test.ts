@@ -53,7 +53,10 @@ describe('generatePassword', () => {
   });
 
   it.each([7, 129, 12.5, Number.NaN])('refuses the length %s', async (length) => {
-    await expect(generatePassword({ length })).rejects.toMatchObject({ code: 'BAD_OPTIONS', message: 'Length must be 8-128' });
+    await expect(generatePassword({ length })).rejects.toMatchObject({
+      code: 'BAD_OPTIONS',
+      message: 'Length must be 8-128',
+    });
   });
 
   it('raises the length to the policy minimum', async () => {
@@ -62,18 +65,29 @@ describe('generatePassword', () => {
   });
 
   it('turns on the classes the policy requires', async () => {
-    const { password } = await generatePassword({ symbols: false, upper: false, digits: false }, { requireClasses: ['symbols'] });
+    const { password } = await generatePassword(
+      { symbols: false, upper: false, digits: false },
+      { requireClasses: ['symbols'] },
+    );
     expect(password).toMatch(/^[a-z!#$%&*+\-=?@^_]+$/);
     expect(password).toMatch(/[!#$%&*+\-=?@^_]/);
   });
 
   it('avoids look-alikes when asked', async () => {
-    const { password } = await generatePassword({ length: 128, lower: false, upper: false, symbols: false, avoidLookAlikes: true });
+    const { password } = await generatePassword({
+      length: 128,
+      lower: false,
+      upper: false,
+      symbols: false,
+      avoidLookAlikes: true,
+    });
     expect(password).toMatch(/^[2-9]{128}$/);
   });
 
   it('refuses when no class is chosen', async () => {
-    await expect(generatePassword({ lower: false, upper: false, digits: false, symbols: false })).rejects.toMatchObject({
+    await expect(
+      generatePassword({ lower: false, upper: false, digits: false, symbols: false }),
+    ).rejects.toMatchObject({
       code: 'BAD_OPTIONS',
       message: 'Choose at least one kind of character',
     });
@@ -82,7 +96,12 @@ describe('generatePassword', () => {
   it('draws characters evenly', async () => {
     const counts = new Array<number>(26).fill(0);
     for (let i = 0; i < 100; i++) {
-      const { password } = await generatePassword({ length: 128, upper: false, digits: false, symbols: false });
+      const { password } = await generatePassword({
+        length: 128,
+        upper: false,
+        digits: false,
+        symbols: false,
+      });
       for (const c of password) counts[c.charCodeAt(0) - 97]!++;
     }
     // 25 degrees of freedom: above 100 happens by chance with probability below 1e-10.

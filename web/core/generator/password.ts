@@ -22,7 +22,11 @@ export interface GeneratedPassword {
 export function passwordPools(options: PasswordOptions = {}): string[] {
   return characterClassNames
     .filter((name) => options[name] ?? true)
-    .map((name) => [...characterClasses[name]].filter((c) => !options.avoidLookAlikes || !lookAlikes.includes(c)).join(''));
+    .map((name) =>
+      [...characterClasses[name]]
+        .filter((c) => !options.avoidLookAlikes || !lookAlikes.includes(c))
+        .join(''),
+    );
 }
 
 /** log2 of a positive integer of any size, from its top 53 bits and the number of bits shifted away. */
@@ -52,16 +56,24 @@ export function passwordEntropy(pools: readonly string[], length: number): numbe
   return bigLog2(count);
 }
 
-export async function generatePassword(options: PasswordOptions = {}, policy: GeneratorPolicyInput = {}): Promise<GeneratedPassword> {
+export async function generatePassword(
+  options: PasswordOptions = {},
+  policy: GeneratorPolicyInput = {},
+): Promise<GeneratedPassword> {
   const { requireClasses, minLength } = validatePolicyOptions(policy);
   const enabled: PasswordOptions = { ...options };
   for (const name of requireClasses) enabled[name] = true;
   const length = Math.max(options.length ?? passwordLengthRange.default, minLength);
-  if (!Number.isInteger(length) || length < passwordLengthRange.min || length > passwordLengthRange.max) {
+  if (
+    !Number.isInteger(length) ||
+    length < passwordLengthRange.min ||
+    length > passwordLengthRange.max
+  ) {
     throw new CryptoError('BAD_OPTIONS', 'Length must be 8-128');
   }
   const pools = passwordPools(enabled);
-  if (pools.length === 0) throw new CryptoError('BAD_OPTIONS', 'Choose at least one kind of character');
+  if (pools.length === 0)
+    throw new CryptoError('BAD_OPTIONS', 'Choose at least one kind of character');
   // With at least 8 characters and at most 4 pools, every pool always fits.
   const characters = pools.join('');
   const random = await uniformRandom();

@@ -4,7 +4,9 @@ import { validatePolicyOptions, type GeneratorPolicyInput } from './policy';
 describe('validatePolicyOptions', () => {
   it('fills in missing members', () => {
     expect(validatePolicyOptions()).toEqual({ requireClasses: [], minLength: 0, minWords: 0 });
-    expect(validatePolicyOptions({ requireClasses: ['digits'], minLength: 12, minWords: 6 })).toEqual({
+    expect(
+      validatePolicyOptions({ requireClasses: ['digits'], minLength: 12, minWords: 6 }),
+    ).toEqual({
       requireClasses: ['digits'],
       minLength: 12,
       minWords: 6,
@@ -13,11 +15,16 @@ describe('validatePolicyOptions', () => {
 
   it.each<[GeneratorPolicyInput, string]>([
     [{ requireClasses: 'digits' }, 'Policy classes must be among lower, upper, digits, symbols'],
-    [{ requireClasses: ['digits', 'emoji'] }, 'Policy classes must be among lower, upper, digits, symbols'],
+    [
+      { requireClasses: ['digits', 'emoji'] },
+      'Policy classes must be among lower, upper, digits, symbols',
+    ],
     [{ minLength: -1 }, 'Policy minimums must be whole numbers'],
     [{ minLength: 8.5 }, 'Policy minimums must be whole numbers'],
     [{ minWords: '6' }, 'Policy minimums must be whole numbers'],
   ])('refuses %j', (policy, message) => {
-    expect(() => validatePolicyOptions(policy)).toThrow(expect.objectContaining({ code: 'BAD_OPTIONS', message }));
+    expect(() => validatePolicyOptions(policy)).toThrow(
+      expect.objectContaining({ code: 'BAD_OPTIONS', message }),
+    );
   });
 });

@@ -21,7 +21,10 @@ function isMinimum(value: unknown): value is number {
 export function validatePolicyOptions(policy: GeneratorPolicyInput = {}): GeneratorPolicy {
   const { requireClasses = [], minLength = 0, minWords = 0 } = policy;
   if (!isClassList(requireClasses)) {
-    throw new CryptoError('BAD_OPTIONS', 'Policy classes must be among lower, upper, digits, symbols');
+    throw new CryptoError(
+      'BAD_OPTIONS',
+      'Policy classes must be among lower, upper, digits, symbols',
+    );
   }
   if (!isMinimum(minLength) || !isMinimum(minWords)) {
     throw new CryptoError('BAD_OPTIONS', 'Policy minimums must be whole numbers');

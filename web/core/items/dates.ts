@@ -13,7 +13,8 @@ function utcDay(year: number, monthIndex: number, day: number): Date {
   return date;
 }
 
-const lastDayOfMonth = (year: number, monthIndex: number) => utcDay(year, monthIndex + 1, 0).getUTCDate();
+const lastDayOfMonth = (year: number, monthIndex: number) =>
+  utcDay(year, monthIndex + 1, 0).getUTCDate();
 
 const two = (n: number) => String(n).padStart(2, '0');
 
@@ -26,7 +27,8 @@ export function itemExpiry(value: unknown): { label: string; on: string } | unde
     if (field.kind === 'date' && field.key.startsWith('expir') && isoDate.test(stored)) {
       return { label: field.label, on: stored };
     }
-    const card = template.type === 'card' && field.key === 'expiry' ? cardExpiry.exec(stored) : null;
+    const card =
+      template.type === 'card' && field.key === 'expiry' ? cardExpiry.exec(stored) : null;
     if (card) {
       const month = Number(card[1]);
       const year = card[2]!.length === 2 ? 2000 + Number(card[2]) : Number(card[2]);
@@ -51,7 +53,11 @@ export function reminderDays(date: string, amount: number, unit: string): number
     const [year, month, day] = [Number(parts[1]), Number(parts[2]) - 1, Number(parts[3])];
     const targetMonth = (((month - amount) % 12) + 12) % 12;
     const targetYear = year + Math.floor((month - amount) / 12);
-    const target = utcDay(targetYear, targetMonth, Math.min(day, lastDayOfMonth(targetYear, targetMonth)));
+    const target = utcDay(
+      targetYear,
+      targetMonth,
+      Math.min(day, lastDayOfMonth(targetYear, targetMonth)),
+    );
     days = Math.round((utcDay(year, month, day).getTime() - target.getTime()) / dayMs);
   }
   return days !== undefined && days >= 1 && days <= 3650 ? days : undefined;

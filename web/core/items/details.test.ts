@@ -6,8 +6,22 @@ import { itemSubtitle } from './subtitle';
 describe('item types', () => {
   it('lists sixteen types in order', () => {
     expect(itemTypes.map((t) => t.type)).toEqual([
-      'login', 'bank', 'card', 'insurance', 'crypto', 'medical', 'contact', 'identity',
-      'licence', 'certificate', 'will', 'legal', 'letter', 'note', 'document', 'checklist',
+      'login',
+      'bank',
+      'card',
+      'insurance',
+      'crypto',
+      'medical',
+      'contact',
+      'identity',
+      'licence',
+      'certificate',
+      'will',
+      'legal',
+      'letter',
+      'note',
+      'document',
+      'checklist',
     ]);
     expect(itemTemplate('crypto').warning).toMatch(/^Anyone who reads a recovery phrase/);
     expect(itemTemplate('unknown')).toBe(itemTemplate('note'));
@@ -34,9 +48,21 @@ describe('item types', () => {
 describe('itemSubtitle', () => {
   it.each([
     ['a card with a holder', { type: 'card', fields: { holder: 'Ann', expiry: '3/27' } }, 'Ann'],
-    ['a card whose holder is empty', { type: 'card', fields: { holder: '', number: '4111', expiry: '3/27' } }, '3/27'],
-    ['a card with only secrets', { type: 'card', fields: { number: '4111', cvv: '1', pin: '2' } }, 'Card'],
-    ['a contact with only an address', { type: 'contact', fields: { address: 'Street 1' } }, 'Contact'],
+    [
+      'a card whose holder is empty',
+      { type: 'card', fields: { holder: '', number: '4111', expiry: '3/27' } },
+      '3/27',
+    ],
+    [
+      'a card with only secrets',
+      { type: 'card', fields: { number: '4111', cvv: '1', pin: '2' } },
+      'Card',
+    ],
+    [
+      'a contact with only an address',
+      { type: 'contact', fields: { address: 'Street 1' } },
+      'Contact',
+    ],
     ['an unknown type', { type: 'ufo', fields: { notes: 'n' } }, 'Note'],
     ['a sign-in', { v: 2, type: 'login', fields: { username: 'ann', password: 'p' } }, 'ann'],
   ])('of %s', (_case, value, subtitle) => {
@@ -59,7 +85,11 @@ describe('itemExpiry', () => {
 
   it.each([
     ['identity', { expires: ' 2030-01-31 ' }, { label: 'Expires', on: '2030-01-31' }],
-    ['certificate', { issued: '2020-01-01', expires: '2031-06-30' }, { label: 'Expires (if it does)', on: '2031-06-30' }],
+    [
+      'certificate',
+      { issued: '2020-01-01', expires: '2031-06-30' },
+      { label: 'Expires (if it does)', on: '2031-06-30' },
+    ],
     ['legal', { signed: '2020-01-01', expires: '2030-5-1' }, undefined],
     ['note', { expires: '2030-01-01' }, undefined],
   ])('of a %s with %j', (type, fields, expected) => {

@@ -29,7 +29,11 @@ export const itemTypeGroupOrder = [
 
 const text = (key: string, label: string): TemplateField => ({ key, label, kind: 'text' });
 const secret = (key: string, label: string): TemplateField => ({ key, label, kind: 'secret' });
-const multiline = (key: string, label: string): TemplateField => ({ key, label, kind: 'multiline' });
+const multiline = (key: string, label: string): TemplateField => ({
+  key,
+  label,
+  kind: 'multiline',
+});
 const date = (key: string, label: string): TemplateField => ({ key, label, kind: 'date' });
 const notes = multiline('notes', 'Notes');
 const original = text('original', 'Where the original is kept');
@@ -212,7 +216,9 @@ export function itemTypeGroups(): { label: string; templates: ItemTemplate[] }[]
   return itemTypeGroupOrder
     .map((label) => ({
       label,
-      templates: itemTypes.filter((template) => !template.hidden && (template.group ?? 'Other') === label),
+      templates: itemTypes.filter(
+        (template) => !template.hidden && (template.group ?? 'Other') === label,
+      ),
     }))
     .filter((group) => group.templates.length > 0);
 }

@@ -19,11 +19,18 @@ function isRecord(value: unknown): value is Loose {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
-const text = (value: unknown, fallback = ''): string => (typeof value === 'string' ? value : fallback);
+const text = (value: unknown, fallback = ''): string =>
+  typeof value === 'string' ? value : fallback;
 
 /** The entries of a stored list that are objects passing `keep`, each rebuilt by `build`. */
-function entries<T>(list: unknown, keep: (entry: Loose) => boolean, build: (entry: Loose) => T): T[] {
-  return Array.isArray(list) ? list.filter((entry): entry is Loose => isRecord(entry) && keep(entry)).map(build) : [];
+function entries<T>(
+  list: unknown,
+  keep: (entry: Loose) => boolean,
+  build: (entry: Loose) => T,
+): T[] {
+  return Array.isArray(list)
+    ? list.filter((entry): entry is Loose => isRecord(entry) && keep(entry)).map(build)
+    : [];
 }
 
 const hasText = (key: string) => (entry: Loose) => typeof entry[key] === 'string';
@@ -50,7 +57,11 @@ function uris(list: unknown): UriEntry[] {
 
 function base(stored: Loose): ItemBase {
   const fields = isRecord(stored.fields)
-    ? Object.fromEntries(Object.entries(stored.fields).filter((member): member is [string, string] => typeof member[1] === 'string'))
+    ? Object.fromEntries(
+        Object.entries(stored.fields).filter(
+          (member): member is [string, string] => typeof member[1] === 'string',
+        ),
+      )
     : {};
   const versions = entries<FileVersion>(stored.versions, hasText('fileId'), (entry) => ({
     ...attachment(entry),
@@ -77,7 +88,8 @@ export function normaliseItem(stored: unknown): ItemValue {
     return { v, ...base(value), uris: uris(value.uris), newer: true };
   }
   if (v !== itemVersion) return base(value);
-  const totp = typeof value.totp === 'string' && value.totp.trim() !== '' ? value.totp.trim() : undefined;
+  const totp =
+    typeof value.totp === 'string' && value.totp.trim() !== '' ? value.totp.trim() : undefined;
   return {
     v: itemVersion,
     ...base(value),
@@ -94,14 +106,18 @@ export function normaliseItem(stored: unknown): ItemValue {
     })).slice(0, historyLimit),
     passkeys: entries<Passkey>(
       value.passkeys,
-      (entry) => ['credentialId', 'rpId', 'privateKey'].every((key) => typeof entry[key] === 'string'),
+      (entry) =>
+        ['credentialId', 'rpId', 'privateKey'].every((key) => typeof entry[key] === 'string'),
       (entry) => ({
         credentialId: entry.credentialId as string,
         rpId: entry.rpId as string,
         userHandle: text(entry.userHandle),
         userName: text(entry.userName),
         privateKey: entry.privateKey as string,
-        signCount: Number.isSafeInteger(entry.signCount) && (entry.signCount as number) >= 0 ? (entry.signCount as number) : 0,
+        signCount:
+          Number.isSafeInteger(entry.signCount) && (entry.signCount as number) >= 0
+            ? (entry.signCount as number)
+            : 0,
         createdAt: text(entry.createdAt),
       }),
     ),

@@ -7,24 +7,51 @@ import { blankItem, itemUris, upgradeItem } from './upgrade';
 const now = new Date('2025-03-05T10:00:00.000Z');
 const earlier = '2024-01-01T00:00:00.000Z';
 const login = (password: string, history: { password: string; changedAt: string }[] = []) =>
-  upgradeItem({ v: 2, type: 'login', title: 'Mail', fields: { username: 'ann', password }, history, updatedAt: earlier });
+  upgradeItem({
+    v: 2,
+    type: 'login',
+    title: 'Mail',
+    fields: { username: 'ann', password },
+    history,
+    updatedAt: earlier,
+  });
 
 describe('constants', () => {
   it('match the stored schema', () => {
-    expect([itemVersion, historyLimit, matchModes]).toEqual([2, 10, ['domain', 'host', 'startsWith', 'exact', 'regex', 'never']]);
+    expect([itemVersion, historyLimit, matchModes]).toEqual([
+      2,
+      10,
+      ['domain', 'host', 'startsWith', 'exact', 'regex', 'never'],
+    ]);
   });
 });
 
 describe('upgradeItem', () => {
   it('moves a version-1 sign-in address into the uris', () => {
-    const upgraded = upgradeItem({ type: 'login', title: 'Shop', fields: { url: '  example.org ', username: 'ann' } }, now);
-    expect(upgraded).toMatchObject({ v: 2, fields: { username: 'ann' }, uris: [{ uri: 'example.org', match: 'domain' }], updatedAt: now.toISOString(), favourite: false, custom: [], history: [], passkeys: [] });
+    const upgraded = upgradeItem(
+      { type: 'login', title: 'Shop', fields: { url: '  example.org ', username: 'ann' } },
+      now,
+    );
+    expect(upgraded).toMatchObject({
+      v: 2,
+      fields: { username: 'ann' },
+      uris: [{ uri: 'example.org', match: 'domain' }],
+      updatedAt: now.toISOString(),
+      favourite: false,
+      custom: [],
+      history: [],
+      passkeys: [],
+    });
     expect(upgraded.fields).not.toHaveProperty('url');
   });
 
   it.each([
     ['a sign-in with a blank url loses the field', { type: 'login', fields: { url: '  ' } }, {}],
-    ['a note keeps its url field', { type: 'note', fields: { url: 'example.org' } }, { url: 'example.org' }],
+    [
+      'a note keeps its url field',
+      { type: 'note', fields: { url: 'example.org' } },
+      { url: 'example.org' },
+    ],
   ])('%s', (_case, stored, fields) => {
     const upgraded = upgradeItem(stored, now);
     expect(upgraded.fields).toEqual(fields);
@@ -42,9 +69,13 @@ describe('upgradeItem', () => {
   });
 
   it('gives the uris of any version', () => {
-    expect(itemUris({ type: 'login', fields: { url: ' a.example ' } })).toEqual([{ uri: 'a.example', match: 'domain' }]);
+    expect(itemUris({ type: 'login', fields: { url: ' a.example ' } })).toEqual([
+      { uri: 'a.example', match: 'domain' },
+    ]);
     expect(itemUris({ type: 'note', fields: { url: 'a.example' } })).toEqual([]);
-    expect(itemUris({ v: 2, type: 'login', uris: [{ uri: 'b', match: 'host' }], fields: { url: 'a' } })).toEqual([{ uri: 'b', match: 'host' }]);
+    expect(
+      itemUris({ v: 2, type: 'login', uris: [{ uri: 'b', match: 'host' }], fields: { url: 'a' } }),
+    ).toEqual([{ uri: 'b', match: 'host' }]);
     expect(itemUris({ v: 3, uris: [{ uri: 'c' }] })).toEqual([{ uri: 'c', match: 'domain' }]);
   });
 });
@@ -52,13 +83,31 @@ describe('upgradeItem', () => {
 describe('password history', () => {
   it('puts a changed password at the front of the history', () => {
     const changed = setItemPassword(login('old'), 'new', now);
-    expect(changed).toMatchObject({ fields: { password: 'new' }, history: [{ password: 'old', changedAt: now.toISOString() }], updatedAt: now.toISOString() });
+    expect(changed).toMatchObject({
+      fields: { password: 'new' },
+      history: [{ password: 'old', changedAt: now.toISOString() }],
+      updatedAt: now.toISOString(),
+    });
   });
 
   it('keeps the ten newest old passwords', () => {
-    const history = Array.from({ length: 10 }, (_, i) => ({ password: `p${i}`, changedAt: earlier }));
+    const history = Array.from({ length: 10 }, (_, i) => ({
+      password: `p${i}`,
+      changedAt: earlier,
+    }));
     const changed = setItemPassword(login('old', history), 'new', now);
-    expect((changed as ItemValueV2).history.map((h) => h.password)).toEqual(['old', 'p0', 'p1', 'p2', 'p3', 'p4', 'p5', 'p6', 'p7', 'p8']);
+    expect((changed as ItemValueV2).history.map((h) => h.password)).toEqual([
+      'old',
+      'p0',
+      'p1',
+      'p2',
+      'p3',
+      'p4',
+      'p5',
+      'p6',
+      'p7',
+      'p8',
+    ]);
   });
 
   it('changes nothing when the password is the same', () => {
@@ -67,25 +116,50 @@ describe('password history', () => {
 
   it('records no history when there was no password', () => {
     const changed = setItemPassword(login(''), 'first', now);
-    expect(changed).toMatchObject({ fields: { password: 'first' }, history: [], updatedAt: now.toISOString() });
+    expect(changed).toMatchObject({
+      fields: { password: 'first' },
+      history: [],
+      updatedAt: now.toISOString(),
+    });
   });
 
   it('leaves a newer value as it is', () => {
-    const newer = { v: 3, type: 'login', title: '', fields: { password: 'a' }, attachments: [], uris: [], newer: true };
+    const newer = {
+      v: 3,
+      type: 'login',
+      title: '',
+      fields: { password: 'a' },
+      attachments: [],
+      uris: [],
+      newer: true,
+    };
     expect(setItemPassword(newer, 'b', now)).toEqual(newer);
   });
 
   it('moves the previous password of a saved sign-in into history', () => {
     const saved = keepPasswordHistory(login('old'), { ...login('new'), title: 'Renamed' }, now);
-    expect(saved).toMatchObject({ title: 'Renamed', fields: { password: 'new' }, history: [{ password: 'old' }] });
+    expect(saved).toMatchObject({
+      title: 'Renamed',
+      fields: { password: 'new' },
+      history: [{ password: 'old' }],
+    });
     expect(keepPasswordHistory(login('same'), login('same'), now)).toEqual(login('same'));
   });
 
   it.each([
     ['without an old value', undefined, { type: 'login', fields: { password: 'x' } }],
-    ['for another type', { type: 'card', fields: { password: 'a' } }, { type: 'card', fields: { password: 'b' } }],
+    [
+      'for another type',
+      { type: 'card', fields: { password: 'a' } },
+      { type: 'card', fields: { password: 'b' } },
+    ],
   ])('only normalises %s', (_case, old, value) => {
-    expect(keepPasswordHistory(old, value, now)).toEqual({ type: value.type, title: '', fields: value.fields, attachments: [] });
+    expect(keepPasswordHistory(old, value, now)).toEqual({
+      type: value.type,
+      title: '',
+      fields: value.fields,
+      attachments: [],
+    });
   });
 });
 
@@ -106,8 +180,21 @@ describe('conflict copies and equality', () => {
   });
 
   it('makes blank items from templates', () => {
-    expect(blankItem('spaceship')).toMatchObject({ v: 2, type: 'note', title: '', fields: { notes: '' }, attachments: [] });
-    expect(blankItem('card').fields).toEqual({ holder: '', number: '', expiry: '', cvv: '', pin: '', notes: '' });
+    expect(blankItem('spaceship')).toMatchObject({
+      v: 2,
+      type: 'note',
+      title: '',
+      fields: { notes: '' },
+      attachments: [],
+    });
+    expect(blankItem('card').fields).toEqual({
+      holder: '',
+      number: '',
+      expiry: '',
+      cvv: '',
+      pin: '',
+      notes: '',
+    });
     expect(blankItem('document').fields).toEqual({});
   });
 });

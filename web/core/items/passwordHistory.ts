@@ -1,14 +1,27 @@
-import { historyLimit, isNewerItem, type ItemValue, type ItemValueV2, type NewerItemValue } from './itemValue';
+import {
+  historyLimit,
+  isNewerItem,
+  type ItemValue,
+  type ItemValueV2,
+  type NewerItemValue,
+} from './itemValue';
 import { normaliseItem } from './normalise';
 import { upgradeItem } from './upgrade';
 
 /** A new password; a changed, non-empty old one goes to the front of the history. Newer values are read-only. */
-export function setItemPassword(value: unknown, password: string, now: Date): ItemValueV2 | NewerItemValue {
+export function setItemPassword(
+  value: unknown,
+  password: string,
+  now: Date,
+): ItemValueV2 | NewerItemValue {
   const item = upgradeItem(value, now);
   const old = item.fields.password ?? '';
   if (isNewerItem(item) || old === password) return item;
   const changedAt = now.toISOString();
-  const history = old === '' ? item.history : [{ password: old, changedAt }, ...item.history].slice(0, historyLimit);
+  const history =
+    old === ''
+      ? item.history
+      : [{ password: old, changedAt }, ...item.history].slice(0, historyLimit);
   return { ...item, fields: { ...item.fields, password }, history, updatedAt: changedAt };
 }
 
@@ -18,6 +31,9 @@ export function keepPasswordHistory(old: unknown, value: unknown, now: Date): It
   if (old === undefined || old === null || item.type !== 'login') return item;
   const { password: oldPassword } = normaliseItem(old).fields;
   const { password: _new, ...otherFields } = item.fields;
-  const withOld = { ...item, fields: oldPassword === undefined ? otherFields : { ...otherFields, password: oldPassword } };
+  const withOld = {
+    ...item,
+    fields: oldPassword === undefined ? otherFields : { ...otherFields, password: oldPassword },
+  };
   return setItemPassword(withOld, item.fields.password ?? '', now);
 }

@@ -6,7 +6,10 @@ export function itemSubtitle(value: unknown): string {
   const item = normaliseItem(value);
   const template = itemTemplate(item.type);
   const shown = template.fields.find(
-    (field) => field.kind !== 'secret' && field.kind !== 'multiline' && (item.fields[field.key] ?? '') !== '',
+    (field) =>
+      field.kind !== 'secret' &&
+      field.kind !== 'multiline' &&
+      (item.fields[field.key] ?? '') !== '',
   );
   return shown ? item.fields[shown.key]! : template.label;
 }

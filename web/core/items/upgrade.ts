@@ -1,4 +1,10 @@
-import { itemVersion, type ItemValue, type ItemValueV2, type NewerItemValue, type UriEntry } from './itemValue';
+import {
+  itemVersion,
+  type ItemValue,
+  type ItemValueV2,
+  type NewerItemValue,
+  type UriEntry,
+} from './itemValue';
 import { itemTemplate } from './itemTypes';
 import { normaliseItem } from './normalise';
 
@@ -14,7 +20,13 @@ export function upgradeItem(value: unknown, now: Date = new Date()): ItemValueV2
   if ('v' in item) return item;
   const fields = { ...item.fields };
   if (item.type === 'login') delete fields.url;
-  return normaliseItem({ ...item, v: itemVersion, fields, uris: legacyUri(item), updatedAt: now.toISOString() }) as ItemValueV2;
+  return normaliseItem({
+    ...item,
+    v: itemVersion,
+    fields,
+    uris: legacyUri(item),
+    updatedAt: now.toISOString(),
+  }) as ItemValueV2;
 }
 
 /** What an editor works on. */
@@ -31,5 +43,11 @@ export function itemUris(value: unknown): UriEntry[] {
 export function blankItem(type: string): ItemValueV2 {
   const template = itemTemplate(type);
   const fields = Object.fromEntries(template.fields.map((field) => [field.key, '']));
-  return normaliseItem({ v: itemVersion, type: template.type, title: '', fields, attachments: [] }) as ItemValueV2;
+  return normaliseItem({
+    v: itemVersion,
+    type: template.type,
+    title: '',
+    fields,
+    attachments: [],
+  }) as ItemValueV2;
 }

@@ -7,7 +7,12 @@ beforeAll(async () => {
   vmk = await randomKey();
 });
 
-const personal = (id: string, extra: Partial<LockUnit> = {}): LockUnit => ({ id, kind: 'personal', role: 'owner', ...extra });
+const personal = (id: string, extra: Partial<LockUnit> = {}): LockUnit => ({
+  id,
+  kind: 'personal',
+  role: 'owner',
+  ...extra,
+});
 const sharedVault = (id: string, role = 'member'): LockUnit => ({ id, kind: 'shared', role });
 const group: LockUnit = { id: 'shared', kind: 'group', role: 'member' };
 
@@ -28,11 +33,38 @@ const setting = (lockMinutes: number, openOnUnlock: boolean) => ({ lockMinutes, 
 
 describe('unit locks at unlock', () => {
   it.each([
-    ['personal vaults open, the rest stay closed', {}, [personal('p1'), sharedVault('s1'), personal('p2'), group], ['p1', 'p2']],
-    ['a vault password keeps a vault closed whatever its setting', { p1: setting(15, true) }, [personal('p1', { locked: true }), personal('p2')], ['p2']],
-    ['the settings choose', { p1: setting(15, false), s1: setting(15, true), shared: setting(15, true) }, [personal('p1'), sharedVault('s1'), group], ['s1', 'shared']],
-    ['when nothing is chosen the first personal vault opens', { p1: setting(15, false), p2: setting(15, false) }, [sharedVault('s1'), personal('p1'), personal('p2')], ['p1']],
-    ['without personal vaults the first unit without a vault password opens', {}, [sharedVault('s0', 'owner'), group].map((unit, index) => (index === 0 ? { ...unit, locked: true } : unit)), ['shared']],
+    [
+      'personal vaults open, the rest stay closed',
+      {},
+      [personal('p1'), sharedVault('s1'), personal('p2'), group],
+      ['p1', 'p2'],
+    ],
+    [
+      'a vault password keeps a vault closed whatever its setting',
+      { p1: setting(15, true) },
+      [personal('p1', { locked: true }), personal('p2')],
+      ['p2'],
+    ],
+    [
+      'the settings choose',
+      { p1: setting(15, false), s1: setting(15, true), shared: setting(15, true) },
+      [personal('p1'), sharedVault('s1'), group],
+      ['s1', 'shared'],
+    ],
+    [
+      'when nothing is chosen the first personal vault opens',
+      { p1: setting(15, false), p2: setting(15, false) },
+      [sharedVault('s1'), personal('p1'), personal('p2')],
+      ['p1'],
+    ],
+    [
+      'without personal vaults the first unit without a vault password opens',
+      {},
+      [sharedVault('s0', 'owner'), group].map((unit, index) =>
+        index === 0 ? { ...unit, locked: true } : unit,
+      ),
+      ['shared'],
+    ],
     ['a vault password on every unit opens nothing', {}, [personal('p1', { locked: true })], []],
   ])('%s', (_, units, list, expected) => {
     const { locks } = locksAt({ prefs: { v: 1, units } });
@@ -42,9 +74,18 @@ describe('unit locks at unlock', () => {
 
   it('restores a snapshot and closes what ran out at the next tick', () => {
     const { locks, time } = locksAt({ prefs: { v: 1, units: { s1: setting(60, false) } } });
-    const snapshot = { open: { p1: time() - 20 * 60_000, s1: time() - 20 * 60_000, gone: time() }, wrong: 2 };
-    locks.setUnits([personal('p1'), sharedVault('s1'), personal('p2')], { initial: true, restore: snapshot });
-    expect(locks.snapshot()).toEqual({ open: { p1: snapshot.open.p1, s1: snapshot.open.s1 }, wrong: 2 });
+    const snapshot = {
+      open: { p1: time() - 20 * 60_000, s1: time() - 20 * 60_000, gone: time() },
+      wrong: 2,
+    };
+    locks.setUnits([personal('p1'), sharedVault('s1'), personal('p2')], {
+      initial: true,
+      restore: snapshot,
+    });
+    expect(locks.snapshot()).toEqual({
+      open: { p1: snapshot.open.p1, s1: snapshot.open.s1 },
+      wrong: 2,
+    });
     expect(locks.tick()).toEqual({ closed: ['p1'], allClosed: false });
     expect([...locks.openIds()]).toEqual(['s1']);
   });
@@ -58,7 +99,12 @@ describe('unit locks at unlock', () => {
   it('opens a vault the account has just made', () => {
     const { locks } = locksAt();
     locks.setUnits([personal('p1', { locked: true })], { initial: true });
-    locks.setUnits([personal('p1', { locked: true }), personal('p2'), sharedVault('s1'), sharedVault('s2', 'owner')]);
+    locks.setUnits([
+      personal('p1', { locked: true }),
+      personal('p2'),
+      sharedVault('s1'),
+      sharedVault('s2', 'owner'),
+    ]);
     expect([...locks.openIds()]).toEqual(['p2', 's2']);
   });
 });
@@ -98,7 +144,9 @@ describe('unit lock times', () => {
 
   it('never closes anything by time when always open, and opens without proof', () => {
     const { locks, advanceMinutes } = locksAt({ always: true });
-    locks.setUnits([personal('p1'), sharedVault('s1'), personal('p2', { locked: true })], { initial: true });
+    locks.setUnits([personal('p1'), sharedVault('s1'), personal('p2', { locked: true })], {
+      initial: true,
+    });
     expect([...locks.openIds()]).toEqual(['p1', 's1']);
     advanceMinutes(100_000);
     expect(locks.tick()).toEqual({ closed: [], allClosed: false });
@@ -111,9 +159,22 @@ describe('opening units', () => {
   it('asks for the vault password without counting a wrong proof', async () => {
     const { locks } = locksAt();
     locks.setUnits([personal('p1'), personal('v', { locked: true })], { initial: true });
-    expect(locks.open('v', {})).toEqual({ ok: false, needsVaultPassword: true, wrong: 0, lockAll: false });
-    expect(locks.open('v', { wrongPassword: true })).toEqual({ ok: false, wrong: 1, lockAll: false });
-    expect(locks.open('v', { vaultKey: await randomKey() })).toEqual({ ok: true, wrong: 0, lockAll: false });
+    expect(locks.open('v', {})).toEqual({
+      ok: false,
+      needsVaultPassword: true,
+      wrong: 0,
+      lockAll: false,
+    });
+    expect(locks.open('v', { wrongPassword: true })).toEqual({
+      ok: false,
+      wrong: 1,
+      lockAll: false,
+    });
+    expect(locks.open('v', { vaultKey: await randomKey() })).toEqual({
+      ok: true,
+      wrong: 0,
+      lockAll: false,
+    });
     expect(locks.open('unknown', { vmk })).toEqual({ ok: false, wrong: 0, lockAll: false });
   });
 
@@ -122,7 +183,16 @@ describe('opening units', () => {
     locks.setUnits([personal('p1'), personal('p2'), group], { initial: true });
     const wrongKey = await randomKey();
     const answers = [];
-    for (const proof of [wrongKey, wrongKey, vmk, wrongKey, vmk.subarray(0, 16), undefined, wrongKey, wrongKey]) {
+    for (const proof of [
+      wrongKey,
+      wrongKey,
+      vmk,
+      wrongKey,
+      vmk.subarray(0, 16),
+      undefined,
+      wrongKey,
+      wrongKey,
+    ]) {
       answers.push(locks.open('shared', { vmk: proof }));
     }
     expect(answers.map(({ ok, wrong, lockAll }) => [ok, wrong, lockAll])).toEqual([

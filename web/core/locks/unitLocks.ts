@@ -1,6 +1,12 @@
 import type { Bytes } from '../crypto';
 import { sameBytes } from '../crypto/encoding';
-import { cleanPrefs, defaultLockMinutes, validLockMinutes, type Prefs, type UnitSetting } from '../prefs';
+import {
+  cleanPrefs,
+  defaultLockMinutes,
+  validLockMinutes,
+  type Prefs,
+  type UnitSetting,
+} from '../prefs';
 
 /** Wrong proofs in a row after which every unit closes. */
 export const maxWrongPasswords = 5;
@@ -52,7 +58,12 @@ export interface SetUnitsOptions {
 }
 
 /** Which units are open, since when they were last used, and how many wrong proofs came in a row. */
-export function createUnitLocks({ vmk, now, defaultMinutes = defaultLockMinutes, always = false }: UnitLocksOptions) {
+export function createUnitLocks({
+  vmk,
+  now,
+  defaultMinutes = defaultLockMinutes,
+  always = false,
+}: UnitLocksOptions) {
   let prefs: Prefs = cleanPrefs(undefined);
   let units: LockUnit[] = [];
   let fallbackMinutes = validLockMinutes(defaultMinutes) ? defaultMinutes : defaultLockMinutes;
@@ -71,14 +82,18 @@ export function createUnitLocks({ vmk, now, defaultMinutes = defaultLockMinutes,
 
   const openAtStart = () => {
     const chosen = units.filter((unit) => settingsFor(unit.id).openOnUnlock);
-    const fallback = units.find((unit) => unit.kind === 'personal' && !unit.locked) ?? units.find((unit) => !unit.locked);
-    for (const unit of chosen.length ? chosen : fallback ? [fallback] : []) open.set(unit.id, now());
+    const fallback =
+      units.find((unit) => unit.kind === 'personal' && !unit.locked) ??
+      units.find((unit) => !unit.locked);
+    for (const unit of chosen.length ? chosen : fallback ? [fallback] : [])
+      open.set(unit.id, now());
   };
 
   const restoreFrom = (snapshot: LockSnapshot) => {
     wrong = Number.isInteger(snapshot.wrong) && snapshot.wrong >= 0 ? snapshot.wrong : 0;
     for (const [id, lastUse] of Object.entries(snapshot.open ?? {})) {
-      if (unitOf(id) && typeof lastUse === 'number' && Number.isFinite(lastUse)) open.set(id, lastUse);
+      if (unitOf(id) && typeof lastUse === 'number' && Number.isFinite(lastUse))
+        open.set(id, lastUse);
     }
   };
 
@@ -117,7 +132,10 @@ export function createUnitLocks({ vmk, now, defaultMinutes = defaultLockMinutes,
         return;
       }
       for (const unit of units) {
-        const created = !before.has(unit.id) && !unit.locked && (unit.kind === 'personal' || unit.role === 'owner');
+        const created =
+          !before.has(unit.id) &&
+          !unit.locked &&
+          (unit.kind === 'personal' || unit.role === 'owner');
         if (created) open.set(unit.id, now());
       }
     },
@@ -129,7 +147,9 @@ export function createUnitLocks({ vmk, now, defaultMinutes = defaultLockMinutes,
     /** Closes every unit whose lock time has run out since its last use. */
     tick(): { closed: string[]; allClosed: boolean } {
       if (always) return { closed: [], allClosed: false };
-      const closed = [...open].filter(([id, lastUse]) => lastUse + settingsFor(id).lockMinutes * MINUTE_MS <= now()).map(([id]) => id);
+      const closed = [...open]
+        .filter(([id, lastUse]) => lastUse + settingsFor(id).lockMinutes * MINUTE_MS <= now())
+        .map(([id]) => id);
       for (const id of closed) open.delete(id);
       return { closed, allClosed: open.size === 0 };
     },
@@ -149,7 +169,8 @@ export function createUnitLocks({ vmk, now, defaultMinutes = defaultLockMinutes,
       };
       if (unit.locked) {
         if (proof.vaultKey) return opens();
-        if (!proof.wrongPassword) return { ok: false, needsVaultPassword: true, wrong, lockAll: false };
+        if (!proof.wrongPassword)
+          return { ok: false, needsVaultPassword: true, wrong, lockAll: false };
       } else if (always || (proof.vmk && sameBytes(proof.vmk, vmk))) {
         return opens();
       }

@@ -1,5 +1,13 @@
 import type { ServiceClient } from '../api';
-import { b64uDecode, b64uEncode, chunkSize, fileDecryptor, fileEncryptor, newFileKey, unwrapKey } from '../crypto';
+import {
+  b64uDecode,
+  b64uEncode,
+  chunkSize,
+  fileDecryptor,
+  fileEncryptor,
+  newFileKey,
+  unwrapKey,
+} from '../crypto';
 import { newId, type FileData, type OpsFolder, type UploadOptions } from './types';
 
 /** Bytes each encrypted chunk adds to its plain bytes. */
@@ -14,16 +22,25 @@ interface Readable {
 }
 
 function readable(data: FileData): Readable {
-  if (data instanceof Uint8Array) return { size: data.length, read: async (start, end) => data.subarray(start, end) };
+  if (data instanceof Uint8Array)
+    return { size: data.length, read: async (start, end) => data.subarray(start, end) };
   const blob = data instanceof Blob ? data : new Blob([data]);
-  return { size: blob.size, read: async (start, end) => new Uint8Array(await blob.slice(start, end).arrayBuffer()) };
+  return {
+    size: blob.size,
+    read: async (start, end) => new Uint8Array(await blob.slice(start, end).arrayBuffer()),
+  };
 }
 
 /**
  * Encrypts and sends a file chunk by chunk, then commits it. A file that was
  * created and not committed is deleted again before the failure is raised.
  */
-export async function uploadFile(http: ServiceClient, folder: OpsFolder, data: FileData, { onProgress }: UploadOptions = {}) {
+export async function uploadFile(
+  http: ServiceClient,
+  folder: OpsFolder,
+  data: FileData,
+  { onProgress }: UploadOptions = {},
+) {
   const source = readable(data);
   const fileId = newId();
   const { fileKey, wrappedFileKey } = await newFileKey(folder.key);
@@ -40,7 +57,10 @@ export async function uploadFile(http: ServiceClient, folder: OpsFolder, data: F
   try {
     for (let n = 0; n < chunkCount; n += 1) {
       const plain = await source.read(n * chunkSize, (n + 1) * chunkSize);
-      await http.putBytes(`/api/files/${fileId}/chunks/${n}`, encryptor.push(plain, n === chunkCount - 1));
+      await http.putBytes(
+        `/api/files/${fileId}/chunks/${n}`,
+        encryptor.push(plain, n === chunkCount - 1),
+      );
       onProgress?.((n + 1) / chunkCount);
     }
     await http.post(`/api/files/${fileId}/commit`);
@@ -51,8 +71,14 @@ export async function uploadFile(http: ServiceClient, folder: OpsFolder, data: F
   return { fileId, size: source.size };
 }
 
-export async function downloadFile(http: ServiceClient, folder: OpsFolder, fileId: string): Promise<Uint8Array> {
-  const file = await http.get<{ wrappedFileKey: string; header: string; chunkCount: number }>(`/api/files/${fileId}`);
+export async function downloadFile(
+  http: ServiceClient,
+  folder: OpsFolder,
+  fileId: string,
+): Promise<Uint8Array> {
+  const file = await http.get<{ wrappedFileKey: string; header: string; chunkCount: number }>(
+    `/api/files/${fileId}`,
+  );
   const fileKey = await unwrapKey(file.wrappedFileKey, folder.key);
   const decryptor = await fileDecryptor(fileKey, await b64uDecode(file.header));
   const pieces: Uint8Array[] = [];

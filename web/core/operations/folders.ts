@@ -1,5 +1,12 @@
 import { ApiError, type ServiceClient } from '../api';
-import { encryptJson, folderNamePlain, newFolderKey, openFolderRecord, validKeep, type FolderKind } from '../crypto';
+import {
+  encryptJson,
+  folderNamePlain,
+  newFolderKey,
+  openFolderRecord,
+  validKeep,
+  type FolderKind,
+} from '../crypto';
 import { byFolderName } from '../folders';
 import { newId, type OpsFolder, type OpsVault } from './types';
 
@@ -18,7 +25,9 @@ function vaultKeyOf(vault: OpsVault) {
 
 export async function listFolders(http: ServiceClient, vault: OpsVault): Promise<OpsFolder[]> {
   const key = vaultKeyOf(vault);
-  const { folders } = await http.get<{ folders: FolderRecord[] }>(`/api/vaults/${vault.id}/folders`);
+  const { folders } = await http.get<{ folders: FolderRecord[] }>(
+    `/api/vaults/${vault.id}/folders`,
+  );
   const opened = await Promise.all(
     folders.map(async (record): Promise<OpsFolder> => {
       const { folderKey, name, kind, keep } = await openFolderRecord(key, record.id, record);
@@ -38,14 +47,44 @@ export async function listFolders(http: ServiceClient, vault: OpsVault): Promise
   return opened.sort(byFolderName);
 }
 
-export async function createFolder(http: ServiceClient, vault: OpsVault, name: string, parentId?: string, kind: FolderKind = 'list'): Promise<OpsFolder> {
+export async function createFolder(
+  http: ServiceClient,
+  vault: OpsVault,
+  name: string,
+  parentId?: string,
+  kind: FolderKind = 'list',
+): Promise<OpsFolder> {
   const id = newId();
-  const { folderKey, wrappedFolderKey, encryptedName } = await newFolderKey(vaultKeyOf(vault), id, name, kind);
-  await http.post(`/api/vaults/${vault.id}/folders`, { id, wrappedFolderKey, encryptedName, vaultKeyVersion: vault.keyVersion, ...(parentId ? { parentId } : {}) });
-  return { id, vaultId: vault.id, name, kind, key: folderKey, keyVersion: 1, readOnly: vault.readOnly, parentId: parentId ?? null };
+  const { folderKey, wrappedFolderKey, encryptedName } = await newFolderKey(
+    vaultKeyOf(vault),
+    id,
+    name,
+    kind,
+  );
+  await http.post(`/api/vaults/${vault.id}/folders`, {
+    id,
+    wrappedFolderKey,
+    encryptedName,
+    vaultKeyVersion: vault.keyVersion,
+    ...(parentId ? { parentId } : {}),
+  });
+  return {
+    id,
+    vaultId: vault.id,
+    name,
+    kind,
+    key: folderKey,
+    keyVersion: 1,
+    readOnly: vault.readOnly,
+    parentId: parentId ?? null,
+  };
 }
 
-export async function moveFolder(http: ServiceClient, folder: OpsFolder, parentId: string | null): Promise<OpsFolder> {
+export async function moveFolder(
+  http: ServiceClient,
+  folder: OpsFolder,
+  parentId: string | null,
+): Promise<OpsFolder> {
   await http.put(`/api/folders/${folder.id}`, { keyVersion: folder.keyVersion, parentId });
   return { ...folder, parentId };
 }
@@ -53,16 +92,30 @@ export async function moveFolder(http: ServiceClient, folder: OpsFolder, parentI
 const sealedName = (folder: OpsFolder, name: string, keep?: number) =>
   encryptJson(folder.key, folder.id, folderNamePlain(name, folder.kind, keep));
 
-export async function renameFolder(http: ServiceClient, folder: OpsFolder, name: string): Promise<OpsFolder> {
-  await http.put(`/api/folders/${folder.id}`, { encryptedName: await sealedName(folder, name, folder.keep), keyVersion: folder.keyVersion });
+export async function renameFolder(
+  http: ServiceClient,
+  folder: OpsFolder,
+  name: string,
+): Promise<OpsFolder> {
+  await http.put(`/api/folders/${folder.id}`, {
+    encryptedName: await sealedName(folder, name, folder.keep),
+    keyVersion: folder.keyVersion,
+  });
   return { ...folder, name };
 }
 
 /** How many files of a document the folder keeps: a whole number from 1 to 10 (a number's text counts). */
-export async function setFolderKeep(http: ServiceClient, folder: OpsFolder, keep: number | string): Promise<OpsFolder> {
+export async function setFolderKeep(
+  http: ServiceClient,
+  folder: OpsFolder,
+  keep: number | string,
+): Promise<OpsFolder> {
   const value = typeof keep === 'string' && keep.trim() !== '' ? Number(keep) : keep;
   if (!validKeep(value)) throw new ApiError(400, 'bad_request');
-  await http.put(`/api/folders/${folder.id}`, { encryptedName: await sealedName(folder, folder.name, value), keyVersion: folder.keyVersion });
+  await http.put(`/api/folders/${folder.id}`, {
+    encryptedName: await sealedName(folder, folder.name, value),
+    keyVersion: folder.keyVersion,
+  });
   return { ...folder, keep: value };
 }
 

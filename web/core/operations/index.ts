@@ -11,8 +11,20 @@ export {
   setDestroyAfter,
   type EnsureOptions,
 } from './vaults';
-export { changeVaultPassword, checkVaultPassword, removeVaultPassword, setVaultPassword } from './vaultPassword';
-export { createFolder, deleteFolder, listFolders, moveFolder, renameFolder, setFolderKeep } from './folders';
+export {
+  changeVaultPassword,
+  checkVaultPassword,
+  removeVaultPassword,
+  setVaultPassword,
+} from './vaultPassword';
+export {
+  createFolder,
+  deleteFolder,
+  listFolders,
+  moveFolder,
+  renameFolder,
+  setFolderKeep,
+} from './folders';
 export { deleteItem, listItems, saveItem, type SavedItem } from './items';
 export { getReminder, setReminder, type Reminder } from './reminders';
 export { chunkCountOf, chunkOverhead, deleteFile, downloadFile, uploadFile } from './files';
@@ -29,4 +41,13 @@ export {
   trimDocumentVersions,
   type NewFile,
 } from './documents';
-export { itemFileIds, keepOf, splitVersions, trimVersions, withNewVersion, withoutVersion, withRestoredVersion, type VersionChange } from './versionRules';
+export {
+  itemFileIds,
+  keepOf,
+  splitVersions,
+  trimVersions,
+  withNewVersion,
+  withoutVersion,
+  withRestoredVersion,
+  type VersionChange,
+} from './versionRules';

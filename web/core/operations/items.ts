@@ -15,12 +15,19 @@ interface ItemsAnswer {
   items: { id: string; version: number; ciphertext: string }[];
 }
 
-export async function listItems(http: ServiceClient, folder: OpsFolder): Promise<{ access: string; items: SavedItem[] }> {
+export async function listItems(
+  http: ServiceClient,
+  folder: OpsFolder,
+): Promise<{ access: string; items: SavedItem[] }> {
   const answer = await http.get<ItemsAnswer>(`/api/folders/${folder.id}/items`);
   // The folder key was replaced: the caller lists the folders again.
   if (answer.keyVersion !== folder.keyVersion) throw new ApiError(409, 'stale_key');
   const items = await Promise.all(
-    answer.items.map(async ({ id, version, ciphertext }) => ({ id, version, value: normaliseItem(await decryptJson(folder.key, id, ciphertext)) })),
+    answer.items.map(async ({ id, version, ciphertext }) => ({
+      id,
+      version,
+      value: normaliseItem(await decryptJson(folder.key, id, ciphertext)),
+    })),
   );
   return { access: answer.access, items };
 }
@@ -36,7 +43,12 @@ export async function saveItem(
   if (isNewerItem(normalised)) throw new ApiError(409, 'newer_item');
   const sent = isCurrentItem(normalised) ? { ...value, updatedAt: now().toISOString() } : value;
   const ciphertext = await encryptJson(folder.key, id, sent);
-  const answer = await http.put<{ version: number }>(`/api/items/${id}`, { folderId: folder.id, ciphertext, version, keyVersion: folder.keyVersion });
+  const answer = await http.put<{ version: number }>(`/api/items/${id}`, {
+    folderId: folder.id,
+    ciphertext,
+    version,
+    keyVersion: folder.keyVersion,
+  });
   return { id, version: answer.version, value: sent };
 }
 

@@ -9,7 +9,9 @@ import { removeVaultPassword } from './vaultPassword';
 import type { OpsFolder, OpsSession, OpsVault } from './types';
 
 /** A service client that records each call and fails the ones `fails` names. */
-function recordingClient(fails: (method: string, path: string) => ApiError | undefined = () => undefined) {
+function recordingClient(
+  fails: (method: string, path: string) => ApiError | undefined = () => undefined,
+) {
   const calls: string[] = [];
   const call = (method: string) => async (path: string) => {
     calls.push(`${method} ${path}`);
@@ -17,7 +19,13 @@ function recordingClient(fails: (method: string, path: string) => ApiError | und
     if (failure) throw failure;
     return {};
   };
-  const http = { get: call('GET'), post: call('POST'), put: call('PUT'), putBytes: call('PUT'), del: call('DELETE') } as unknown as CookieClient;
+  const http = {
+    get: call('GET'),
+    post: call('POST'),
+    put: call('PUT'),
+    putBytes: call('PUT'),
+    del: call('DELETE'),
+  } as unknown as CookieClient;
   return { http, calls };
 }
 
@@ -26,12 +34,24 @@ beforeAll(async () => {
   key = await randomKey();
 });
 
-const folder = (): OpsFolder => ({ id: 'f1', vaultId: 'v1', name: 'Letters', kind: 'list', key, keyVersion: 1, readOnly: false, parentId: null });
+const folder = (): OpsFolder => ({
+  id: 'f1',
+  vaultId: 'v1',
+  name: 'Letters',
+  kind: 'list',
+  key,
+  keyVersion: 1,
+  readOnly: false,
+  parentId: null,
+});
 
 describe('setFolderKeep', () => {
   it.each([0, 11, 2.5, '', 'x'])('refuses %j and sends nothing', async (keep) => {
     const { http, calls } = recordingClient();
-    await expect(setFolderKeep(http, folder(), keep)).rejects.toMatchObject({ status: 400, code: 'bad_request' });
+    await expect(setFolderKeep(http, folder(), keep)).rejects.toMatchObject({
+      status: 400,
+      code: 'bad_request',
+    });
     expect(calls).toEqual([]);
   });
 
@@ -45,10 +65,23 @@ describe('setFolderKeep', () => {
 describe('removeVaultPassword', () => {
   it('refuses a wrong password with its own code and sends nothing', async () => {
     const { keyWrapped, lockKdf } = await lockVaultKey(key, 'right one', fastKdf, weak);
-    const vault: OpsVault = { id: 'v1', kind: 'personal', role: 'owner', keyVersion: 1, key, name: 'Home', readOnly: false, locked: true, lockKdf, keyWrapped };
+    const vault: OpsVault = {
+      id: 'v1',
+      kind: 'personal',
+      role: 'owner',
+      keyVersion: 1,
+      key,
+      name: 'Home',
+      readOnly: false,
+      locked: true,
+      lockKdf,
+      keyWrapped,
+    };
     const session = { vmk: key, me: { record: { publicKey: '' } } } as unknown as OpsSession;
     const { http, calls } = recordingClient();
-    const failure = await removeVaultPassword(http, session, vault, 'wrong one', weak).catch((error: unknown) => error);
+    const failure = await removeVaultPassword(http, session, vault, 'wrong one', weak).catch(
+      (error: unknown) => error,
+    );
     // Status 0 is also "offline": only the code tells them apart.
     expect(failure).toBeInstanceOf(ApiError);
     expect(failure).toMatchObject({ status: 0, code: 'wrong_vault_password' });
@@ -65,24 +98,34 @@ describe('deleteDocument', () => {
       title: 'Lease',
       fields: {},
       attachments: [{ fileId: 'cur', name: 'a', type: 't', size: 1 }],
-      versions: [{ fileId: 'old', name: 'a', type: 't', size: 1, savedAt: '2030-01-01T00:00:00.000Z' }],
+      versions: [
+        { fileId: 'old', name: 'a', type: 't', size: 1, savedAt: '2030-01-01T00:00:00.000Z' },
+      ],
     } as ItemValue,
   };
 
   it('deletes the item first, then its files', async () => {
     const { http, calls } = recordingClient();
     await deleteDocument(http, item);
-    expect(calls).toEqual(['DELETE /api/items/doc', 'DELETE /api/files/cur', 'DELETE /api/files/old']);
+    expect(calls).toEqual([
+      'DELETE /api/items/doc',
+      'DELETE /api/files/cur',
+      'DELETE /api/files/old',
+    ]);
   });
 
   it('keeps the files when the item delete fails', async () => {
-    const { http, calls } = recordingClient((method, path) => (path === '/api/items/doc' ? new ApiError(0, 'offline') : undefined));
+    const { http, calls } = recordingClient((method, path) =>
+      path === '/api/items/doc' ? new ApiError(0, 'offline') : undefined,
+    );
     await expect(deleteDocument(http, item)).rejects.toMatchObject({ code: 'offline' });
     expect(calls).toEqual(['DELETE /api/items/doc']);
   });
 
   it('ignores a failed file delete once the item is gone', async () => {
-    const { http, calls } = recordingClient((method, path) => (path === '/api/files/cur' ? new ApiError(500, 'internal') : undefined));
+    const { http, calls } = recordingClient((method, path) =>
+      path === '/api/files/cur' ? new ApiError(500, 'internal') : undefined,
+    );
     await expect(deleteDocument(http, item)).resolves.toBeUndefined();
     expect(calls).toHaveLength(3);
   });

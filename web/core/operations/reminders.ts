@@ -7,9 +7,14 @@ export interface Reminder {
   leadDays: number;
 }
 
-export async function getReminder(http: ServiceClient, itemId: string): Promise<Reminder | undefined> {
+export async function getReminder(
+  http: ServiceClient,
+  itemId: string,
+): Promise<Reminder | undefined> {
   try {
-    const { email, expiresOn, leadDays } = await http.get<Reminder>(`/api/items/${itemId}/reminder`);
+    const { email, expiresOn, leadDays } = await http.get<Reminder>(
+      `/api/items/${itemId}/reminder`,
+    );
     return { email, expiresOn, leadDays };
   } catch (error) {
     if (error instanceof ApiError && error.status === 404) return undefined;
@@ -17,7 +22,11 @@ export async function getReminder(http: ServiceClient, itemId: string): Promise<
   }
 }
 
-export async function setReminder(http: ServiceClient, itemId: string, reminder?: Reminder): Promise<void> {
+export async function setReminder(
+  http: ServiceClient,
+  itemId: string,
+  reminder?: Reminder,
+): Promise<void> {
   if (reminder) await http.put(`/api/items/${itemId}/reminder`, reminder);
   else await http.del(`/api/items/${itemId}/reminder`);
 }

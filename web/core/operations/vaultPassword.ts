@@ -17,12 +17,17 @@ import type { OpsSession, OpsVault } from './types';
  * The vault key behind a vault password. A wrong password is ApiError status 0,
  * code "wrong_vault_password": the same status as "offline", so callers branch on the code.
  */
-export async function checkVaultPassword(vault: OpsVault, password: string, options?: KdfOptions): Promise<Bytes> {
+export async function checkVaultPassword(
+  vault: OpsVault,
+  password: string,
+  options?: KdfOptions,
+): Promise<Bytes> {
   if (!vault.keyWrapped || !vault.lockKdf) throw new ApiError(0, 'vault_not_locked');
   try {
     return await unlockVaultKey(vault.keyWrapped, vault.lockKdf, password, options);
   } catch (error) {
-    if (error instanceof CryptoError && error.code === 'UNWRAP_FAILED') throw new ApiError(0, 'wrong_vault_password');
+    if (error instanceof CryptoError && error.code === 'UNWRAP_FAILED')
+      throw new ApiError(0, 'wrong_vault_password');
     throw error;
   }
 }
@@ -38,7 +43,12 @@ export async function setVaultPassword(
   if (!vault.key) throw new ApiError(0, 'vault_locked');
   const { keyWrapped, lockKdf } = await lockVaultKey(vault.key, password, kdf, options);
   const lockedName = await encryptVaultName(session.vmk, vault.id, vault.name);
-  await http.put(`/api/vaults/${vault.id}/lock`, { keyWrapped, lockKdf, lockedName, keyVersion: vault.keyVersion });
+  await http.put(`/api/vaults/${vault.id}/lock`, {
+    keyWrapped,
+    lockKdf,
+    lockedName,
+    keyVersion: vault.keyVersion,
+  });
   (session.vaultKeys ??= new Map()).set(vault.id, vault.key);
   return { ...vault, locked: true, lockKdf, keyWrapped };
 }
@@ -65,7 +75,10 @@ export async function removeVaultPassword(
   options?: KdfOptions,
 ): Promise<OpsVault> {
   const key = await checkVaultPassword(vault, password, options);
-  const keyWrapped = vault.kind === 'personal' ? await wrapKey(key, session.vmk) : await sealToPublicKey(session.me.record.publicKey, key);
+  const keyWrapped =
+    vault.kind === 'personal'
+      ? await wrapKey(key, session.vmk)
+      : await sealToPublicKey(session.me.record.publicKey, key);
   await http.del(`/api/vaults/${vault.id}/lock`, { keyWrapped, keyVersion: vault.keyVersion });
   session.vaultKeys?.delete(vault.id);
   const { lockKdf: _dropped, ...rest } = vault;

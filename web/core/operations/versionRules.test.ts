@@ -1,9 +1,22 @@
 import { describe, expect, it } from 'vitest';
 import type { Attachment, ItemValue } from '../items';
-import { itemFileIds, keepOf, splitVersions, trimVersions, withNewVersion, withoutVersion, withRestoredVersion } from './versionRules';
+import {
+  itemFileIds,
+  keepOf,
+  splitVersions,
+  trimVersions,
+  withNewVersion,
+  withoutVersion,
+  withRestoredVersion,
+} from './versionRules';
 
 const now = new Date('2030-01-02T03:04:05.000Z');
-const file = (fileId: string): Attachment => ({ fileId, name: `${fileId}.pdf`, type: 'application/pdf', size: 1 });
+const file = (fileId: string): Attachment => ({
+  fileId,
+  name: `${fileId}.pdf`,
+  type: 'application/pdf',
+  size: 1,
+});
 const version = (fileId: string) => ({ ...file(fileId), savedAt: '2029-01-01T00:00:00.000Z' });
 const doc = (current: string, versions: string[] = []): ItemValue => ({
   type: 'document',
@@ -12,7 +25,10 @@ const doc = (current: string, versions: string[] = []): ItemValue => ({
   attachments: [file(current)],
   ...(versions.length ? { versions: versions.map(version) } : {}),
 });
-const ids = (value: ItemValue) => ({ current: value.attachments[0]?.fileId, versions: (value.versions ?? []).map((entry) => entry.fileId) });
+const ids = (value: ItemValue) => ({
+  current: value.attachments[0]?.fileId,
+  versions: (value.versions ?? []).map((entry) => entry.fileId),
+});
 
 describe('document versions', () => {
   it.each([
@@ -60,7 +76,10 @@ describe('document versions', () => {
 
   it('drops one version, and evicts only a file that was a version', () => {
     expect(withoutVersion(doc('c', ['b', 'a']), 'b')).toMatchObject({ evict: ['b'] });
-    expect(ids(withoutVersion(doc('c', ['b', 'a']), 'b').value)).toEqual({ current: 'c', versions: ['a'] });
+    expect(ids(withoutVersion(doc('c', ['b', 'a']), 'b').value)).toEqual({
+      current: 'c',
+      versions: ['a'],
+    });
     expect(withoutVersion(doc('c', ['b']), 'c').evict).toEqual([]);
   });
 

@@ -1,4 +1,10 @@
-export { defaultPolicy, normalisePolicy, policyBounds, type Policy, type PolicyRules } from './policy';
+export {
+  defaultPolicy,
+  normalisePolicy,
+  policyBounds,
+  type Policy,
+  type PolicyRules,
+} from './policy';
 export { loadTenantPin, saveTenantPin, type TenantPin } from './pin';
 export {
   isCertified,

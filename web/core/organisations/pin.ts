@@ -23,12 +23,19 @@ export function isSignedPolicy(value: unknown): value is SignedPolicy {
 
 function isPin(value: unknown): value is TenantPin {
   const pin = value as Partial<TenantPin> | null;
-  return typeof pin?.signPublicKey === 'string' && (pin.policy === null || isSignedPolicy(pin.policy));
+  return (
+    typeof pin?.signPublicKey === 'string' && (pin.policy === null || isSignedPolicy(pin.policy))
+  );
 }
 
 /** The pin stored for this organisation, or undefined when there is none or it does not open. */
-export async function loadTenantPin(http: ServiceClient, vmk: Bytes, tenantId: string): Promise<TenantPin | undefined> {
-  const { sealedPin } = (await http.get<{ sealedPin?: unknown } | null>('/api/me/tenant-pin')) ?? {};
+export async function loadTenantPin(
+  http: ServiceClient,
+  vmk: Bytes,
+  tenantId: string,
+): Promise<TenantPin | undefined> {
+  const { sealedPin } =
+    (await http.get<{ sealedPin?: unknown } | null>('/api/me/tenant-pin')) ?? {};
   if (typeof sealedPin !== 'string') return undefined;
   try {
     const pin = await decryptJson(vmk, pinLabel(tenantId), sealedPin);
@@ -38,6 +45,13 @@ export async function loadTenantPin(http: ServiceClient, vmk: Bytes, tenantId: s
   }
 }
 
-export async function saveTenantPin(http: ServiceClient, vmk: Bytes, tenantId: string, pin: TenantPin): Promise<void> {
-  await http.put('/api/me/tenant-pin', { sealedPin: await encryptJson(vmk, pinLabel(tenantId), pin) });
+export async function saveTenantPin(
+  http: ServiceClient,
+  vmk: Bytes,
+  tenantId: string,
+  pin: TenantPin,
+): Promise<void> {
+  await http.put('/api/me/tenant-pin', {
+    sealedPin: await encryptJson(vmk, pinLabel(tenantId), pin),
+  });
 }

@@ -40,8 +40,14 @@ export const policyBounds = {
   maxDevices: [1, 1000],
 } as const satisfies Record<string, readonly [number, number]>;
 
-function bounded<D>(value: unknown, [low, high]: readonly [number, number], fallback: D): number | D {
-  return Number.isInteger(value) && (value as number) >= low && (value as number) <= high ? (value as number) : fallback;
+function bounded<D>(
+  value: unknown,
+  [low, high]: readonly [number, number],
+  fallback: D,
+): number | D {
+  return Number.isInteger(value) && (value as number) >= low && (value as number) <= high
+    ? (value as number)
+    : fallback;
 }
 
 const flag = (value: unknown): boolean => (typeof value === 'boolean' ? value : true);
@@ -58,9 +64,17 @@ export function normalisePolicy(raw: unknown): Policy {
     minLength: bounded(stored.minLength, policyBounds.minLength, defaultPolicy.minLength),
     minWords: bounded(stored.minWords, policyBounds.minWords, defaultPolicy.minWords),
     requireClasses: characterClassNames.filter((name) => classes.includes(name)),
-    clipClearSeconds: bounded(stored.clipClearSeconds, policyBounds.clipClearSeconds, defaultPolicy.clipClearSeconds),
+    clipClearSeconds: bounded(
+      stored.clipClearSeconds,
+      policyBounds.clipClearSeconds,
+      defaultPolicy.clipClearSeconds,
+    ),
     hibp: flag(stored.hibp),
-    masterPasswordMinScore: bounded(stored.masterPasswordMinScore, policyBounds.masterPasswordMinScore, defaultPolicy.masterPasswordMinScore),
+    masterPasswordMinScore: bounded(
+      stored.masterPasswordMinScore,
+      policyBounds.masterPasswordMinScore,
+      defaultPolicy.masterPasswordMinScore,
+    ),
     exportAllowed: flag(stored.exportAllowed),
     maxDevices: bounded(stored.maxDevices, policyBounds.maxDevices, null),
   };

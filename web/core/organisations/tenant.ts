@@ -32,7 +32,10 @@ function isTenantKeys(value: unknown): value is TenantKeys {
 }
 
 /** The account's organisation, its key pinned on first sight; undefined outside an organisation. */
-export async function loadTenant(http: ServiceClient, { vmk }: { vmk: Bytes }): Promise<LoadedTenant | undefined> {
+export async function loadTenant(
+  http: ServiceClient,
+  { vmk }: { vmk: Bytes },
+): Promise<LoadedTenant | undefined> {
   const keys = await http.get<unknown>('/api/tenant/keys');
   if (!isTenantKeys(keys)) return undefined;
   let pin = await loadTenantPin(http, vmk, keys.tenantId);
@@ -57,7 +60,9 @@ export async function loadTenantPolicy(
   if (!tenant) return none;
   const accepted = tenant.pin.policy;
   const fallback = (problem: PolicyProblem): PolicyResult =>
-    accepted ? { policy: normalisePolicy(accepted.policy), source: 'pinned', problem } : { ...none, problem };
+    accepted
+      ? { policy: normalisePolicy(accepted.policy), source: 'pinned', problem }
+      : { ...none, problem };
 
   // A new key is never used to verify anything until the pin is replaced.
   if (tenant.keyChanged) return fallback('key_changed');
@@ -66,9 +71,13 @@ export async function loadTenantPolicy(
   if (offered === undefined || offered === null) return accepted ? fallback('missing') : none;
   try {
     if (!isSignedPolicy(served)) throw new TypeError('not a signed policy');
-    await verifyPolicy(tenant.pin.signPublicKey, tenant.tenantId, served, { minVersion: accepted?.policy.version ?? 0 });
+    await verifyPolicy(tenant.pin.signPublicKey, tenant.tenantId, served, {
+      minVersion: accepted?.policy.version ?? 0,
+    });
   } catch (error) {
-    return fallback((error as { code?: unknown }).code === 'POLICY_ROLLBACK' ? 'rollback' : 'bad_signature');
+    return fallback(
+      (error as { code?: unknown }).code === 'POLICY_ROLLBACK' ? 'rollback' : 'bad_signature',
+    );
   }
   if (served.policy.version !== accepted?.policy.version) {
     tenant.pin = { ...tenant.pin, policy: { policy: served.policy, signature: served.signature } };
@@ -84,7 +93,10 @@ export interface TenantMember extends Partial<MemberKeys> {
 }
 
 /** Whether the member's keys carry a valid certificate from the pinned organisation key. */
-export async function isCertified(tenant: LoadedTenant | undefined, member: TenantMember): Promise<boolean> {
+export async function isCertified(
+  tenant: LoadedTenant | undefined,
+  member: TenantMember,
+): Promise<boolean> {
   if (!tenant || tenant.keyChanged || !member.certificate || !member.signPublicKey) return false;
   try {
     await verifyMemberCertificate(

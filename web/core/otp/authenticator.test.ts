@@ -1,13 +1,23 @@
 import { describe, expect, it } from 'vitest';
 import { normaliseItem, type ItemValue } from '../items';
-import { secretKey, splitNewTotp, totpEntries, totpItem, type TotpVaultItem } from './authenticator';
+import {
+  secretKey,
+  splitNewTotp,
+  totpEntries,
+  totpItem,
+  type TotpVaultItem,
+} from './authenticator';
 import type { TotpCandidate } from './candidates';
 
 function vaultItem(id: string, value: Record<string, unknown>, folderId = 'f1'): TotpVaultItem {
   return { id, folderId, value: normaliseItem({ v: 2, type: 'login', ...value }) as ItemValue };
 }
 
-const candidate = (uri: string, issuer = '', account = ''): TotpCandidate => ({ issuer, account, uri });
+const candidate = (uri: string, issuer = '', account = ''): TotpCandidate => ({
+  issuer,
+  account,
+  uri,
+});
 
 describe('secretKey', () => {
   it.each([
@@ -31,7 +41,10 @@ describe('splitNewTotp', () => {
     const first = candidate('otpauth://totp/Shop:me?secret=JBSWY3DPEHPK3PXP');
     const repeat = candidate('otpauth://totp/Shop:me?secret=JBSWY3DPEHPK3PXP');
     const stored = candidate('mzxw 6ytb oi');
-    expect(splitNewTotp([first, repeat, stored], items)).toEqual({ fresh: [first], dupes: [repeat, stored] });
+    expect(splitNewTotp([first, repeat, stored], items)).toEqual({
+      fresh: [first],
+      dupes: [repeat, stored],
+    });
   });
 
   it('keeps candidates whose secret does not parse fresh, however often', () => {
@@ -63,16 +76,33 @@ describe('totpItem', () => {
 describe('totpEntries', () => {
   it('lists readable items with a code, by name in locale order, then account and id', () => {
     const items = [
-      vaultItem('c', { title: 'bank', fields: { username: 'zoe' }, totp: 'JBSWY3DPEHPK3PXP', favourite: true }),
+      vaultItem('c', {
+        title: 'bank',
+        fields: { username: 'zoe' },
+        totp: 'JBSWY3DPEHPK3PXP',
+        favourite: true,
+      }),
       vaultItem('b', { totp: 'otpauth://totp/Bank:amy?secret=JBSWY3DPEHPK3PXP' }, 'f2'),
       vaultItem('a', { totp: 'otpauth://totp/Bank:amy?secret=JBSWY3DPEHPK3PXP' }),
       vaultItem('d', { title: 'Broken', totp: 'not base32!' }),
       vaultItem('e', { totp: 'JBSWY3DPEHPK3PXP' }),
       vaultItem('none', { title: 'No code' }),
       { id: 'broken', folderId: 'f1', error: 'unreadable' },
-      { id: 'old', folderId: 'f1', value: normaliseItem({ type: 'login', title: 'V1', totp: 'JBSWY3DPEHPK3PXP' }) },
+      {
+        id: 'old',
+        folderId: 'f1',
+        value: normaliseItem({ type: 'login', title: 'V1', totp: 'JBSWY3DPEHPK3PXP' }),
+      },
     ];
-    expect(totpEntries(items).map(({ id, folderId, name, account, valid }) => ({ id, folderId, name, account, valid }))).toEqual([
+    expect(
+      totpEntries(items).map(({ id, folderId, name, account, valid }) => ({
+        id,
+        folderId,
+        name,
+        account,
+        valid,
+      })),
+    ).toEqual([
       { id: 'e', folderId: 'f1', name: '(untitled)', account: '', valid: true },
       { id: 'c', folderId: 'f1', name: 'bank', account: 'zoe', valid: true },
       { id: 'a', folderId: 'f1', name: 'Bank', account: 'amy', valid: true },

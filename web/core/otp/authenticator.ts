@@ -26,7 +26,9 @@ export interface AuthenticatorEntry {
 const maxTitleLength = 200;
 
 function readableTotp(item: TotpVaultItem): ItemValueV2 | undefined {
-  return !item.error && item.value && isCurrentItem(item.value) && item.value.totp ? item.value : undefined;
+  return !item.error && item.value && isCurrentItem(item.value) && item.value.totp
+    ? item.value
+    : undefined;
 }
 
 function tryParse(text: string): ParsedSecret | undefined {
@@ -61,7 +63,12 @@ export function totpEntries(items: readonly TotpVaultItem[]): AuthenticatorEntry
       },
     ];
   });
-  return entries.sort((a, b) => a.name.localeCompare(b.name) || a.account.localeCompare(b.account) || a.id.localeCompare(b.id));
+  return entries.sort(
+    (a, b) =>
+      a.name.localeCompare(b.name) ||
+      a.account.localeCompare(b.account) ||
+      a.id.localeCompare(b.id),
+  );
 }
 
 export interface NewTotpSplit {
@@ -70,7 +77,10 @@ export interface NewTotpSplit {
 }
 
 /** Splits candidates into new ones and those whose secret is already stored or came earlier in the list. */
-export function splitNewTotp(candidates: readonly TotpCandidate[], items: readonly TotpVaultItem[]): NewTotpSplit {
+export function splitNewTotp(
+  candidates: readonly TotpCandidate[],
+  items: readonly TotpVaultItem[],
+): NewTotpSplit {
   const known = new Set(items.flatMap((item) => secretKey(readableTotp(item)?.totp ?? '') ?? []));
   const split: NewTotpSplit = { fresh: [], dupes: [] };
   for (const candidate of candidates) {
@@ -87,7 +97,11 @@ export function splitNewTotp(candidates: readonly TotpCandidate[], items: readon
 
 /** A new sign-in item holding the candidate's code. */
 export function totpItem(candidate: TotpCandidate, title = ''): ItemValueV2 {
-  const name = [...title.trim()].slice(0, maxTitleLength).join('') || candidate.issuer || candidate.account || 'Authenticator';
+  const name =
+    [...title.trim()].slice(0, maxTitleLength).join('') ||
+    candidate.issuer ||
+    candidate.account ||
+    'Authenticator';
   return normaliseItem({
     v: 2,
     type: 'login',

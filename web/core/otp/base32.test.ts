@@ -27,6 +27,8 @@ describe('base32', () => {
   });
 
   it.each(['', '  ', '====', 'MZXW1', 'MZ=XW', 'MZXW6!'])('refuses %j', (input) => {
-    expect(() => decodeBase32(input)).toThrow(expect.objectContaining({ name: 'TotpError', message: 'The secret is not base32' }));
+    expect(() => decodeBase32(input)).toThrow(
+      expect.objectContaining({ name: 'TotpError', message: 'The secret is not base32' }),
+    );
   });
 });

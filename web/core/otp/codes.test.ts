@@ -29,13 +29,31 @@ const rfc6238: [number, TotpAlgorithm, string][] = [
 describe('hotp', () => {
   it('gives the RFC 4226 codes', () => {
     const codes = Array.from({ length: 10 }, (_, counter) => hotp(seeds.SHA1, counter));
-    expect(codes).toEqual(['755224', '287082', '359152', '969429', '338314', '254676', '287922', '162583', '399871', '520489']);
+    expect(codes).toEqual([
+      '755224',
+      '287082',
+      '359152',
+      '969429',
+      '338314',
+      '254676',
+      '287922',
+      '162583',
+      '399871',
+      '520489',
+    ]);
   });
 });
 
 describe('totpCode', () => {
   it.each(rfc6238)('at %i s with %s gives %s', (seconds, algorithm, code) => {
-    const secret = { secret: seeds[algorithm], algorithm, digits: 8, period: 30, issuer: '', account: '' };
+    const secret = {
+      secret: seeds[algorithm],
+      algorithm,
+      digits: 8,
+      period: 30,
+      issuer: '',
+      account: '',
+    };
     expect(totpCode(secret, seconds * 1000).code).toBe(code);
     const uri = buildOtpauth({ secret: encodeBase32(seeds[algorithm]), algorithm, digits: 8 });
     expect(totpCode(uri, seconds * 1000 + 999).code).toBe(code);

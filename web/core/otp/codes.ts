@@ -12,7 +12,11 @@ export interface HotpOptions {
 }
 
 /** The RFC 4226 code for one counter value. */
-export function hotp(secret: Uint8Array, counter: number, { algorithm = 'SHA1', digits = 6 }: HotpOptions = {}): string {
+export function hotp(
+  secret: Uint8Array,
+  counter: number,
+  { algorithm = 'SHA1', digits = 6 }: HotpOptions = {},
+): string {
   const message = new Uint8Array(8);
   new DataView(message.buffer).setBigUint64(0, BigInt(counter));
   const mac = hmac(hashes[algorithm], secret, message);

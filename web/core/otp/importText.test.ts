@@ -3,7 +3,11 @@ import { parseTotpImport } from './importText';
 import { migrationLink, writeBytes, writeVarint } from './testing';
 
 const batchLink = migrationLink([
-  ...writeBytes(1, [...writeBytes(1, [1, 2, 3, 4, 5]), ...writeBytes(2, 'Shop:ann'), ...writeBytes(3, 'Shop')]),
+  ...writeBytes(1, [
+    ...writeBytes(1, [1, 2, 3, 4, 5]),
+    ...writeBytes(2, 'Shop:ann'),
+    ...writeBytes(3, 'Shop'),
+  ]),
   ...writeBytes(1, [...writeBytes(1, [1, 2, 3, 4, 5]), ...writeVarint(6, 1)]),
   ...writeVarint(3, 3),
   ...writeVarint(4, 2),
@@ -17,7 +21,11 @@ describe('parseTotpImport', () => {
       accounts: [
         { issuer: '', account: '', uri: 'otpauth://totp/?secret=JBSWY3DPEHPK3PXP' },
         { issuer: 'ACME', account: 'john', uri },
-        { issuer: 'Shop', account: 'ann', uri: 'otpauth://totp/Shop:ann?secret=AEBAGBAF&issuer=Shop' },
+        {
+          issuer: 'Shop',
+          account: 'ann',
+          uri: 'otpauth://totp/Shop:ann?secret=AEBAGBAF&issuer=Shop',
+        },
       ],
       skipped: 1,
       batch: { index: 2, size: 3, id: 77 },
@@ -31,10 +39,15 @@ describe('parseTotpImport', () => {
   it.each([
     ['', 'Nothing to add'],
     [' \r\n \n', 'Nothing to add'],
-    ['JBSWY3DPEHPK3PXP\nnot a secret!\notpauth://totp/x?secret=JBSWY3DPEHPK3PXP', 'The secret is not base32'],
+    [
+      'JBSWY3DPEHPK3PXP\nnot a secret!\notpauth://totp/x?secret=JBSWY3DPEHPK3PXP',
+      'The secret is not base32',
+    ],
     ['otpauth://hotp/x?secret=JBSWY3DPEHPK3PXP', 'Only time-based (totp) codes are supported'],
     ['JBSWY3DPEHPK3PXP\notpauth-migration://offline?data=', 'The export link has no data'],
   ])('refuses %j', (text, message) => {
-    expect(() => parseTotpImport(text)).toThrow(expect.objectContaining({ name: 'TotpError', message }));
+    expect(() => parseTotpImport(text)).toThrow(
+      expect.objectContaining({ name: 'TotpError', message }),
+    );
   });
 });

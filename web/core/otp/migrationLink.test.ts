@@ -19,8 +19,20 @@ const exported = [
     writeVarint(5, 1),
     writeVarint(6, 2),
   ]),
-  account([writeBytes(1, [1, 2, 3, 4, 5, 6, 7, 8, 9, 10]), writeBytes(2, 'alice'), writeVarint(4, 2), writeVarint(5, 2), writeFixed(9, 8)]),
-  account([writeBytes(1, plusSecret), writeBytes(2, 'A&B: bob '), writeBytes(3, 'A&B'), writeVarint(4, 3), writeFixed(10, 4)]),
+  account([
+    writeBytes(1, [1, 2, 3, 4, 5, 6, 7, 8, 9, 10]),
+    writeBytes(2, 'alice'),
+    writeVarint(4, 2),
+    writeVarint(5, 2),
+    writeFixed(9, 8),
+  ]),
+  account([
+    writeBytes(1, plusSecret),
+    writeBytes(2, 'A&B: bob '),
+    writeBytes(3, 'A&B'),
+    writeVarint(4, 3),
+    writeFixed(10, 4),
+  ]),
   account([writeBytes(1, helloSecret), writeBytes(2, 'counter'), writeVarint(6, 1)]),
   account([writeBytes(1, helloSecret), writeBytes(2, 'md5'), writeVarint(4, 4)]),
   account([writeBytes(2, 'no secret')]),
@@ -42,8 +54,16 @@ describe('parseMigrationLink', () => {
           account: 'john@example.com',
           uri: 'otpauth://totp/ACME%20Co:john%40example.com?secret=JBSWY3DPEHPK3PXP&issuer=ACME%20Co',
         },
-        { issuer: '', account: 'alice', uri: 'otpauth://totp/alice?secret=AEBAGBAFAYDQQCIK&algorithm=SHA256&digits=8' },
-        { issuer: 'A&B', account: 'bob', uri: 'otpauth://totp/A%26B:bob?secret=7PX3567PXY&issuer=A%26B&algorithm=SHA512' },
+        {
+          issuer: '',
+          account: 'alice',
+          uri: 'otpauth://totp/alice?secret=AEBAGBAFAYDQQCIK&algorithm=SHA256&digits=8',
+        },
+        {
+          issuer: 'A&B',
+          account: 'bob',
+          uri: 'otpauth://totp/A%26B:bob?secret=7PX3567PXY&issuer=A%26B&algorithm=SHA512',
+        },
       ],
       skipped: 3,
       batch: { index: 1, size: 2, id: -123456789 },
@@ -62,17 +82,29 @@ describe('parseMigrationLink', () => {
     const secrets = (link: string) => parseMigrationLink(link).accounts.map((a) => a.uri);
     const expected = secrets(migrationLink(exported));
     expect(secrets(`otpauth-migration://offline?data=${data}`)).toEqual(expected);
-    expect(secrets(`otpauth-migration://offline?data=${data.replace(/\+/g, ' ')}`)).toEqual(expected);
-    expect(secrets(`OTPAUTH-MIGRATION://offline?x=1&data=${data.replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '')}#end`)).toEqual(expected);
+    expect(secrets(`otpauth-migration://offline?data=${data.replace(/\+/g, ' ')}`)).toEqual(
+      expected,
+    );
+    expect(
+      secrets(
+        `OTPAUTH-MIGRATION://offline?x=1&data=${data.replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '')}#end`,
+      ),
+    ).toEqual(expected);
   });
 
   it('ends a name cut inside a character with U+FFFD', () => {
-    const link = migrationLink(account([writeBytes(1, helloSecret), writeBytes(2, [0x41, 0xe2, 0x82])]));
+    const link = migrationLink(
+      account([writeBytes(1, helloSecret), writeBytes(2, [0x41, 0xe2, 0x82])]),
+    );
     expect(parseMigrationLink(link).accounts[0]?.account).toBe('A\uFFFD');
   });
 
   it('reads a link without accounts or batch fields as one link of one', () => {
-    expect(parseMigrationLink(migrationLink(writeVarint(2, 1)))).toEqual({ accounts: [], skipped: 0, batch: { index: 0, size: 1, id: 0 } });
+    expect(parseMigrationLink(migrationLink(writeVarint(2, 1)))).toEqual({
+      accounts: [],
+      skipped: 0,
+      batch: { index: 0, size: 1, id: 0 },
+    });
   });
 
   const damaged = 'The export link is damaged';
@@ -92,6 +124,8 @@ describe('parseMigrationLink', () => {
     [migrationLink([0x08, ...new Array<number>(10).fill(0xff), 0x01]), damaged],
     [migrationLink(account([[0x0a, 0x09, 1]])), damaged],
   ])('refuses %s', (link, message) => {
-    expect(() => parseMigrationLink(link)).toThrow(expect.objectContaining({ name: 'TotpError', message }));
+    expect(() => parseMigrationLink(link)).toThrow(
+      expect.objectContaining({ name: 'TotpError', message }),
+    );
   });
 });

@@ -7,7 +7,12 @@ import { bytesField, int32Field, readWireFields, repeatedBytes } from './wireFor
 
 const damaged = () => new TotpError('The export link is damaged');
 
-const algorithms: Partial<Record<number, TotpAlgorithm>> = { 0: 'SHA1', 1: 'SHA1', 2: 'SHA256', 3: 'SHA512' };
+const algorithms: Partial<Record<number, TotpAlgorithm>> = {
+  0: 'SHA1',
+  1: 'SHA1',
+  2: 'SHA256',
+  3: 'SHA512',
+};
 const timeBased = new Set([0, 2]);
 const eightDigits = 2;
 
@@ -43,13 +48,18 @@ function readAccount(message: Uint8Array): TotpCandidate | undefined {
   let account = utf8.decode(bytesField(fields, 2) ?? noBytes);
   if (issuer && account.startsWith(`${issuer}:`)) account = account.slice(issuer.length + 1).trim();
   const digits = int32Field(fields, 5) === eightDigits ? 8 : 6;
-  return { issuer, account, uri: buildOtpauth({ secret: encodeBase32(secret), issuer, account, algorithm, digits }) };
+  return {
+    issuer,
+    account,
+    uri: buildOtpauth({ secret: encodeBase32(secret), issuer, account, algorithm, digits }),
+  };
 }
 
 /** Reads one export link of another authenticator app: many accounts, possibly one link of a batch. */
 export function parseMigrationLink(text: string): TotpImport {
   const link = text.trim();
-  if (!/^otpauth-migration:\/\//i.test(link)) throw new TotpError('Not a Google Authenticator export link');
+  if (!/^otpauth-migration:\/\//i.test(link))
+    throw new TotpError('Not a Google Authenticator export link');
   const fields = readWireFields(linkData(link), damaged);
   const accounts: TotpCandidate[] = [];
   let skipped = 0;
@@ -58,6 +68,10 @@ export function parseMigrationLink(text: string): TotpImport {
     if (candidate) accounts.push(candidate);
     else skipped++;
   }
-  const batch = { index: int32Field(fields, 4) ?? 0, size: int32Field(fields, 3) || 1, id: int32Field(fields, 5) ?? 0 };
+  const batch = {
+    index: int32Field(fields, 4) ?? 0,
+    size: int32Field(fields, 3) || 1,
+    id: int32Field(fields, 5) ?? 0,
+  };
   return { accounts, skipped, batch };
 }

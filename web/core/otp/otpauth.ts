@@ -11,8 +11,17 @@ export interface OtpauthParts {
 }
 
 /** An otpauth URI that names only the settings that differ from the usual ones. */
-export function buildOtpauth({ secret, issuer = '', account = '', algorithm = 'SHA1', digits = 6, period = 30 }: OtpauthParts): string {
-  const label = issuer ? `${encodeURIComponent(issuer)}:${encodeURIComponent(account)}` : encodeURIComponent(account);
+export function buildOtpauth({
+  secret,
+  issuer = '',
+  account = '',
+  algorithm = 'SHA1',
+  digits = 6,
+  period = 30,
+}: OtpauthParts): string {
+  const label = issuer
+    ? `${encodeURIComponent(issuer)}:${encodeURIComponent(account)}`
+    : encodeURIComponent(account);
   const params = [`secret=${encodeURIComponent(secret)}`];
   if (issuer) params.push(`issuer=${encodeURIComponent(issuer)}`);
   if (algorithm !== 'SHA1') params.push(`algorithm=${algorithm}`);

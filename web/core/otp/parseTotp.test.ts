@@ -6,11 +6,22 @@ const secret = decodeBase32('JBSWY3DPEHPK3PXP');
 
 describe('parseTotp', () => {
   it('reads a bare secret with the usual settings', () => {
-    expect(parseTotp('  jbsw y3dp ehpk 3pxp ')).toEqual({ secret, algorithm: 'SHA1', digits: 6, period: 30, issuer: '', account: '' });
+    expect(parseTotp('  jbsw y3dp ehpk 3pxp ')).toEqual({
+      secret,
+      algorithm: 'SHA1',
+      digits: 6,
+      period: 30,
+      issuer: '',
+      account: '',
+    });
   });
 
   it('reads every setting of an otpauth URI', () => {
-    expect(parseTotp('OTPAUTH://TOTP/ACME:john?secret=JBSWY3DPEHPK3PXP&algorithm=sha256&digits=8&period=60')).toEqual({
+    expect(
+      parseTotp(
+        'OTPAUTH://TOTP/ACME:john?secret=JBSWY3DPEHPK3PXP&algorithm=sha256&digits=8&period=60',
+      ),
+    ).toEqual({
       secret,
       algorithm: 'SHA256',
       digits: 8,
@@ -21,7 +32,11 @@ describe('parseTotp', () => {
   });
 
   it.each([
-    ['otpauth://totp/ACME%20Co:%20john%40example.com?secret=JBSWY3DPEHPK3PXP', 'ACME Co', 'john@example.com'],
+    [
+      'otpauth://totp/ACME%20Co:%20john%40example.com?secret=JBSWY3DPEHPK3PXP',
+      'ACME Co',
+      'john@example.com',
+    ],
     ['otpauth://totp/ACME%20Co:john?secret=JBSWY3DPEHPK3PXP&issuer=Other', 'Other', 'john'],
     ['otpauth://totp/A+B:john?secret=JBSWY3DPEHPK3PXP', 'A+B', 'john'],
     ['otpauth://totp/x?secret=JBSWY3DPEHPK3PXP&issuer=A+%26+B', 'A & B', 'x'],
@@ -32,7 +47,10 @@ describe('parseTotp', () => {
   });
 
   it.each([
-    ['otpauth://hotp/x?secret=JBSWY3DPEHPK3PXP&counter=1', 'Only time-based (totp) codes are supported'],
+    [
+      'otpauth://hotp/x?secret=JBSWY3DPEHPK3PXP&counter=1',
+      'Only time-based (totp) codes are supported',
+    ],
     ['otpauth://totp/x?secret=JBSWY3DPEHPK3PXP&digits=10', 'Digits must be 6, 7 or 8'],
     ['otpauth://totp/x?secret=JBSWY3DPEHPK3PXP&digits=', 'Digits must be 6, 7 or 8'],
     ['otpauth://totp/x?secret=JBSWY3DPEHPK3PXP&period=0', 'Bad period'],

@@ -18,7 +18,14 @@ function decodeLabel(path: string): string {
 export function parseTotp(text: string): ParsedSecret {
   const trimmed = text.trim();
   if (!/^otpauth:/i.test(trimmed)) {
-    return { secret: decodeBase32(trimmed), algorithm: 'SHA1', digits: 6, period: 30, issuer: '', account: '' };
+    return {
+      secret: decodeBase32(trimmed),
+      algorithm: 'SHA1',
+      digits: 6,
+      period: 30,
+      issuer: '',
+      account: '',
+    };
   }
   let url: URL;
   try {
@@ -26,7 +33,8 @@ export function parseTotp(text: string): ParsedSecret {
   } catch {
     throw new TotpError('Not an otpauth URI');
   }
-  if (url.host.toLowerCase() !== 'totp') throw new TotpError('Only time-based (totp) codes are supported');
+  if (url.host.toLowerCase() !== 'totp')
+    throw new TotpError('Only time-based (totp) codes are supported');
   const params = url.searchParams;
   const algorithm = (params.get('algorithm') ?? 'SHA1').toUpperCase();
   if (!isAlgorithm(algorithm)) throw new TotpError(`Unknown algorithm ${algorithm}`);

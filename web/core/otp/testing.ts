@@ -21,7 +21,10 @@ export function writeBytes(number: number, value: string | Uint8Array | number[]
 }
 
 export function writeFixed(number: number, width: 4 | 8): number[] {
-  return [...varint(BigInt((number << 3) | (width === 8 ? 1 : 5))), ...new Array<number>(width).fill(0xab)];
+  return [
+    ...varint(BigInt((number << 3) | (width === 8 ? 1 : 5))),
+    ...new Array<number>(width).fill(0xab),
+  ];
 }
 
 export function migrationLink(message: number[]): string {

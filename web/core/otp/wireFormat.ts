@@ -64,6 +64,8 @@ export function bytesField(fields: readonly WireField[], number: number): Uint8A
 
 /** The last varint of that field, as the 32-bit signed integer it was written from. */
 export function int32Field(fields: readonly WireField[], number: number): number | undefined {
-  const value = fields.flatMap((f) => (f.number === number && 'varint' in f ? [f.varint] : [])).at(-1);
+  const value = fields
+    .flatMap((f) => (f.number === number && 'varint' in f ? [f.varint] : []))
+    .at(-1);
   return value === undefined ? undefined : Number(BigInt.asIntN(32, value));
 }

@@ -32,7 +32,12 @@ export async function answerPhoneRequest(
   const path = `/api/login/phone-requests/${encodeURIComponent(request.id)}`;
   if (!approve) return http.post(`${path}/deny`, {});
   if (request.passwordFree && !vmk) throw new Error('A password-free sign-in needs the vault key');
-  const signature = await signPhoneApproval(self.device, self.deviceId, request.id, request.requestPublicKey);
+  const signature = await signPhoneApproval(
+    self.device,
+    self.deviceId,
+    request.id,
+    request.requestPublicKey,
+  );
   const body: Record<string, unknown> = { signature };
   if (picked !== undefined && picked !== null) body.picked = picked;
   if (request.passwordFree) body.sealedVmk = await sealToPublicKey(request.requestPublicKey, vmk!);

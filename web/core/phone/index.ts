@@ -1,4 +1,9 @@
-export { answerPhoneRequest, listPhoneRequests, type AnswerPhoneRequestInput, type PendingPhoneRequest } from './approve';
+export {
+  answerPhoneRequest,
+  listPhoneRequests,
+  type AnswerPhoneRequestInput,
+  type PendingPhoneRequest,
+} from './approve';
 export { openPhoneSealed } from './keys';
 export {
   cancelPhoneSignIn,

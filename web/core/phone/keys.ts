@@ -7,6 +7,9 @@ export async function oneTimeKey(): Promise<{ keyPair: BoxKeyPair; requestPublic
 }
 
 /** Opens the vault master key that an approving device sealed to the request's key. */
-export async function openPhoneSealed(request: { keyPair: BoxKeyPair }, sealed: string): Promise<Bytes> {
+export async function openPhoneSealed(
+  request: { keyPair: BoxKeyPair },
+  sealed: string,
+): Promise<Bytes> {
   return openSealed(sealed, request.keyPair);
 }

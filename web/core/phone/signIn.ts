@@ -37,7 +37,11 @@ export async function startPhoneSignIn(
   { platform, name }: { platform: string; name: string },
 ): Promise<PhoneSignInRequest> {
   const { requestPublicKey } = await oneTimeKey();
-  const answer = await http.post<StartAnswer>('/api/login/phone', { requestPublicKey, platform, name });
+  const answer = await http.post<StartAnswer>('/api/login/phone', {
+    requestPublicKey,
+    platform,
+    name,
+  });
   return started(answer, requestPublicKey);
 }
 
@@ -47,7 +51,12 @@ export async function startPhoneFreeSignIn(
   { email, platform, name }: { email: string; platform: string; name: string },
 ): Promise<PhoneFreeSignInRequest> {
   const { keyPair, requestPublicKey } = await oneTimeKey();
-  const answer = await http.post<StartAnswer>('/api/login/phone-free', { email, requestPublicKey, platform, name });
+  const answer = await http.post<StartAnswer>('/api/login/phone-free', {
+    email,
+    requestPublicKey,
+    platform,
+    name,
+  });
   return { ...started(answer, requestPublicKey), keyPair, free: true };
 }
 
@@ -64,6 +73,9 @@ export function pollPhoneSignIn(
   return waitWhilePending(() => http.get<PhoneStatus>(phoneRequestPath(request)), options);
 }
 
-export async function cancelPhoneSignIn(http: ServiceClient, request: { id: string; free?: boolean }): Promise<void> {
+export async function cancelPhoneSignIn(
+  http: ServiceClient,
+  request: { id: string; free?: boolean },
+): Promise<void> {
   await http.post(`${phoneRequestPath(request)}/cancel`, {});
 }

@@ -18,22 +18,32 @@ export async function startPhoneUnlock(
   { platform, name, who = {} }: { platform: string; name: string; who?: Record<string, unknown> },
 ): Promise<PhoneUnlockRequest> {
   const { keyPair, requestPublicKey } = await oneTimeKey();
-  const { id, expiresAt } = await http.post<{ id: string; expiresAt: number }>('/api/unlock/phone', {
-    requestPublicKey,
-    platform,
-    name,
-    ...who,
-  });
+  const { id, expiresAt } = await http.post<{ id: string; expiresAt: number }>(
+    '/api/unlock/phone',
+    {
+      requestPublicKey,
+      platform,
+      name,
+      ...who,
+    },
+  );
   return { id, expiresAt, requestPublicKey, keyPair, who };
 }
 
-const unlockPath = (request: { id: string }, action: string) => `/api/unlock/phone/${encodeURIComponent(request.id)}/${action}`;
+const unlockPath = (request: { id: string }, action: string) =>
+  `/api/unlock/phone/${encodeURIComponent(request.id)}/${action}`;
 
-export function pollPhoneUnlock(http: ServiceClient, request: PhoneUnlockRequest): Promise<PhoneStatus> {
+export function pollPhoneUnlock(
+  http: ServiceClient,
+  request: PhoneUnlockRequest,
+): Promise<PhoneStatus> {
   return http.post<PhoneStatus>(unlockPath(request, 'poll'), request.who ?? {});
 }
 
-export async function cancelPhoneUnlock(http: ServiceClient, request: PhoneUnlockRequest): Promise<void> {
+export async function cancelPhoneUnlock(
+  http: ServiceClient,
+  request: PhoneUnlockRequest,
+): Promise<void> {
   await http.post(unlockPath(request, 'cancel'), request.who ?? {});
 }
 

@@ -30,7 +30,13 @@ function abortableSleep(ms: number, signal?: AbortSignal): Promise<void> {
 /** Reads the status until it is no longer "pending", the signal aborts or the time is up. */
 export async function waitWhilePending(
   read: () => Promise<PhoneStatus>,
-  { intervalMs = 2000, maxMs = 125000, now = Date.now, signal, sleep = abortableSleep }: WaitOptions = {},
+  {
+    intervalMs = 2000,
+    maxMs = 125000,
+    now = Date.now,
+    signal,
+    sleep = abortableSleep,
+  }: WaitOptions = {},
 ): Promise<PhoneStatus> {
   const deadline = now() + maxMs;
   while (now() < deadline) {

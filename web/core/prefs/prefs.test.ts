@@ -10,7 +10,12 @@ beforeAll(async () => {
 });
 
 const fillOf = (count: number) =>
-  Object.fromEntries(Array.from({ length: count }, (_, index) => [`site${index}.example`, { id: `item-${index}`, t: index }]));
+  Object.fromEntries(
+    Array.from({ length: count }, (_, index) => [
+      `site${index}.example`,
+      { id: `item-${index}`, t: index },
+    ]),
+  );
 
 describe('cleanPrefs', () => {
   it.each([
@@ -33,12 +38,32 @@ describe('cleanPrefs', () => {
     ],
     [
       'fill choices',
-      { v: 1, units: {}, fill: { 'Bank.Example': { id: 'i1', t: 5 }, '[::1]:8080': { id: 'i2', auto: false }, 'bad host': { id: 'x' }, 'no.id': { t: 3 } } },
-      { v: 1, units: {}, fill: { 'bank.example': { id: 'i1', auto: true, t: 5 }, '[::1]:8080': { id: 'i2', auto: false, t: 0 } } },
+      {
+        v: 1,
+        units: {},
+        fill: {
+          'Bank.Example': { id: 'i1', t: 5 },
+          '[::1]:8080': { id: 'i2', auto: false },
+          'bad host': { id: 'x' },
+          'no.id': { t: 3 },
+        },
+      },
+      {
+        v: 1,
+        units: {},
+        fill: {
+          'bank.example': { id: 'i1', auto: true, t: 5 },
+          '[::1]:8080': { id: 'i2', auto: false, t: 0 },
+        },
+      },
     ],
     [
       'pictures',
-      { v: 1, units: {}, art: { v1: 'vault-03-gold', v2: 'Not-A-Tile', v3: 7, v4: 'x'.repeat(41) } },
+      {
+        v: 1,
+        units: {},
+        art: { v1: 'vault-03-gold', v2: 'Not-A-Tile', v3: 7, v4: 'x'.repeat(41) },
+      },
       { v: 1, units: {}, art: { v1: 'vault-03-gold' } },
     ],
     ['empty maps', { v: 1, units: {}, fill: {}, art: { a: 'NO' } }, { v: 1, units: {} }],
@@ -54,7 +79,11 @@ describe('cleanPrefs', () => {
   });
 
   it('keeps the first 200 pictures in their order', () => {
-    const art = cleanArtPrefs(Object.fromEntries(Array.from({ length: 250 }, (_, index) => [`unit-${index}`, 'vault-01-steel-blue'])));
+    const art = cleanArtPrefs(
+      Object.fromEntries(
+        Array.from({ length: 250 }, (_, index) => [`unit-${index}`, 'vault-01-steel-blue']),
+      ),
+    );
     expect(Object.keys(art)).toHaveLength(200);
     expect(Object.keys(art)[199]).toBe('unit-199');
   });
@@ -68,8 +97,13 @@ describe('preferences on the service', () => {
     const none = await fetchPrefs(service.http, vmk);
     expect(none).toEqual({ v: 1, units: {} });
     expect(isUnreadablePrefs(none)).toBe(false);
-    service.setSealedPrefs(await seal({ v: 1, units: { a: { lockMinutes: 5, openOnUnlock: false } }, junk: 1 }));
-    await expect(fetchPrefs(service.http, vmk)).resolves.toEqual({ v: 1, units: { a: { lockMinutes: 5, openOnUnlock: false } } });
+    service.setSealedPrefs(
+      await seal({ v: 1, units: { a: { lockMinutes: 5, openOnUnlock: false } }, junk: 1 }),
+    );
+    await expect(fetchPrefs(service.http, vmk)).resolves.toEqual({
+      v: 1,
+      units: { a: { lockMinutes: 5, openOnUnlock: false } },
+    });
   });
 
   it.each([
@@ -85,20 +119,32 @@ describe('preferences on the service', () => {
     expect(isUnreadablePrefs({ v: 1, units: {} })).toBe(false);
   });
 
-  const units = { a: { lockMinutes: 5, openOnUnlock: true }, gone: { lockMinutes: 9, openOnUnlock: true } };
+  const units = {
+    a: { lockMinutes: 5, openOnUnlock: true },
+    gone: { lockMinutes: 9, openOnUnlock: true },
+  };
   const art = { a: 'vault-01-steel-blue', gone: 'vault-02-graphite' };
 
   it('drops the settings of units that no longer exist when given every unit', async () => {
     const service = fakeVaultService();
     const stored = await storePrefs(service.http, vmk, { v: 1, units, art }, ['a', 'b']);
     expect(stored).toEqual({ v: 1, units: { a: units.a }, art: { a: art.a } });
-    await expect(decryptJson(vmk, AD_LABELS.preferences, service.sealedPrefs!)).resolves.toEqual(stored);
-    await expect(storePrefs(service.http, vmk, { v: 1, units: {}, art }, ['b'])).resolves.toEqual({ v: 1, units: {} });
+    await expect(decryptJson(vmk, AD_LABELS.preferences, service.sealedPrefs!)).resolves.toEqual(
+      stored,
+    );
+    await expect(storePrefs(service.http, vmk, { v: 1, units: {}, art }, ['b'])).resolves.toEqual({
+      v: 1,
+      units: {},
+    });
   });
 
   it('keeps every unit setting when the units are not known', async () => {
     const service = fakeVaultService();
-    await expect(storePrefs(service.http, vmk, { v: 1, units, art })).resolves.toEqual({ v: 1, units, art });
+    await expect(storePrefs(service.http, vmk, { v: 1, units, art })).resolves.toEqual({
+      v: 1,
+      units,
+      art,
+    });
   });
 
   it('drops the oldest fill choices, a tenth at a time, until the sealed text fits', async () => {
@@ -108,11 +154,14 @@ describe('preferences on the service', () => {
     const kept = Object.values(stored.fill!).map((choice) => choice.t);
     // The counts go 400, 360, 324, 291, ...: each step drops a tenth, rounded up.
     const counts = [400];
-    while (counts.at(-1)! > kept.length) counts.push(counts.at(-1)! - Math.ceil(counts.at(-1)! / 10));
+    while (counts.at(-1)! > kept.length)
+      counts.push(counts.at(-1)! - Math.ceil(counts.at(-1)! / 10));
     expect(counts.at(-1)).toBe(kept.length);
     expect(Math.min(...kept)).toBe(400 - kept.length);
     const previous = cleanPrefs({ v: 1, units: {}, fill: fillOf(400) });
     previous.fill = Object.fromEntries(Object.entries(previous.fill!).slice(0, counts.at(-2)));
-    expect((await encryptJson(vmk, AD_LABELS.preferences, previous)).length).toBeGreaterThan(maxSealedPrefs);
+    expect((await encryptJson(vmk, AD_LABELS.preferences, previous)).length).toBeGreaterThan(
+      maxSealedPrefs,
+    );
   });
 });

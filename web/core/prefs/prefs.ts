@@ -30,8 +30,10 @@ export interface Prefs {
 
 type Loose = Record<string, unknown>;
 
-const isRecord = (value: unknown): value is Loose => typeof value === 'object' && value !== null && !Array.isArray(value);
-const textOf = (value: unknown, max: number): value is string => typeof value === 'string' && value.length >= 1 && value.length <= max;
+const isRecord = (value: unknown): value is Loose =>
+  typeof value === 'object' && value !== null && !Array.isArray(value);
+const textOf = (value: unknown, max: number): value is string =>
+  typeof value === 'string' && value.length >= 1 && value.length <= max;
 
 export const validLockMinutes = (minutes: unknown): minutes is number =>
   Number.isInteger(minutes) && (minutes as number) >= 1 && (minutes as number) <= maxLockMinutes;
@@ -46,18 +48,26 @@ export function cleanFillPrefs(fill: unknown): Record<string, FillChoice> {
   });
   choices.sort((a, b) => b[1].t - a[1].t);
   const kept = new Map<string, FillChoice>();
-  for (const [host, choice] of choices) if (kept.size < MAX_FILL && !kept.has(host)) kept.set(host, choice);
+  for (const [host, choice] of choices)
+    if (kept.size < MAX_FILL && !kept.has(host)) kept.set(host, choice);
   return Object.fromEntries(kept);
 }
 
 /** The first 200 valid unit pictures, in their stored order. */
 export function cleanArtPrefs(art: unknown): Record<string, string> {
   if (!isRecord(art)) return {};
-  const valid = Object.entries(art).filter((entry): entry is [string, string] => textOf(entry[0], 100) && typeof entry[1] === 'string' && TILE.test(entry[1]));
+  const valid = Object.entries(art).filter(
+    (entry): entry is [string, string] =>
+      textOf(entry[0], 100) && typeof entry[1] === 'string' && TILE.test(entry[1]),
+  );
   return Object.fromEntries(valid.slice(0, MAX_ART));
 }
 
-const withMaps = (units: Record<string, UnitSetting>, fill: Record<string, FillChoice>, art: Record<string, string>): Prefs => ({
+const withMaps = (
+  units: Record<string, UnitSetting>,
+  fill: Record<string, FillChoice>,
+  art: Record<string, string>,
+): Prefs => ({
   v: 1,
   units,
   ...(Object.keys(fill).length ? { fill } : {}),
@@ -68,7 +78,9 @@ const withMaps = (units: Record<string, UnitSetting>, fill: Record<string, FillC
 export function cleanPrefs(prefs: unknown): Prefs {
   if (!isRecord(prefs) || prefs.v !== 1 || !isRecord(prefs.units)) return { v: 1, units: {} };
   const units = Object.entries(prefs.units).flatMap(([id, setting]): [string, UnitSetting][] =>
-    isRecord(setting) && validLockMinutes(setting.lockMinutes) && typeof setting.openOnUnlock === 'boolean'
+    isRecord(setting) &&
+    validLockMinutes(setting.lockMinutes) &&
+    typeof setting.openOnUnlock === 'boolean'
       ? [[id, { lockMinutes: setting.lockMinutes, openOnUnlock: setting.openOnUnlock }]]
       : [],
   );
@@ -78,7 +90,8 @@ export function cleanPrefs(prefs: unknown): Prefs {
 /** Keeps only the unit settings and pictures of these units. */
 export function prefsForUnits(prefs: Prefs, unitIds: readonly string[]): Prefs {
   const known = new Set(unitIds);
-  const pick = <T>(map: Record<string, T> = {}) => Object.fromEntries(Object.entries(map).filter(([id]) => known.has(id)));
+  const pick = <T>(map: Record<string, T> = {}) =>
+    Object.fromEntries(Object.entries(map).filter(([id]) => known.has(id)));
   return withMaps(pick(prefs.units), prefs.fill ?? {}, pick(prefs.art));
 }
 
@@ -86,5 +99,9 @@ export function prefsForUnits(prefs: Prefs, unitIds: readonly string[]): Prefs {
 export function withoutOldestFill(prefs: Prefs): Prefs {
   const choices = Object.entries(prefs.fill ?? {}).sort((a, b) => b[1].t - a[1].t);
   const drop = Math.max(1, Math.ceil(choices.length / 10));
-  return withMaps(prefs.units, Object.fromEntries(choices.slice(0, choices.length - drop)), prefs.art ?? {});
+  return withMaps(
+    prefs.units,
+    Object.fromEntries(choices.slice(0, choices.length - drop)),
+    prefs.art ?? {},
+  );
 }

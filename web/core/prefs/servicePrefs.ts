@@ -34,7 +34,12 @@ export async function fetchPrefs(http: ServiceClient, vmk: Bytes): Promise<Prefs
  * With `unitIds` (every unit of the account), the settings of other units are
  * dropped; without it none are, for a caller that does not know them all.
  */
-export async function storePrefs(http: ServiceClient, vmk: Bytes, prefs: unknown, unitIds?: readonly string[]): Promise<Prefs> {
+export async function storePrefs(
+  http: ServiceClient,
+  vmk: Bytes,
+  prefs: unknown,
+  unitIds?: readonly string[],
+): Promise<Prefs> {
   let record = cleanPrefs(prefs);
   if (unitIds) record = prefsForUnits(record, unitIds);
   let sealedPrefs = await encryptJson(vmk, AD_LABELS.preferences, record);

@@ -58,7 +58,15 @@ function harness(ticket: () => Promise<unknown>, random = 0, base = 'http://127.
     timers.at(-1)!.run();
     await settle();
   };
-  return { connection, timers, events, stops, bodies, fire, waits: () => timers.map((timer) => timer.ms) };
+  return {
+    connection,
+    timers,
+    events,
+    stops,
+    bodies,
+    fire,
+    waits: () => timers.map((timer) => timer.ms),
+  };
 }
 
 const offline = () => Promise.reject(new ApiError(0, 'offline'));
@@ -80,7 +88,9 @@ describe('realtime connection', () => {
     await settle();
     expect(bodies).toEqual([{ deviceId: 'dev-1' }]);
     expect(timers).toEqual([]);
-    expect(FakeSocket.made.map((socket) => socket.url)).toEqual(['wss://vault.example/api/ws?ticket=t-1']);
+    expect(FakeSocket.made.map((socket) => socket.url)).toEqual([
+      'wss://vault.example/api/ws?ticket=t-1',
+    ]);
     expect(connection.connected).toBe(false);
     FakeSocket.made[0]!.onopen?.({});
     expect(connection.connected).toBe(true);
@@ -89,12 +99,15 @@ describe('realtime connection', () => {
   it.each([
     [0, [500, 1000, 2000, 4000]],
     [0.999999, [1000, 2000, 4000, 8000]],
-  ])('waits between failed attempts within the doubling windows (random %d)', async (random, expected) => {
-    const { waits, fire } = harness(offline, random);
-    await settle();
-    for (let failures = 1; failures < 4; failures++) await fire();
-    expect(waits()).toEqual(expected);
-  });
+  ])(
+    'waits between failed attempts within the doubling windows (random %d)',
+    async (random, expected) => {
+      const { waits, fire } = harness(offline, random);
+      await settle();
+      for (let failures = 1; failures < 4; failures++) await fire();
+      expect(waits()).toEqual(expected);
+    },
+  );
 
   it('never waits more than 60 s however often it fails', async () => {
     const { waits, fire } = harness(offline, 0.999999);
@@ -123,7 +136,15 @@ describe('realtime connection', () => {
     const { events } = harness(issued);
     await settle();
     const socket = FakeSocket.made[0]!;
-    for (const frame of ['not json', '{"x":1}', '{"t":5}', 'null', '7', '{"t":"clip"}', new TextEncoder().encode('{"t":"policy.changed"}')]) {
+    for (const frame of [
+      'not json',
+      '{"x":1}',
+      '{"t":5}',
+      'null',
+      '7',
+      '{"t":"clip"}',
+      new TextEncoder().encode('{"t":"policy.changed"}'),
+    ]) {
       socket.send(frame);
     }
     socket.onerror?.({});
@@ -131,8 +152,20 @@ describe('realtime connection', () => {
   });
 
   it.each([
-    ['a revocation notice, then the 4001 close', (socket: FakeSocket) => (socket.send('{"t":"device.revoked"}'), socket.onclose?.({ code: 4001 }))],
-    ['the 4001 close, then a revocation notice', (socket: FakeSocket) => (socket.onclose?.({ code: 4001 }), socket.send('{"t":"device.revoked"}'))],
+    [
+      'a revocation notice, then the 4001 close',
+      (socket: FakeSocket) => (
+        socket.send('{"t":"device.revoked"}'),
+        socket.onclose?.({ code: 4001 })
+      ),
+    ],
+    [
+      'the 4001 close, then a revocation notice',
+      (socket: FakeSocket) => (
+        socket.onclose?.({ code: 4001 }),
+        socket.send('{"t":"device.revoked"}')
+      ),
+    ],
   ])('stops once as revoked on %s', async (_, revoke) => {
     const { stops, timers, connection } = harness(issued);
     await settle();
@@ -172,7 +205,9 @@ describe('realtime connection', () => {
 
   it('does nothing more when closed while the ticket is on its way', async () => {
     let answer!: (value: unknown) => void;
-    const { stops, timers, connection } = harness(() => new Promise((resolve) => (answer = resolve)));
+    const { stops, timers, connection } = harness(
+      () => new Promise((resolve) => (answer = resolve)),
+    );
     connection.close();
     answer({ ticket: 't-1' });
     await settle();

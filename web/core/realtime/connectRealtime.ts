@@ -53,7 +53,8 @@ function frameText(data: unknown): string {
 function noticeName(data: unknown): string | undefined {
   try {
     const notice = JSON.parse(frameText(data)) as unknown;
-    const name = typeof notice === 'object' && notice !== null ? (notice as { t?: unknown }).t : undefined;
+    const name =
+      typeof notice === 'object' && notice !== null ? (notice as { t?: unknown }).t : undefined;
     return typeof name === 'string' ? name : undefined;
   } catch {
     return undefined;
@@ -130,7 +131,10 @@ export function connectRealtime({
   async function connect(): Promise<void> {
     let ticket: unknown;
     try {
-      ({ ticket } = await http.post<{ ticket?: unknown }>('/api/ws/ticket', deviceId ? { deviceId } : {}));
+      ({ ticket } = await http.post<{ ticket?: unknown }>(
+        '/api/ws/ticket',
+        deviceId ? { deviceId } : {},
+      ));
     } catch (error) {
       if (error instanceof ApiError && error.status === 401) stop('signed_out');
       else schedule();

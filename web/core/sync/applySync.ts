@@ -12,7 +12,8 @@ export interface SyncOnceResult {
 
 /** Deletes every synchronised record and the cursor; the outbox and the preferences stay. */
 export async function wipeSynced(cache: Cache): Promise<void> {
-  for (const prefix of syncedPrefixes) for (const key of await cache.keys(prefix)) await cache.delete(key);
+  for (const prefix of syncedPrefixes)
+    for (const key of await cache.keys(prefix)) await cache.delete(key);
   await cache.delete(cacheKeys.cursor);
 }
 
@@ -34,7 +35,10 @@ export async function dropOrphans(cache: Cache, folderIds: ReadonlySet<string>):
   }
 }
 
-export async function applyTombstones(cache: Cache, tombstones: readonly Tombstone[]): Promise<void> {
+export async function applyTombstones(
+  cache: Cache,
+  tombstones: readonly Tombstone[],
+): Promise<void> {
   const gone = new Set<string>();
   for (const { kind, id } of tombstones) {
     switch (kind) {
@@ -92,9 +96,13 @@ export async function syncOnce(http: ServiceClient, cache: Cache): Promise<SyncO
   const cursor = (await cache.get<string>(cacheKeys.cursor)) ?? '0';
   const answer = await http.get<SyncAnswer>(`/api/sync?since=${encodeURIComponent(cursor)}`);
   await applySync(cache, answer);
-  const changed = [answer.vaults, answer.folders, answer.shared, answer.items, answer.files, answer.tombstones].reduce(
-    (sum, list) => sum + (list?.length ?? 0),
-    0,
-  );
+  const changed = [
+    answer.vaults,
+    answer.folders,
+    answer.shared,
+    answer.items,
+    answer.files,
+    answer.tombstones,
+  ].reduce((sum, list) => sum + (list?.length ?? 0), 0);
   return { reset: answer.reset === true, prefs: answer.prefs === true, changed };
 }

@@ -12,7 +12,8 @@ beforeAll(async () => {
   vmk = await randomKey();
 });
 
-const login = (title: string, username = 'ann') => normaliseItem({ v: 2, type: 'login', title, fields: { username } });
+const login = (title: string, username = 'ann') =>
+  normaliseItem({ v: 2, type: 'login', title, fields: { username } });
 const put = (itemId: string, value: unknown, baseVersion = 0, baseValue?: unknown): OutboxPut => ({
   op: 'put',
   itemId,
@@ -31,24 +32,56 @@ async function setup() {
   const ids = ['copy-1', 'copy-2'];
   const refresh = vi.fn(async () => {});
   const getFolder = vi.fn(async (id: string) => (id === 'f1' ? folder : undefined));
-  const options = { http: service.http, cache, getFolder, refresh, newId: () => ids.shift()!, now: () => Date.UTC(2030, 2, 5, 12) };
-  const serverValue = async (id: string) => decryptJson(folderKey, id, service.items.get(id)!.ciphertext);
+  const options = {
+    http: service.http,
+    cache,
+    getFolder,
+    refresh,
+    newId: () => ids.shift()!,
+    now: () => Date.UTC(2030, 2, 5, 12),
+  };
+  const serverValue = async (id: string) =>
+    decryptJson(folderKey, id, service.items.get(id)!.ciphertext);
   const queue = async (...changes: OutboxChange[]) => {
     for (const change of changes) await enqueueOutbox(cache, change);
   };
   const waiting = async () => (await readOutbox(cache)).map((entry) => entry.itemId);
-  return { service, cache, folder, folderKey, options, refresh, getFolder, serverValue, queue, waiting, flush: () => flushOutbox(options) };
+  return {
+    service,
+    cache,
+    folder,
+    folderKey,
+    options,
+    refresh,
+    getFolder,
+    serverValue,
+    queue,
+    waiting,
+    flush: () => flushOutbox(options),
+  };
 }
 
 describe('flushOutbox', () => {
   it('sends puts and deletes in order and keeps the written records', async () => {
     const { service, cache, folderKey, queue, flush, serverValue, waiting } = await setup();
     await service.addItem(folderKey, 'old', 'f1', login('Old'));
-    await queue(put('a', login('Bank')), { op: 'delete', itemId: 'old' }, { op: 'delete', itemId: 'never-there' });
+    await queue(
+      put('a', login('Bank')),
+      { op: 'delete', itemId: 'old' },
+      { op: 'delete', itemId: 'never-there' },
+    );
     await expect(flush()).resolves.toEqual({ sent: 3, conflicts: [], failed: [] });
-    expect(service.log).toEqual(['PUT /api/items/a', 'DELETE /api/items/old', 'DELETE /api/items/never-there']);
+    expect(service.log).toEqual([
+      'PUT /api/items/a',
+      'DELETE /api/items/old',
+      'DELETE /api/items/never-there',
+    ]);
     await expect(serverValue('a')).resolves.toEqual(login('Bank'));
-    await expect(cache.get('item:a')).resolves.toMatchObject({ id: 'a', folderId: 'f1', version: 1 });
+    await expect(cache.get('item:a')).resolves.toMatchObject({
+      id: 'a',
+      folderId: 'f1',
+      version: 1,
+    });
     expect(service.items.has('old')).toBe(false);
     expect(await waiting()).toEqual([]);
   });
@@ -64,7 +97,12 @@ describe('flushOutbox', () => {
     service.intercept((_, path) => {
       if (path === '/api/items/b') throw failure;
     });
-    await expect(flush()).resolves.toEqual({ sent: 1, conflicts: [], failed: [], stopped: failure });
+    await expect(flush()).resolves.toEqual({
+      sent: 1,
+      conflicts: [],
+      failed: [],
+      stopped: failure,
+    });
     expect(await waiting()).toEqual(['b', 'c']);
     service.intercept(undefined);
     await expect(flush()).resolves.toMatchObject({ sent: 2 });
@@ -72,14 +110,21 @@ describe('flushOutbox', () => {
 
   it('drops a refused entry, reports it and goes on', async () => {
     const { service, queue, flush, waiting } = await setup();
-    await queue(put('a', login('A')), { ...put('b', login('B')), folderId: 'gone' }, put('c', login('C')));
+    await queue(
+      put('a', login('A')),
+      { ...put('b', login('B')), folderId: 'gone' },
+      put('c', login('C')),
+    );
     service.intercept((_, path) => {
       if (path === '/api/items/a') throw new ApiError(403, 'read_only');
     });
     await expect(flush()).resolves.toEqual({
       sent: 1,
       conflicts: [],
-      failed: [{ itemId: 'a', code: 'read_only' }, { itemId: 'b', code: 'not_found' }],
+      failed: [
+        { itemId: 'a', code: 'read_only' },
+        { itemId: 'b', code: 'not_found' },
+      ],
     });
     expect(await waiting()).toEqual([]);
   });
@@ -113,15 +158,27 @@ describe('flushOutbox', () => {
   });
 
   it.each([
-    ['someone else changed the item', 4, login('Bank', 'theirs'), put('a', login('Bank', 'mine'), 2, login('Bank'))],
+    [
+      'someone else changed the item',
+      4,
+      login('Bank', 'theirs'),
+      put('a', login('Bank', 'mine'), 2, login('Bank')),
+    ],
     ['the new id was taken', 1, login('Bank', 'theirs'), put('a', login('Bank', 'mine'))],
   ])('keeps a conflict copy when %s', async (_, version, theirs, change) => {
     const { service, folderKey, queue, flush, serverValue, waiting } = await setup();
     await service.addItem(folderKey, 'a', 'f1', theirs, version);
     await queue(change);
-    await expect(flush()).resolves.toEqual({ sent: 1, conflicts: [{ itemId: 'a', copyId: 'copy-1' }], failed: [] });
+    await expect(flush()).resolves.toEqual({
+      sent: 1,
+      conflicts: [{ itemId: 'a', copyId: 'copy-1' }],
+      failed: [],
+    });
     await expect(serverValue('a')).resolves.toEqual(theirs);
-    await expect(serverValue('copy-1')).resolves.toMatchObject({ title: 'Bank (conflict 5 Mar)', fields: { username: 'mine' } });
+    await expect(serverValue('copy-1')).resolves.toMatchObject({
+      title: 'Bank (conflict 5 Mar)',
+      fields: { username: 'mine' },
+    });
     expect(await waiting()).toEqual([]);
   });
 
@@ -132,7 +189,9 @@ describe('flushOutbox', () => {
       if (method === 'PUT' && path === '/api/items/a') throw new ApiError(409, 'version_conflict');
     });
     await queue(put('a', login('Bank', 'mine'), 2, login('Bank')));
-    await expect(flush()).resolves.toMatchObject({ conflicts: [{ itemId: 'a', copyId: 'copy-1' }] });
+    await expect(flush()).resolves.toMatchObject({
+      conflicts: [{ itemId: 'a', copyId: 'copy-1' }],
+    });
     expect(service.log.filter((line) => line === 'PUT /api/items/a')).toHaveLength(4);
   });
 
@@ -148,7 +207,11 @@ describe('flushOutbox', () => {
 
     stale = 2;
     await queue(put('b', login('B')));
-    await expect(flush()).resolves.toEqual({ sent: 0, conflicts: [], failed: [{ itemId: 'b', code: 'stale_key' }] });
+    await expect(flush()).resolves.toEqual({
+      sent: 0,
+      conflicts: [],
+      failed: [{ itemId: 'b', code: 'stale_key' }],
+    });
     expect(refresh).toHaveBeenCalledTimes(2);
   });
 
@@ -159,7 +222,9 @@ describe('flushOutbox', () => {
       if (method === 'PUT') await enqueueOutbox(cache, put('a', login('Second')));
     });
     await expect(flush()).resolves.toMatchObject({ sent: 1 });
-    expect(await readOutbox(cache)).toMatchObject([{ itemId: 'a', rev: 1, baseVersion: 1, baseValue: login('First'), value: login('Second') }]);
+    expect(await readOutbox(cache)).toMatchObject([
+      { itemId: 'a', rev: 1, baseVersion: 1, baseValue: login('First'), value: login('Second') },
+    ]);
     service.intercept(undefined);
     await expect(flush()).resolves.toEqual({ sent: 1, conflicts: [], failed: [] });
     await expect(serverValue('a')).resolves.toEqual(login('Second'));

@@ -2,7 +2,14 @@ import { ApiError, type ServiceClient } from '../api';
 import { cachePrefixes, type Cache } from '../cache';
 import { decryptJson, encryptJson, type Bytes } from '../crypto';
 import { conflictCopy, normaliseItem, sameItem, type ItemValue } from '../items';
-import { markInFlight, readOutbox, withOutbox, type OutboxEntry, type OutboxPut, type QueuedEntry } from './outbox';
+import {
+  markInFlight,
+  readOutbox,
+  withOutbox,
+  type OutboxEntry,
+  type OutboxPut,
+  type QueuedEntry,
+} from './outbox';
 import type { ItemRecord } from './records';
 
 /** A decrypted folder as the outbox needs it. */
@@ -41,7 +48,8 @@ const isApiError = (error: unknown, code?: string): error is ApiError =>
  * answer, a busy or broken service, and an ended session (the edits go out
  * after the next sign-in instead of being thrown away).
  */
-const stopsFlush = (error: ApiError): boolean => error.status === 0 || error.status >= 500 || error.status === 429 || error.status === 401;
+const stopsFlush = (error: ApiError): boolean =>
+  error.status === 0 || error.status >= 500 || error.status === 429 || error.status === 401;
 
 /** The item as the service holds it now, or undefined when it is absent or does not decrypt. */
 export async function fetchServerItem(
@@ -49,18 +57,30 @@ export async function fetchServerItem(
   folder: FolderKey,
   itemId: string,
 ): Promise<{ version: number; value: ItemValue } | undefined> {
-  const { items = [] } = await http.get<{ items?: ItemRecord[] }>(`/api/folders/${encodeURIComponent(folder.id)}/items`);
+  const { items = [] } = await http.get<{ items?: ItemRecord[] }>(
+    `/api/folders/${encodeURIComponent(folder.id)}/items`,
+  );
   const record = items.find((item) => item.id === itemId);
   if (!record || !folder.key) return undefined;
   try {
-    return { version: record.version, value: normaliseItem(await decryptJson(folder.key, itemId, record.ciphertext)) };
+    return {
+      version: record.version,
+      value: normaliseItem(await decryptJson(folder.key, itemId, record.ciphertext)),
+    };
   } catch {
     return undefined;
   }
 }
 
 /** Encrypts and writes the value on `version`; the cache then holds the written record. Gives the new version. */
-async function writeItem(http: ServiceClient, cache: Cache, folder: FolderKey, itemId: string, value: ItemValue, version: number) {
+async function writeItem(
+  http: ServiceClient,
+  cache: Cache,
+  folder: FolderKey,
+  itemId: string,
+  value: ItemValue,
+  version: number,
+) {
   const ciphertext = await encryptJson(folder.key!, itemId, value);
   const answer = await http.put<{ version: number }>(`/api/items/${encodeURIComponent(itemId)}`, {
     folderId: folder.id,
@@ -68,7 +88,12 @@ async function writeItem(http: ServiceClient, cache: Cache, folder: FolderKey, i
     version,
     keyVersion: folder.keyVersion,
   });
-  const record: ItemRecord = { id: itemId, folderId: folder.id, ciphertext, version: answer.version };
+  const record: ItemRecord = {
+    id: itemId,
+    folderId: folder.id,
+    ciphertext,
+    version: answer.version,
+  };
   await cache.put(cachePrefixes.item + itemId, record);
   return answer.version;
 }
@@ -82,7 +107,11 @@ interface Written {
   copied: boolean;
 }
 
-async function sendPut(options: FlushOptions, entry: OutboxPut, conflicts: FlushResult['conflicts']): Promise<Written> {
+async function sendPut(
+  options: FlushOptions,
+  entry: OutboxPut,
+  conflicts: FlushResult['conflicts'],
+): Promise<Written> {
   const { http, cache, getFolder, refresh, newId, now } = options;
   const value = normaliseItem(entry.value);
   const folderWithKey = async (): Promise<FolderKey> => {
@@ -91,20 +120,35 @@ async function sendPut(options: FlushOptions, entry: OutboxPut, conflicts: Flush
     return folder;
   };
   let folder = await folderWithKey();
-  const done = (itemId: string, version: number, written = value, copied = false): Written => ({ itemId, version, value: written, copied });
+  const done = (itemId: string, version: number, written = value, copied = false): Written => ({
+    itemId,
+    version,
+    value: written,
+    copied,
+  });
 
   try {
     try {
-      return done(entry.itemId, await writeItem(http, cache, folder, entry.itemId, value, entry.baseVersion));
+      return done(
+        entry.itemId,
+        await writeItem(http, cache, folder, entry.itemId, value, entry.baseVersion),
+      );
     } catch (error) {
       if (!isApiError(error, 'stale_key')) throw error;
       await refresh();
       folder = await folderWithKey();
-      return done(entry.itemId, await writeItem(http, cache, folder, entry.itemId, value, entry.baseVersion));
+      return done(
+        entry.itemId,
+        await writeItem(http, cache, folder, entry.itemId, value, entry.baseVersion),
+      );
     }
   } catch (error) {
     // A 409 for a new item means its id is taken, unless it names the folder key.
-    const idTaken = isApiError(error) && error.status === 409 && entry.baseVersion === 0 && error.code !== 'stale_key';
+    const idTaken =
+      isApiError(error) &&
+      error.status === 409 &&
+      entry.baseVersion === 0 &&
+      error.code !== 'stale_key';
     const mergeable = isApiError(error, 'version_conflict') || idTaken;
     if (!mergeable) throw error;
   }
@@ -113,9 +157,17 @@ async function sendPut(options: FlushOptions, entry: OutboxPut, conflicts: Flush
     const current = await fetchServerItem(http, folder, entry.itemId);
     if (!current) break;
     if (sameItem(current.value, value)) return done(entry.itemId, current.version);
-    if (!('baseValue' in entry) || entry.baseValue === undefined || !sameItem(current.value, entry.baseValue)) break;
+    if (
+      !('baseValue' in entry) ||
+      entry.baseValue === undefined ||
+      !sameItem(current.value, entry.baseValue)
+    )
+      break;
     try {
-      return done(entry.itemId, await writeItem(http, cache, folder, entry.itemId, value, current.version));
+      return done(
+        entry.itemId,
+        await writeItem(http, cache, folder, entry.itemId, value, current.version),
+      );
     } catch (error) {
       if (!isApiError(error, 'version_conflict')) throw error;
     }
@@ -130,7 +182,12 @@ async function sendPut(options: FlushOptions, entry: OutboxPut, conflicts: Flush
 }
 
 /** Deletes a sent entry, or keeps it when it was edited while being sent, now based on what was written. */
-function settle(cache: Cache, sent: QueuedEntry & OutboxPut, written: Written, now: () => number): Promise<void> {
+function settle(
+  cache: Cache,
+  sent: QueuedEntry & OutboxPut,
+  written: Written,
+  now: () => number,
+): Promise<void> {
   return withOutbox(cache, async () => {
     const current = await cache.get<OutboxEntry>(sent.key);
     if (!current) return;
@@ -160,7 +217,8 @@ async function sendDelete(http: ServiceClient, cache: Cache, entry: QueuedEntry)
   });
 }
 
-const dropEntry = (cache: Cache, key: string): Promise<void> => withOutbox(cache, () => cache.delete(key));
+const dropEntry = (cache: Cache, key: string): Promise<void> =>
+  withOutbox(cache, () => cache.delete(key));
 
 /** Sends the outbox in queue order; see `FlushResult` for what it reports. */
 export async function flushOutbox(options: FlushOptions): Promise<FlushResult> {

@@ -9,7 +9,15 @@ export type {
   TombstoneKind,
   VaultRecord,
 } from './records';
-export { applySync, applyTombstones, dropOrphans, folderReachable, syncOnce, wipeSynced, type SyncOnceResult } from './applySync';
+export {
+  applySync,
+  applyTombstones,
+  dropOrphans,
+  folderReachable,
+  syncOnce,
+  wipeSynced,
+  type SyncOnceResult,
+} from './applySync';
 export {
   enqueueOutbox,
   outboxKey,
@@ -20,4 +28,10 @@ export {
   type OutboxPut,
   type QueuedEntry,
 } from './outbox';
-export { fetchServerItem, flushOutbox, type FlushOptions, type FlushResult, type FolderKey } from './flush';
+export {
+  fetchServerItem,
+  flushOutbox,
+  type FlushOptions,
+  type FlushResult,
+  type FolderKey,
+} from './flush';

@@ -25,7 +25,8 @@ export type QueuedEntry = OutboxEntry & { key: string };
 
 const SEQUENCE_DIGITS = 12;
 
-export const outboxKey = (sequence: number): string => cachePrefixes.outbox + String(sequence).padStart(SEQUENCE_DIGITS, '0');
+export const outboxKey = (sequence: number): string =>
+  cachePrefixes.outbox + String(sequence).padStart(SEQUENCE_DIGITS, '0');
 
 const sequenceOf = (key: string): number => Number(key.slice(cachePrefixes.outbox.length));
 
@@ -54,10 +55,17 @@ export function markInFlight(cache: Cache, key: string | undefined): void {
 
 /** The entries in queue order, each with its key. */
 export async function readOutbox(cache: Cache): Promise<QueuedEntry[]> {
-  return (await cache.list<OutboxEntry>(cachePrefixes.outbox)).map(([key, entry]) => ({ ...entry, key }));
+  return (await cache.list<OutboxEntry>(cachePrefixes.outbox)).map(([key, entry]) => ({
+    ...entry,
+    key,
+  }));
 }
 
-async function append(cache: Cache, queued: readonly QueuedEntry[], change: OutboxChange): Promise<void> {
+async function append(
+  cache: Cache,
+  queued: readonly QueuedEntry[],
+  change: OutboxChange,
+): Promise<void> {
   const last = queued.at(-1);
   const sequence = last ? sequenceOf(last.key) + 1 : 1;
   await cache.put(outboxKey(sequence), { ...change, rev: 0 });
@@ -77,15 +85,23 @@ export function enqueueOutbox(cache: Cache, change: OutboxChange): Promise<void>
       const put = [...own].reverse().find((entry) => entry.op === 'put');
       if (put) {
         const { key, ...entry } = put;
-        await cache.put(key, { ...entry, value: change.value, folderId: change.folderId, rev: entry.rev + 1 });
+        await cache.put(key, {
+          ...entry,
+          value: change.value,
+          folderId: change.folderId,
+          rev: entry.rev + 1,
+        });
         return;
       }
-      for (const entry of own) if (entry.op === 'delete' && entry.key !== sending) await cache.delete(entry.key);
+      for (const entry of own)
+        if (entry.op === 'delete' && entry.key !== sending) await cache.delete(entry.key);
       await append(cache, queued, change);
       return;
     }
     for (const entry of own) await cache.delete(entry.key);
-    const neverSent = own.some((entry) => entry.op === 'put' && entry.baseVersion === 0 && entry.key !== sending);
+    const neverSent = own.some(
+      (entry) => entry.op === 'put' && entry.baseVersion === 0 && entry.key !== sending,
+    );
     if (!neverSent) await append(cache, queued, change);
   });
 }

@@ -13,7 +13,13 @@ import {
   type KdfParams,
 } from '../crypto';
 import type { FolderAccess } from './records';
-import type { FolderRecord, ItemRecord, SharedFolderRecord, SyncAnswer, VaultRecord } from './records';
+import type {
+  FolderRecord,
+  ItemRecord,
+  SharedFolderRecord,
+  SyncAnswer,
+  VaultRecord,
+} from './records';
 
 type Body = Record<string, unknown>;
 /** Answers a request before the fake does; undefined lets the fake answer. Throw an ApiError to refuse it. */
@@ -69,7 +75,12 @@ export function fakeVaultService() {
         clock += 1;
         return {};
       }
-      const { folderId, ciphertext, version, keyVersion } = body as { folderId: string; ciphertext: string; version: number; keyVersion: number };
+      const { folderId, ciphertext, version, keyVersion } = body as {
+        folderId: string;
+        ciphertext: string;
+        version: number;
+        keyVersion: number;
+      };
       const folder = folderOf(folderId) ?? refuse(404, 'not_found');
       if (folder.access !== 'write') refuse(403, 'read_only');
       if (folder.keyVersion !== keyVersion) refuse(409, 'stale_key');
@@ -87,14 +98,31 @@ export function fakeVaultService() {
       return { access: folder.access, keyVersion: folder.keyVersion, items: listed };
     }
     if (method === 'POST' && route === '/api/vaults') {
-      const { id, kind, encryptedName, keyWrapped } = body as { id: string; kind: string; encryptedName: string; keyWrapped: string };
+      const { id, kind, encryptedName, keyWrapped } = body as {
+        id: string;
+        kind: string;
+        encryptedName: string;
+        keyWrapped: string;
+      };
       vaults.set(id, { id, kind, role: 'owner', keyVersion: 1, keyWrapped, encryptedName });
       clock += 1;
       return { id };
     }
     if (method === 'POST' && parts[2] === 'vaults' && parts[4] === 'folders') {
-      const { id, wrappedFolderKey, encryptedName, parentId } = body as { id: string; wrappedFolderKey: string; encryptedName: string; parentId?: string };
-      folders.set(id, { id, vaultId: parts[3]!, parentId: parentId ?? null, wrappedFolderKey, encryptedName, keyVersion: 1 });
+      const { id, wrappedFolderKey, encryptedName, parentId } = body as {
+        id: string;
+        wrappedFolderKey: string;
+        encryptedName: string;
+        parentId?: string;
+      };
+      folders.set(id, {
+        id,
+        vaultId: parts[3]!,
+        parentId: parentId ?? null,
+        wrappedFolderKey,
+        encryptedName,
+        keyVersion: 1,
+      });
       clock += 1;
       return { id, keyVersion: 1 };
     }
@@ -149,7 +177,15 @@ export function fakeVaultService() {
     async addPersonalVault(vmk: Bytes, id: string, name: string, extra: Partial<VaultRecord> = {}) {
       const { vaultKey, wrappedVaultKey } = await newVaultKey(vmk);
       const encryptedName = await encryptVaultName(vaultKey, id, name);
-      vaults.set(id, { id, kind: 'personal', role: 'owner', keyVersion: 1, keyWrapped: wrappedVaultKey, encryptedName, ...extra });
+      vaults.set(id, {
+        id,
+        kind: 'personal',
+        role: 'owner',
+        keyVersion: 1,
+        keyWrapped: wrappedVaultKey,
+        encryptedName,
+        ...extra,
+      });
       clock += 1;
       return vaultKey;
     },
@@ -157,16 +193,43 @@ export function fakeVaultService() {
     async addSharedVault(publicKey: Bytes, id: string, name: string, role = 'member') {
       const vaultKey = await randomKey();
       const encryptedName = await encryptVaultName(vaultKey, id, name);
-      vaults.set(id, { id, kind: 'shared', role, keyVersion: 1, keyWrapped: await sealTo(publicKey, vaultKey), encryptedName });
+      vaults.set(id, {
+        id,
+        kind: 'shared',
+        role,
+        keyVersion: 1,
+        keyWrapped: await sealTo(publicKey, vaultKey),
+        encryptedName,
+      });
       clock += 1;
       return vaultKey;
     },
     /** A personal vault with a vault password. */
-    async addLockedVault(vmk: Bytes, id: string, name: string, password: string, kdf: KdfParams, options: KdfOptions) {
+    async addLockedVault(
+      vmk: Bytes,
+      id: string,
+      name: string,
+      password: string,
+      kdf: KdfParams,
+      options: KdfOptions,
+    ) {
       const vaultKey = await randomKey();
       const { keyWrapped, lockKdf } = await lockVaultKey(vaultKey, password, kdf, options);
-      const [encryptedName, lockedName] = [await encryptVaultName(vaultKey, id, name), await encryptVaultName(vmk, id, name)];
-      vaults.set(id, { id, kind: 'personal', role: 'owner', keyVersion: 1, keyWrapped, encryptedName, locked: true, lockedName, lockKdf });
+      const [encryptedName, lockedName] = [
+        await encryptVaultName(vaultKey, id, name),
+        await encryptVaultName(vmk, id, name),
+      ];
+      vaults.set(id, {
+        id,
+        kind: 'personal',
+        role: 'owner',
+        keyVersion: 1,
+        keyWrapped,
+        encryptedName,
+        locked: true,
+        lockedName,
+        lockKdf,
+      });
       clock += 1;
       return vaultKey;
     },
@@ -186,8 +249,20 @@ export function fakeVaultService() {
       clock += 1;
       return folderKey;
     },
-    async addFolder(vaultKey: Bytes, id: string, vaultId: string, name: string, kind: FolderKind = 'list', parentId: string | null = null) {
-      const { folderKey, wrappedFolderKey, encryptedName } = await newFolderKey(vaultKey, id, name, kind);
+    async addFolder(
+      vaultKey: Bytes,
+      id: string,
+      vaultId: string,
+      name: string,
+      kind: FolderKind = 'list',
+      parentId: string | null = null,
+    ) {
+      const { folderKey, wrappedFolderKey, encryptedName } = await newFolderKey(
+        vaultKey,
+        id,
+        name,
+        kind,
+      );
       folders.set(id, { id, vaultId, parentId, wrappedFolderKey, encryptedName, keyVersion: 1 });
       clock += 1;
       return folderKey;

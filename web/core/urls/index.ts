@@ -1,4 +1,10 @@
 export { isWebUrl, parseUrl } from './parseUrl';
 export { registrableDomain } from './registrableDomain';
 export { uriMatches, type MatchableUri } from './uriMatches';
-export { matchItems, rankMatches, type MatchableItem, type MatchTier, type RankedMatch } from './rankMatches';
+export {
+  matchItems,
+  rankMatches,
+  type MatchableItem,
+  type MatchTier,
+  type RankedMatch,
+} from './rankMatches';

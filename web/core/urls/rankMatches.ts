@@ -35,7 +35,10 @@ function tierOf(rank: number): MatchTier {
 }
 
 /** The items with an address that matches the page, best match first, then favourites, then by title. */
-export function rankMatches<T extends MatchableItem>(items: readonly T[], pageUrl: string): RankedMatch<T>[] {
+export function rankMatches<T extends MatchableItem>(
+  items: readonly T[],
+  pageUrl: string,
+): RankedMatch<T>[] {
   const page = parseUrl(pageUrl);
   const ranked = items.flatMap((it) => {
     if (it.error) return [];
@@ -44,9 +47,21 @@ export function rankMatches<T extends MatchableItem>(items: readonly T[], pageUr
       .filter((entry) => entryMatchesPage(entry, page))
       .map((entry) => entryRank(entry, page!));
     if (ranks.length === 0) return [];
-    return [{ it, rank: Math.min(...ranks), favourite: 'favourite' in value && value.favourite, title: value.title }];
+    return [
+      {
+        it,
+        rank: Math.min(...ranks),
+        favourite: 'favourite' in value && value.favourite,
+        title: value.title,
+      },
+    ];
   });
-  ranked.sort((a, b) => a.rank - b.rank || Number(b.favourite) - Number(a.favourite) || a.title.localeCompare(b.title));
+  ranked.sort(
+    (a, b) =>
+      a.rank - b.rank ||
+      Number(b.favourite) - Number(a.favourite) ||
+      a.title.localeCompare(b.title),
+  );
   return ranked.map(({ it, rank }) => ({ it, tier: tierOf(rank) }));
 }
 

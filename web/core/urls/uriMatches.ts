@@ -35,7 +35,9 @@ export function entryMatchesPage(entry: MatchableUri, page: URL | undefined): bo
     case 'host':
       return isWebUrl(stored) && stored.host === page.host;
     default:
-      return isWebUrl(stored) && registrableDomain(stored.hostname) === registrableDomain(page.hostname);
+      return (
+        isWebUrl(stored) && registrableDomain(stored.hostname) === registrableDomain(page.hostname)
+      );
   }
 }
 

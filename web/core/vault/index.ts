@@ -1,5 +1,21 @@
-export { createVaultClient, type NamedUnit, type NewFolder, type OpenUnitProof, type SyncRun, type VaultClient, type VaultClientOptions, type VaultScope } from './vaultClient';
-export { filterItems, isSharedFolder, mergeItems, pendingChanges, unitOfFolder, type PendingChanges } from './itemList';
+export {
+  createVaultClient,
+  type NamedUnit,
+  type NewFolder,
+  type OpenUnitProof,
+  type SyncRun,
+  type VaultClient,
+  type VaultClientOptions,
+  type VaultScope,
+} from './vaultClient';
+export {
+  filterItems,
+  isSharedFolder,
+  mergeItems,
+  pendingChanges,
+  unitOfFolder,
+  type PendingChanges,
+} from './itemList';
 export {
   SHARED_UNIT,
   decryptRecords,

@@ -14,10 +14,20 @@ const folder = (id: string, vaultId: string | null): DecryptedFolder => ({
   via: vaultId ? 'vault' : 'share',
   parentId: null,
 });
-const vault = (id: string, kind: string): DecryptedVault => ({ id, kind, role: 'owner', keyVersion: 1, name: id, key: null });
+const vault = (id: string, kind: string): DecryptedVault => ({
+  id,
+  kind,
+  role: 'owner',
+  keyVersion: 1,
+  name: id,
+  key: null,
+});
 
 describe('isSharedFolder', () => {
-  const lists = { folders: [folder('own', 'home'), folder('team', 'work'), folder('given', null)], vaults: [vault('home', 'personal'), vault('work', 'shared')] };
+  const lists = {
+    folders: [folder('own', 'home'), folder('team', 'work'), folder('given', null)],
+    vaults: [vault('home', 'personal'), vault('work', 'shared')],
+  };
   it.each([
     ['a folder of a personal vault', 'own', false],
     ['a folder of a shared vault', 'team', true],
@@ -33,7 +43,12 @@ describe('filterItems', () => {
     { title: 'Bank', fields: { username: 'ann' } },
     { title: 'Mail', fields: {}, v: 2, uris: [{ uri: 'https://post.example' }] },
     { title: 'Shop', type: 'login', fields: { url: 'shop.example' } },
-  ].map((value, index) => ({ id: `i${index}`, folderId: 'f', version: 1, value: normaliseItem(value) }));
+  ].map((value, index) => ({
+    id: `i${index}`,
+    folderId: 'f',
+    version: 1,
+    value: normaliseItem(value),
+  }));
   it.each([
     ['', ['Bank', 'Mail', 'Shop']],
     ['  ', ['Bank', 'Mail', 'Shop']],

@@ -1,6 +1,12 @@
 import { itemUris, normaliseItem } from '../items';
 import type { OutboxEntry } from '../sync';
-import { SHARED_UNIT, type DecryptedFolder, type DecryptedItem, type DecryptedVault, type VaultView } from './view';
+import {
+  SHARED_UNIT,
+  type DecryptedFolder,
+  type DecryptedItem,
+  type DecryptedVault,
+  type VaultView,
+} from './view';
 
 /** The last queued change of each item. */
 export type PendingChanges = ReadonlyMap<string, OutboxEntry>;
@@ -10,23 +16,37 @@ export function pendingChanges(entries: readonly OutboxEntry[]): Map<string, Out
 }
 
 /** The unit a folder opens and closes with. */
-export const unitOfFolder = (folder: Pick<DecryptedFolder, 'vaultId'>): string => folder.vaultId ?? SHARED_UNIT;
+export const unitOfFolder = (folder: Pick<DecryptedFolder, 'vaultId'>): string =>
+  folder.vaultId ?? SHARED_UNIT;
 
 /**
  * The view's items with the outbox's changes laid over them: deleted ones left
  * out, changed ones shown with their queued value and marked pending.
  */
-export function mergeItems(view: VaultView, pending: PendingChanges, isUnitOpen: (unitId: string) => boolean): DecryptedItem[] {
-  const folderOpen = new Set(view.folders.filter((folder) => isUnitOpen(unitOfFolder(folder))).map((folder) => folder.id));
+export function mergeItems(
+  view: VaultView,
+  pending: PendingChanges,
+  isUnitOpen: (unitId: string) => boolean,
+): DecryptedItem[] {
+  const folderOpen = new Set(
+    view.folders.filter((folder) => isUnitOpen(unitOfFolder(folder))).map((folder) => folder.id),
+  );
   const merged = new Map<string, DecryptedItem>();
   const cachedById = new Map(view.items.map((item) => [item.id, item]));
   for (const item of view.items) {
-    if (pending.get(item.id)?.op !== 'delete' && folderOpen.has(item.folderId)) merged.set(item.id, item);
+    if (pending.get(item.id)?.op !== 'delete' && folderOpen.has(item.folderId))
+      merged.set(item.id, item);
   }
   for (const [id, entry] of pending) {
     if (entry.op !== 'put' || !folderOpen.has(entry.folderId)) continue;
     const cached = cachedById.get(id);
-    merged.set(id, { id, folderId: entry.folderId, version: cached?.version ?? 0, value: normaliseItem(entry.value), pending: true });
+    merged.set(id, {
+      id,
+      folderId: entry.folderId,
+      version: cached?.version ?? 0,
+      value: normaliseItem(entry.value),
+      pending: true,
+    });
   }
   return [...merged.values()];
 }
@@ -37,7 +57,11 @@ const haystacks = new WeakMap<DecryptedItem, string>();
 function haystackOf(item: DecryptedItem): string {
   let text = haystacks.get(item);
   if (text === undefined) {
-    const parts = [item.value.title, item.value.fields.username ?? '', ...itemUris(item.value).map((entry) => entry.uri)];
+    const parts = [
+      item.value.title,
+      item.value.fields.username ?? '',
+      ...itemUris(item.value).map((entry) => entry.uri),
+    ];
     text = parts.join('\u0000').toLowerCase();
     haystacks.set(item, text);
   }
@@ -52,7 +76,10 @@ export function filterItems<T extends DecryptedItem>(items: readonly T[], text: 
 }
 
 /** True for a folder that came by a share or lies in a shared vault; false for other and unknown folders. */
-export function isSharedFolder({ folders, vaults }: { folders: readonly DecryptedFolder[]; vaults: readonly DecryptedVault[] }, folderId: string): boolean {
+export function isSharedFolder(
+  { folders, vaults }: { folders: readonly DecryptedFolder[]; vaults: readonly DecryptedVault[] },
+  folderId: string,
+): boolean {
   const folder = folders.find((candidate) => candidate.id === folderId);
   if (!folder) return false;
   if (folder.via === 'share') return true;

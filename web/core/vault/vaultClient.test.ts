@@ -1,7 +1,15 @@
 import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../api';
 import { memoryStore } from '../cache';
-import { AD_LABELS, decryptJson, encryptJson, newBoxKeyPair, randomKey, type BoxKeyPair, type Bytes } from '../crypto';
+import {
+  AD_LABELS,
+  decryptJson,
+  encryptJson,
+  newBoxKeyPair,
+  randomKey,
+  type BoxKeyPair,
+  type Bytes,
+} from '../crypto';
 import { fastKdf, weak } from '../crypto/testing';
 import { normaliseItem } from '../items';
 import { fakeVaultService } from '../sync/testing';
@@ -15,9 +23,20 @@ beforeAll(async () => {
 });
 
 const login = (title: string, username = 'ann', uri?: string) =>
-  normaliseItem({ v: 2, type: 'login', title, fields: { username }, uris: uri ? [{ uri, match: 'domain' }] : [] });
-const failureOf = (promise: Promise<unknown>) => promise.then(() => 'no failure', (error: unknown) => error);
-const titles = (items: readonly { value: { title: string } }[]) => items.map((item) => item.value.title);
+  normaliseItem({
+    v: 2,
+    type: 'login',
+    title,
+    fields: { username },
+    uris: uri ? [{ uri, match: 'domain' }] : [],
+  });
+const failureOf = (promise: Promise<unknown>) =>
+  promise.then(
+    () => 'no failure',
+    (error: unknown) => error,
+  );
+const titles = (items: readonly { value: { title: string } }[]) =>
+  items.map((item) => item.value.title);
 
 /**
  * An account with a personal vault "Home" (folders "Passwords" and "Cards"),
@@ -33,15 +52,33 @@ async function account() {
   const workFolder = await service.addFolder(work, 'work-folder', 'work', 'Team');
   const family = await service.addSharedFolder(keyPair.publicKey, 'family', 'Family', 'read');
   await service.addSharedFolder(keyPair.publicKey, 'logins', 'Logins', 'fill');
-  await service.addItem(passwords, 'bank', 'passwords', login('Bank', 'ann', 'https://bank.example'));
-  await service.addItem(passwords, 'mail', 'passwords', login('Mail', 'ann.b', 'https://mail.example'));
+  await service.addItem(
+    passwords,
+    'bank',
+    'passwords',
+    login('Bank', 'ann', 'https://bank.example'),
+  );
+  await service.addItem(
+    passwords,
+    'mail',
+    'passwords',
+    login('Mail', 'ann.b', 'https://mail.example'),
+  );
   await service.addItem(workFolder, 'wiki', 'work-folder', login('Wiki'));
   await service.addItem(family, 'tv', 'family', login('TV', 'family', 'https://bank.example/tv'));
-  service.items.set('broken', { id: 'broken', folderId: 'passwords', version: 1, ciphertext: 'v1.AAAA.AAAA' });
+  service.items.set('broken', {
+    id: 'broken',
+    folderId: 'passwords',
+    version: 1,
+    ciphertext: 'v1.AAAA.AAAA',
+  });
   return { service, keys: { home, passwords, work, family } };
 }
 
-async function clientOf(service: ReturnType<typeof fakeVaultService>, options: Partial<VaultClientOptions> = {}) {
+async function clientOf(
+  service: ReturnType<typeof fakeVaultService>,
+  options: Partial<VaultClientOptions> = {},
+) {
   let time = Date.UTC(2030, 2, 5, 12);
   let ids = 0;
   const onChange = vi.fn();
@@ -93,7 +130,9 @@ describe('the decrypted view', () => {
       ['home', 'Home', false],
       ['work', 'Work', true],
     ]);
-    expect(client.folders.map(({ id, name, kind, access, via }) => [id, name, kind, access, via])).toEqual([
+    expect(
+      client.folders.map(({ id, name, kind, access, via }) => [id, name, kind, access, via]),
+    ).toEqual([
       ['cards', 'Cards', 'folder', 'write', 'vault'],
       ['passwords', 'Passwords', 'list', 'write', 'vault'],
     ]);
@@ -108,7 +147,11 @@ describe('the decrypted view', () => {
     const { client } = await syncedClient();
     await client.openUnit('work', { vmk });
     await client.openUnit('shared', { vmk });
-    expect(client.folders.filter((folder) => folder.via === 'share').map(({ id, name, access, sharedBy }) => [id, name, access, sharedBy])).toEqual([
+    expect(
+      client.folders
+        .filter((folder) => folder.via === 'share')
+        .map(({ id, name, access, sharedBy }) => [id, name, access, sharedBy]),
+    ).toEqual([
       ['family', 'Family', 'read', 'bo@example.com'],
       ['logins', 'Logins', 'fill', 'bo@example.com'],
     ]);
@@ -130,7 +173,9 @@ describe('the decrypted view', () => {
   it('matches a page best first and leaves unreadable items out', async () => {
     const { client } = await syncedClient();
     await client.openUnit('shared', { vmk });
-    expect(client.matchTiers('https://bank.example/login').map(({ it, tier }) => [it.value.title, tier])).toEqual([
+    expect(
+      client.matchTiers('https://bank.example/login').map(({ it, tier }) => [it.value.title, tier]),
+    ).toEqual([
       ['Bank', 'host'],
       ['TV', 'host'],
     ]);
@@ -169,20 +214,37 @@ describe('changes', () => {
       throw new ApiError(0, 'offline');
     });
     await client.save({ id: 'bank', value: login('Bank', 'new') });
-    const id = await client.save({ folderId: 'cards', value: { v: 2, type: 'card', title: 'Visa' } });
+    const id = await client.save({
+      folderId: 'cards',
+      value: { v: 2, type: 'card', title: 'Visa' },
+    });
     expect(id).toBe('new-1');
     expect(client.pendingCount).toBe(2);
-    expect(client.item('bank')).toMatchObject({ version: 1, pending: true, value: { fields: { username: 'new' }, updatedAt: '2030-03-05T12:00:00.000Z' } });
+    expect(client.item('bank')).toMatchObject({
+      version: 1,
+      pending: true,
+      value: { fields: { username: 'new' }, updatedAt: '2030-03-05T12:00:00.000Z' },
+    });
     expect(client.item('new-1')).toMatchObject({ folderId: 'cards', version: 0, pending: true });
     expect(onChange).toHaveBeenCalled();
 
     service.intercept(undefined);
-    await expect(client.sync()).resolves.toEqual({ online: true, sent: 2, conflicts: [], failed: [] });
+    await expect(client.sync()).resolves.toEqual({
+      online: true,
+      sent: 2,
+      conflicts: [],
+      failed: [],
+    });
     expect(onFlush).toHaveBeenCalledWith({ sent: 2, conflicts: [], failed: [] });
     expect(client.pendingCount).toBe(0);
-    expect(client.item('bank')).toMatchObject({ version: 2, value: { fields: { username: 'new' } } });
+    expect(client.item('bank')).toMatchObject({
+      version: 2,
+      value: { fields: { username: 'new' } },
+    });
     expect(client.item('bank')!.pending).toBeUndefined();
-    await expect(decryptJson(keys.passwords, 'bank', service.items.get('bank')!.ciphertext)).resolves.toMatchObject({ fields: { username: 'new' } });
+    await expect(
+      decryptJson(keys.passwords, 'bank', service.items.get('bank')!.ciphertext),
+    ).resolves.toMatchObject({ fields: { username: 'new' } });
   });
 
   it('removes an item from the view at once and from the service', async () => {
@@ -198,14 +260,26 @@ describe('changes', () => {
     ['into a read-only shared folder', { folderId: 'family', value: login('X') }, 403, 'read_only'],
     ['into an unknown folder', { folderId: 'nowhere', value: login('X') }, 404, 'not_found'],
     ['of an item saved by a newer app', { id: 'newer', value: login('X') }, 409, 'newer_item'],
-    ['of a value from a newer app', { folderId: 'passwords', value: { v: 3, title: 'X' } }, 409, 'newer_item'],
+    [
+      'of a value from a newer app',
+      { folderId: 'passwords', value: { v: 3, title: 'X' } },
+      409,
+      'newer_item',
+    ],
   ])('refuses a save %s and queues nothing', async (_, change, status, code) => {
     const { client, service, keys } = await syncedClient();
-    await service.addItem(keys.passwords, 'newer', 'passwords', { v: 3, type: 'login', title: 'Future' });
+    await service.addItem(keys.passwords, 'newer', 'passwords', {
+      v: 3,
+      type: 'login',
+      title: 'Future',
+    });
     await client.openUnit('shared', { vmk });
     await client.sync();
     await expect(failureOf(client.save(change))).resolves.toMatchObject({ status, code });
-    await expect(failureOf(client.remove('tv'))).resolves.toMatchObject({ status: 403, code: 'read_only' });
+    await expect(failureOf(client.remove('tv'))).resolves.toMatchObject({
+      status: 403,
+      code: 'read_only',
+    });
     expect(client.pendingCount).toBe(0);
   });
 
@@ -214,7 +288,11 @@ describe('changes', () => {
     await client.openUnit('shared', { vmk });
     await client.save({ folderId: 'logins', value: login('Shop') });
     await client.sync();
-    expect(onFlush).toHaveBeenCalledWith({ sent: 0, conflicts: [], failed: [{ itemId: 'new-1', code: 'read_only' }] });
+    expect(onFlush).toHaveBeenCalledWith({
+      sent: 0,
+      conflicts: [],
+      failed: [{ itemId: 'new-1', code: 'read_only' }],
+    });
   });
 
   it('runs one synchronisation with two passes for two calls made together', async () => {
@@ -253,12 +331,32 @@ describe('vaults with a vault password', () => {
 
   it('stays closed at unlock and asks for its password without counting', async () => {
     const { client } = await lockedAccount();
-    expect(client.units.find((unit) => unit.id === 'safe')).toMatchObject({ closed: true, locked: true, name: 'Safe' });
-    await expect(client.openUnit('safe', { vmk })).resolves.toEqual({ ok: false, needsVaultPassword: true, wrong: 0, lockAll: false });
-    await expect(client.openUnit('safe', { password: 'wrong' })).resolves.toEqual({ ok: false, wrong: 1, lockAll: false });
-    await expect(client.openUnit('safe', { password: 'open sesame' })).resolves.toEqual({ ok: true, wrong: 0, lockAll: false });
+    expect(client.units.find((unit) => unit.id === 'safe')).toMatchObject({
+      closed: true,
+      locked: true,
+      name: 'Safe',
+    });
+    await expect(client.openUnit('safe', { vmk })).resolves.toEqual({
+      ok: false,
+      needsVaultPassword: true,
+      wrong: 0,
+      lockAll: false,
+    });
+    await expect(client.openUnit('safe', { password: 'wrong' })).resolves.toEqual({
+      ok: false,
+      wrong: 1,
+      lockAll: false,
+    });
+    await expect(client.openUnit('safe', { password: 'open sesame' })).resolves.toEqual({
+      ok: true,
+      wrong: 0,
+      lockAll: false,
+    });
     expect(client.vaultKey('safe')).toBeInstanceOf(Uint8Array);
-    expect(client.vaults.find((vault) => vault.id === 'safe')).toMatchObject({ name: 'Safe', locked: true });
+    expect(client.vaults.find((vault) => vault.id === 'safe')).toMatchObject({
+      name: 'Safe',
+      locked: true,
+    });
     await client.closeUnit('safe');
     expect(client.vaultKey('safe')).toBeUndefined();
   });
@@ -287,7 +385,8 @@ describe('unit locks of the client', () => {
     const { client, onAllClosed } = await syncedClient();
     const wrongKey = await randomKey();
     const answers = [];
-    for (let attempt = 0; attempt < 5; attempt++) answers.push(await client.openUnit('work', { vmk: wrongKey }));
+    for (let attempt = 0; attempt < 5; attempt++)
+      answers.push(await client.openUnit('work', { vmk: wrongKey }));
     expect(answers.map((answer) => [answer.wrong, answer.lockAll])).toEqual([
       [1, false],
       [2, false],
@@ -304,7 +403,9 @@ describe('unit locks of the client', () => {
   });
 
   it('closes units whose lock time ran out and restores from a snapshot', async () => {
-    const { client, service, onAllClosed, advanceMinutes } = await syncedClient({ lockMinutes: 10 });
+    const { client, service, onAllClosed, advanceMinutes } = await syncedClient({
+      lockMinutes: 10,
+    });
     advanceMinutes(10);
     await expect(client.lockTick()).resolves.toEqual({ closed: ['home'], allClosed: true });
     await nextTurn();
@@ -317,7 +418,9 @@ describe('unit locks of the client', () => {
     const snapshot = client.locks.snapshot();
     const restored = await clientOf(service, { restore: snapshot, store: memoryStore() });
     await restored.client.sync();
-    expect(restored.client.units.filter((unit) => !unit.closed).map((unit) => unit.id)).toEqual(['work']);
+    expect(restored.client.units.filter((unit) => !unit.closed).map((unit) => unit.id)).toEqual([
+      'work',
+    ]);
   });
 
   it('opens every unit without a vault password in always-open mode', async () => {
@@ -343,7 +446,12 @@ describe('folders', () => {
     ['a name of 201 characters', { vaultId: 'home', name: 'x'.repeat(201) }, 400, 'bad_request'],
     ['a shared folder as parent', { name: 'Sub', parentId: 'family' }, 404, 'not_found'],
     ['a closed vault', { vaultId: 'work', name: 'New' }, 404, 'not_found'],
-    ['a shared vault the account does not own', { vaultId: 'work', name: 'New', open: true }, 403, 'read_only'],
+    [
+      'a shared vault the account does not own',
+      { vaultId: 'work', name: 'New', open: true },
+      403,
+      'read_only',
+    ],
   ])('refuses a folder in %s', async (_, { open, ...folder }, status, code) => {
     const { client } = await syncedClient();
     await client.openUnit('shared', { vmk });
@@ -353,9 +461,15 @@ describe('folders', () => {
 
   it('makes a folder, under a parent too, and deletes it', async () => {
     const { client, service } = await syncedClient();
-    await expect(client.createFolder({ vaultId: 'home', name: ' Travel ', kind: 'folder' })).resolves.toBe('new-1');
+    await expect(
+      client.createFolder({ vaultId: 'home', name: ' Travel ', kind: 'folder' }),
+    ).resolves.toBe('new-1');
     await client.createFolder({ name: 'Visas', parentId: 'new-1' });
-    expect(client.folders.filter((folder) => folder.id.startsWith('new-')).map(({ name, kind, parentId }) => [name, kind, parentId])).toEqual([
+    expect(
+      client.folders
+        .filter((folder) => folder.id.startsWith('new-'))
+        .map(({ name, kind, parentId }) => [name, kind, parentId]),
+    ).toEqual([
       ['Travel', 'folder', null],
       ['Visas', 'list', 'new-1'],
     ]);
@@ -370,7 +484,10 @@ describe('folders', () => {
     const vault = client.vaults.find((candidate) => candidate.name === 'Authenticator');
     expect(vault).toMatchObject({ id: 'new-1', kind: 'personal', role: 'owner' });
     expect(vault!.key).toBeInstanceOf(Uint8Array);
-    expect(client.folders.find((folder) => folder.id === listId)).toMatchObject({ name: 'Authenticator', parentId: null });
+    expect(client.folders.find((folder) => folder.id === listId)).toMatchObject({
+      name: 'Authenticator',
+      parentId: null,
+    });
     const posts = service.log.filter((line) => line.startsWith('POST')).length;
     await expect(client.ensureBaseList('Authenticator')).resolves.toBe(listId);
     expect(service.log.filter((line) => line.startsWith('POST'))).toHaveLength(posts);
@@ -379,18 +496,24 @@ describe('folders', () => {
   it('never makes a second vault of the name of a closed one', async () => {
     const { client } = await syncedClient();
     await client.closeUnit('home');
-    await expect(failureOf(client.ensureBaseList('Home'))).resolves.toMatchObject({ status: 423, code: 'vault_closed' });
+    await expect(failureOf(client.ensureBaseList('Home'))).resolves.toMatchObject({
+      status: 423,
+      code: 'vault_closed',
+    });
     expect(client.vaults.filter((vault) => vault.name === 'Home')).toHaveLength(1);
   });
 });
 
 describe('preferences of the client', () => {
   const sealed = (prefs: unknown) => encryptJson(vmk, AD_LABELS.preferences, prefs);
-  const stored = async (service: ReturnType<typeof fakeVaultService>) => decryptJson(vmk, AD_LABELS.preferences, service.sealedPrefs!);
+  const stored = async (service: ReturnType<typeof fakeVaultService>) =>
+    decryptJson(vmk, AD_LABELS.preferences, service.sealedPrefs!);
 
   it('reads them at the first run and when the service says they changed', async () => {
     const { service } = await account();
-    service.setSealedPrefs(await sealed({ v: 1, units: { work: { lockMinutes: 5, openOnUnlock: true } } }));
+    service.setSealedPrefs(
+      await sealed({ v: 1, units: { work: { lockMinutes: 5, openOnUnlock: true } } }),
+    );
     const { client } = await clientOf(service);
     await client.sync();
     expect(client.locks.settingsFor('work')).toEqual({ lockMinutes: 5, openOnUnlock: true });
@@ -403,12 +526,22 @@ describe('preferences of the client', () => {
     const { service } = await account();
     const other = { lockMinutes: 30, openOnUnlock: true };
     service.setSealedPrefs(await sealed({ v: 1, units: { gone: other, work: other } }));
-    const { client } = await clientOf(service, { prefs: { v: 1, units: { gone: other, work: other } } });
-    await client.savePrefs({ v: 1, units: { ...client.locks.prefs.units, home: { lockMinutes: 20, openOnUnlock: true } } });
-    await expect(stored(service)).resolves.toMatchObject({ units: { gone: other, work: other, home: { lockMinutes: 20 } } });
+    const { client } = await clientOf(service, {
+      prefs: { v: 1, units: { gone: other, work: other } },
+    });
+    await client.savePrefs({
+      v: 1,
+      units: { ...client.locks.prefs.units, home: { lockMinutes: 20, openOnUnlock: true } },
+    });
+    await expect(stored(service)).resolves.toMatchObject({
+      units: { gone: other, work: other, home: { lockMinutes: 20 } },
+    });
     await client.sync();
     await client.savePrefs({ v: 1, units: client.locks.prefs.units });
-    await expect(stored(service)).resolves.toEqual({ v: 1, units: { work: other, home: { lockMinutes: 20, openOnUnlock: true } } });
+    await expect(stored(service)).resolves.toEqual({
+      v: 1,
+      units: { work: other, home: { lockMinutes: 20, openOnUnlock: true } },
+    });
   });
 
   it('keeps the fill choices and pictures on the service when saving lock settings', async () => {
@@ -416,17 +549,30 @@ describe('preferences of the client', () => {
     const fill = { 'bank.example': { id: 'bank', auto: true, t: 5 } };
     service.setSealedPrefs(await sealed({ v: 1, units: {}, fill, art: { home: 'vault-03-gold' } }));
     await client.savePrefs({ v: 1, units: { home: { lockMinutes: 9, openOnUnlock: true } } });
-    await expect(stored(service)).resolves.toEqual({ v: 1, units: { home: { lockMinutes: 9, openOnUnlock: true } }, fill, art: { home: 'vault-03-gold' } });
+    await expect(stored(service)).resolves.toEqual({
+      v: 1,
+      units: { home: { lockMinutes: 9, openOnUnlock: true } },
+      fill,
+      art: { home: 'vault-03-gold' },
+    });
   });
 
   it('sets a unit picture, and never over unreadable preferences', async () => {
     const { service, client } = await syncedClient();
     await client.setVaultArt('home', 'vault-05-ruby');
-    await expect(stored(service)).resolves.toEqual({ v: 1, units: {}, art: { home: 'vault-05-ruby' } });
+    await expect(stored(service)).resolves.toEqual({
+      v: 1,
+      units: {},
+      art: { home: 'vault-05-ruby' },
+    });
     await client.setVaultArt('home');
     await expect(stored(service)).resolves.toEqual({ v: 1, units: {} });
-    service.setSealedPrefs(await encryptJson(await randomKey(), AD_LABELS.preferences, { v: 1, units: {} }));
-    await expect(failureOf(client.setVaultArt('home', 'vault-05-ruby'))).resolves.toMatchObject({ code: 'prefs_unreadable' });
+    service.setSealedPrefs(
+      await encryptJson(await randomKey(), AD_LABELS.preferences, { v: 1, units: {} }),
+    );
+    await expect(failureOf(client.setVaultArt('home', 'vault-05-ruby'))).resolves.toMatchObject({
+      code: 'prefs_unreadable',
+    });
   });
 });
 

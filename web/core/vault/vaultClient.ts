@@ -12,10 +12,31 @@ import {
 } from '../crypto';
 import { isCurrentItem, isNewerItem, normaliseItem } from '../items';
 import { createUnitLocks, type LockSnapshot, type OpenAnswer, type UnitProof } from '../locks';
-import { defaultLockMinutes, fetchPrefs, isUnreadablePrefs, storePrefs, type Prefs } from '../prefs';
-import { enqueueOutbox, flushOutbox, readOutbox, syncOnce, type FlushResult, type FolderKey, type FolderRecord, type VaultRecord } from '../sync';
+import {
+  defaultLockMinutes,
+  fetchPrefs,
+  isUnreadablePrefs,
+  storePrefs,
+  type Prefs,
+} from '../prefs';
+import {
+  enqueueOutbox,
+  flushOutbox,
+  readOutbox,
+  syncOnce,
+  type FlushResult,
+  type FolderKey,
+  type FolderRecord,
+  type VaultRecord,
+} from '../sync';
 import { rankMatches, type RankedMatch } from '../urls';
-import { filterItems, mergeItems, pendingChanges, unitOfFolder, type PendingChanges } from './itemList';
+import {
+  filterItems,
+  mergeItems,
+  pendingChanges,
+  unitOfFolder,
+  type PendingChanges,
+} from './itemList';
 import {
   SHARED_UNIT,
   decryptRecords,
@@ -97,10 +118,21 @@ const isOffline = (error: unknown): boolean => error instanceof ApiError && erro
  * locks and the sealed preferences. Creating it does not synchronise.
  */
 export async function createVaultClient(options: VaultClientOptions) {
-  const { http, store, vmk, keyPair, onChange, onFlush, onAllClosed, restore, scope, kdfOptions } = options;
-  const { newId = () => crypto.randomUUID(), now = Date.now, vaultKeys = new Map<string, Bytes>(), alwaysOpen = false } = options;
+  const { http, store, vmk, keyPair, onChange, onFlush, onAllClosed, restore, scope, kdfOptions } =
+    options;
+  const {
+    newId = () => crypto.randomUUID(),
+    now = Date.now,
+    vaultKeys = new Map<string, Bytes>(),
+    alwaysOpen = false,
+  } = options;
   const cache = await openCache(store, vmk);
-  const locks = createUnitLocks({ vmk, now, defaultMinutes: options.lockMinutes ?? defaultLockMinutes, always: alwaysOpen });
+  const locks = createUnitLocks({
+    vmk,
+    now,
+    defaultMinutes: options.lockMinutes ?? defaultLockMinutes,
+    always: alwaysOpen,
+  });
   locks.setPrefs(options.prefs ?? (await cache.get(cacheKeys.prefs)));
   const keys = { vmk, keyPair, vaultKeys };
   const memo: ItemMemo = new Map();
@@ -116,7 +148,10 @@ export async function createVaultClient(options: VaultClientOptions) {
   let online = true;
 
   const inScope = (unit: Unit, name: string): boolean =>
-    !scope || unit.id === SHARED_UNIT || (unit.kind === 'personal' && (name === scope.vaultName || (scope.alsoVaults ?? []).includes(name)));
+    !scope ||
+    unit.id === SHARED_UNIT ||
+    (unit.kind === 'personal' &&
+      (name === scope.vaultName || (scope.alsoVaults ?? []).includes(name)));
 
   async function buildNow(): Promise<void> {
     const records = await loadRecords(cache);
@@ -128,7 +163,8 @@ export async function createVaultClient(options: VaultClientOptions) {
       scoped.map(({ closed: _closed, ...unit }) => unit),
       firstBuild ? { initial: true, ...(restore ? { restore } : {}) } : {},
     );
-    for (const unit of scoped) if (unit.locked && locks.isOpen(unit.id) && !vaultKeys.has(unit.id)) locks.close(unit.id);
+    for (const unit of scoped)
+      if (unit.locked && locks.isOpen(unit.id) && !vaultKeys.has(unit.id)) locks.close(unit.id);
     for (const id of [...vaultKeys.keys()]) if (!locks.isOpen(id)) vaultKeys.delete(id);
     if (scoped.length > 0) firstBuild = false;
 
@@ -143,7 +179,11 @@ export async function createVaultClient(options: VaultClientOptions) {
     const shownIds = new Set(next.items.map((item) => item.id));
     for (const id of memo.keys()) if (!shownIds.has(id)) memo.delete(id);
     view = { ...next, vaults: next.vaults.filter((vault) => scopedIds.has(vault.id)) };
-    units = scoped.map((unit) => ({ ...unit, closed: !openIds.has(unit.id), name: names.get(unit.id) ?? '' }));
+    units = scoped.map((unit) => ({
+      ...unit,
+      closed: !openIds.has(unit.id),
+      name: names.get(unit.id) ?? '',
+    }));
     merged = undefined;
   }
 
@@ -161,7 +201,8 @@ export async function createVaultClient(options: VaultClientOptions) {
   };
 
   const items = (): DecryptedItem[] => (merged ??= mergeItems(view, pending, locks.isOpen));
-  const folderById = (id: string | undefined): DecryptedFolder | undefined => view.folders.find((folder) => folder.id === id);
+  const folderById = (id: string | undefined): DecryptedFolder | undefined =>
+    view.folders.find((folder) => folder.id === id);
   const touchFolder = (folderId: string): void => {
     const folder = folderById(folderId);
     if (folder) locks.touch(unitOfFolder(folder));
@@ -182,7 +223,9 @@ export async function createVaultClient(options: VaultClientOptions) {
   async function getFolder(folderId: string): Promise<FolderKey | undefined> {
     const shown = folderById(folderId);
     if (shown?.key) return shown;
-    const everything = await decryptRecords(await loadRecords(cache, { items: false }), keys, { items: false });
+    const everything = await decryptRecords(await loadRecords(cache, { items: false }), keys, {
+      items: false,
+    });
     const found = everything.folders.find((folder) => folder.id === folderId && folder.key);
     if (found) return found;
     const record = await cache.get<FolderRecord>(cachePrefixes.folder + folderId);
@@ -274,13 +317,19 @@ export async function createVaultClient(options: VaultClientOptions) {
     changed();
   }
 
-  async function createFolder({ vaultId, name, parentId, kind = 'list' }: NewFolder): Promise<string> {
+  async function createFolder({
+    vaultId,
+    name,
+    parentId,
+    kind = 'list',
+  }: NewFolder): Promise<string> {
     const trimmed = name.trim();
     if (trimmed === '' || trimmed.length > MAX_FOLDER_NAME) throw new ApiError(400, 'bad_request');
     let targetVaultId = vaultId;
     if (parentId !== undefined) {
       const parent = folderById(parentId);
-      if (!parent || parent.via !== 'vault' || parent.error || !parent.key) throw new ApiError(404, 'not_found');
+      if (!parent || parent.via !== 'vault' || parent.error || !parent.key)
+        throw new ApiError(404, 'not_found');
       targetVaultId = parent.vaultId!;
     }
     const vault = view.vaults.find((candidate) => candidate.id === targetVaultId);
@@ -288,7 +337,12 @@ export async function createVaultClient(options: VaultClientOptions) {
     if (vault.kind !== 'personal' && vault.role !== 'owner') throw new ApiError(403, 'read_only');
     locks.touch(vault.id);
     const id = newId();
-    const { wrappedFolderKey, encryptedName } = await newFolderKey(vault.key, id, trimmed, kind === 'folder' ? 'folder' : 'list');
+    const { wrappedFolderKey, encryptedName } = await newFolderKey(
+      vault.key,
+      id,
+      trimmed,
+      kind === 'folder' ? 'folder' : 'list',
+    );
     await http.post(`/api/vaults/${encodeURIComponent(vault.id)}/folders`, {
       id,
       wrappedFolderKey,
@@ -301,7 +355,9 @@ export async function createVaultClient(options: VaultClientOptions) {
   }
 
   const readablePersonal = (name: string): DecryptedVault | undefined =>
-    view.vaults.find((vault) => vault.kind === 'personal' && vault.name === name && vault.key && !vault.error);
+    view.vaults.find(
+      (vault) => vault.kind === 'personal' && vault.name === name && vault.key && !vault.error,
+    );
 
   /** Stores the record; missing fill choices and pictures are taken from the service's current ones. */
   async function savePrefs(prefs: Pick<Prefs, 'v' | 'units'> & Partial<Prefs>): Promise<Prefs> {
@@ -316,7 +372,12 @@ export async function createVaultClient(options: VaultClientOptions) {
     }
     // Settings are dropped for units that are gone only when every unit is known: after a synchronisation, whatever the scope.
     const synced = (await cache.get(cacheKeys.cursor)) !== undefined;
-    const stored = await storePrefs(http, vmk, { ...prefs, fill: prefs.fill ?? maps.fill, art: prefs.art ?? maps.art }, synced ? allUnitIds : undefined);
+    const stored = await storePrefs(
+      http,
+      vmk,
+      { ...prefs, fill: prefs.fill ?? maps.fill, art: prefs.art ?? maps.art },
+      synced ? allUnitIds : undefined,
+    );
     locks.setPrefs(stored);
     await cache.put(cacheKeys.prefs, stored);
     changed();
@@ -373,13 +434,20 @@ export async function createVaultClient(options: VaultClientOptions) {
     savePrefs,
 
     async openUnit(id: string, proof: OpenUnitProof): Promise<OpenAnswer> {
-      const record = units.some((unit) => unit.id === id) ? await cache.get<VaultRecord>(cachePrefixes.vault + id) : undefined;
+      const record = units.some((unit) => unit.id === id)
+        ? await cache.get<VaultRecord>(cachePrefixes.vault + id)
+        : undefined;
       let checked: UnitProof = { ...(proof.vmk ? { vmk: proof.vmk } : {}) };
       if (record?.locked) {
         checked = {};
         if (typeof proof.password === 'string') {
           try {
-            const vaultKey = await unlockVaultKey(record.keyWrapped, record.lockKdf!, proof.password, kdfOptions);
+            const vaultKey = await unlockVaultKey(
+              record.keyWrapped,
+              record.lockKdf!,
+              proof.password,
+              kdfOptions,
+            );
             vaultKeys.set(id, vaultKey);
             checked = { vaultKey };
           } catch (error) {
@@ -415,7 +483,15 @@ export async function createVaultClient(options: VaultClientOptions) {
     },
 
     /** Queues a change of an item and starts a synchronisation; gives the item id. */
-    async save({ id, folderId, value }: { id?: string; folderId?: string; value: unknown }): Promise<string> {
+    async save({
+      id,
+      folderId,
+      value,
+    }: {
+      id?: string;
+      folderId?: string;
+      value: unknown;
+    }): Promise<string> {
       const itemId = id ?? newId();
       const shown = id === undefined ? undefined : items().find((item) => item.id === id);
       const folder = folderById(folderId ?? shown?.folderId);
@@ -423,13 +499,16 @@ export async function createVaultClient(options: VaultClientOptions) {
       if (!folder) throw new ApiError(404, 'not_found');
       if (folder.access === 'read') throw new ApiError(403, 'read_only');
       const normalised = normaliseItem(value);
-      if ((shown && isNewerItem(shown.value)) || isNewerItem(normalised)) throw new ApiError(409, 'newer_item');
+      if ((shown && isNewerItem(shown.value)) || isNewerItem(normalised))
+        throw new ApiError(409, 'newer_item');
       const base = view.items.find((item) => item.id === itemId);
       await enqueueOutbox(cache, {
         op: 'put',
         itemId,
         folderId: folder.id,
-        value: isCurrentItem(normalised) ? { ...normalised, updatedAt: new Date(now()).toISOString() } : normalised,
+        value: isCurrentItem(normalised)
+          ? { ...normalised, updatedAt: new Date(now()).toISOString() }
+          : normalised,
         baseVersion: base?.version ?? 0,
         ...(base && !base.error ? { baseValue: base.value } : {}),
       });
@@ -440,7 +519,8 @@ export async function createVaultClient(options: VaultClientOptions) {
     },
     /** Queues the deletion of an item and starts a synchronisation. */
     async remove(id: string): Promise<void> {
-      const shown = items().find((item) => item.id === id) ?? view.items.find((item) => item.id === id);
+      const shown =
+        items().find((item) => item.id === id) ?? view.items.find((item) => item.id === id);
       if (shown) {
         touchFolder(shown.folderId);
         if (folderById(shown.folderId)?.access === 'read') throw new ApiError(403, 'read_only');
@@ -471,19 +551,34 @@ export async function createVaultClient(options: VaultClientOptions) {
         vault = readablePersonal(name);
       }
       // A vault of that name that is closed or out of reach is never made a second time.
-      if (!vault && view.vaults.some((candidate) => candidate.kind === 'personal' && candidate.name === name)) {
+      if (
+        !vault &&
+        view.vaults.some((candidate) => candidate.kind === 'personal' && candidate.name === name)
+      ) {
         throw new ApiError(423, 'vault_closed');
       }
       if (!vault) {
         const id = newId();
         const { vaultKey, wrappedVaultKey } = await newVaultKey(vmk);
         const encryptedName = await encryptVaultName(vaultKey, id, name);
-        await http.post('/api/vaults', { id, kind: 'personal', encryptedName, keyWrapped: wrappedVaultKey });
+        await http.post('/api/vaults', {
+          id,
+          kind: 'personal',
+          encryptedName,
+          keyWrapped: wrappedVaultKey,
+        });
         await sync();
         vault = view.vaults.find((candidate) => candidate.id === id && candidate.key);
         if (!vault) throw new ApiError(409, 'not_ready');
       }
-      const top = view.folders.find((folder) => folder.vaultId === vault.id && folder.parentId === null && folder.name === name && folder.key && !folder.error);
+      const top = view.folders.find(
+        (folder) =>
+          folder.vaultId === vault.id &&
+          folder.parentId === null &&
+          folder.name === name &&
+          folder.key &&
+          !folder.error,
+      );
       return top?.id ?? createFolder({ vaultId: vault.id, name });
     },
 

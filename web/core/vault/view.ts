@@ -13,7 +13,13 @@ import {
 import { sameBytes } from '../crypto/encoding';
 import { normaliseItem, type ItemValue } from '../items';
 import type { LockUnit } from '../locks';
-import type { FolderAccess, FolderRecord, ItemRecord, SharedFolderRecord, VaultRecord } from '../sync';
+import type {
+  FolderAccess,
+  FolderRecord,
+  ItemRecord,
+  SharedFolderRecord,
+  VaultRecord,
+} from '../sync';
 
 /** The unit of everything other accounts share with this one. */
 export const SHARED_UNIT = 'shared';
@@ -86,10 +92,14 @@ export interface ViewKeys {
 /** Decrypted items by id, reused while their ciphertext and folder key stay the same. */
 export type ItemMemo = Map<string, { ciphertext: string; key: Bytes; item: DecryptedItem }>;
 
-const values = async <T>(cache: Cache, prefix: string): Promise<T[]> => (await cache.list<T>(prefix)).map(([, value]) => value);
+const values = async <T>(cache: Cache, prefix: string): Promise<T[]> =>
+  (await cache.list<T>(prefix)).map(([, value]) => value);
 
 /** The cached records; `items: false` leaves the items out. */
-export async function loadRecords(cache: Cache, { items = true }: { items?: boolean } = {}): Promise<CachedRecords> {
+export async function loadRecords(
+  cache: Cache,
+  { items = true }: { items?: boolean } = {},
+): Promise<CachedRecords> {
   return {
     vaults: await values<VaultRecord>(cache, cachePrefixes.vault),
     folders: await values<FolderRecord>(cache, cachePrefixes.folder),
@@ -98,17 +108,34 @@ export async function loadRecords(cache: Cache, { items = true }: { items?: bool
   };
 }
 
-async function openVault(record: VaultRecord, keys: ViewKeys, isOpen: (id: string) => boolean): Promise<DecryptedVault> {
+async function openVault(
+  record: VaultRecord,
+  keys: ViewKeys,
+  isOpen: (id: string) => boolean,
+): Promise<DecryptedVault> {
   const { id, kind, role, keyVersion } = record;
   const held = record.locked ? keys.vaultKeys.get(id) : undefined;
   const open = isOpen(id) && (!record.locked || held !== undefined);
-  const described = { id, kind, role, keyVersion, ...(record.locked ? { locked: true as const } : {}), ...(open ? {} : { closed: true as const }) };
+  const described = {
+    id,
+    kind,
+    role,
+    keyVersion,
+    ...(record.locked ? { locked: true as const } : {}),
+    ...(open ? {} : { closed: true as const }),
+  };
   try {
     if (record.locked) {
-      const name = held && open ? await decryptVaultName(held, id, record.encryptedName) : await decryptVaultName(keys.vmk, id, record.lockedName ?? '');
+      const name =
+        held && open
+          ? await decryptVaultName(held, id, record.encryptedName)
+          : await decryptVaultName(keys.vmk, id, record.lockedName ?? '');
       return { ...described, name, key: open ? held! : null };
     }
-    const key = kind === 'personal' ? await unwrapKey(record.keyWrapped, keys.vmk) : await openSealed(record.keyWrapped, keys.keyPair);
+    const key =
+      kind === 'personal'
+        ? await unwrapKey(record.keyWrapped, keys.vmk)
+        : await openSealed(record.keyWrapped, keys.keyPair);
     const name = await decryptVaultName(key, id, record.encryptedName);
     return { ...described, name, key: open ? key : null };
   } catch {
@@ -116,8 +143,18 @@ async function openVault(record: VaultRecord, keys: ViewKeys, isOpen: (id: strin
   }
 }
 
-async function openVaultFolder(record: FolderRecord, vault: DecryptedVault): Promise<DecryptedFolder> {
-  const described = { id: record.id, vaultId: vault.id, keyVersion: record.keyVersion, access: 'write' as const, via: 'vault' as const, parentId: record.parentId ?? null };
+async function openVaultFolder(
+  record: FolderRecord,
+  vault: DecryptedVault,
+): Promise<DecryptedFolder> {
+  const described = {
+    id: record.id,
+    vaultId: vault.id,
+    keyVersion: record.keyVersion,
+    access: 'write' as const,
+    via: 'vault' as const,
+    parentId: record.parentId ?? null,
+  };
   try {
     if (!vault.key) throw new Error('no vault key');
     const { folderKey, name, kind, keep } = await openFolderRecord(vault.key, record.id, record);
@@ -127,7 +164,10 @@ async function openVaultFolder(record: FolderRecord, vault: DecryptedVault): Pro
   }
 }
 
-async function openSharedFolder(record: SharedFolderRecord, keyPair: BoxKeyPair): Promise<DecryptedFolder> {
+async function openSharedFolder(
+  record: SharedFolderRecord,
+  keyPair: BoxKeyPair,
+): Promise<DecryptedFolder> {
   const described = {
     id: record.folderId,
     vaultId: null,
@@ -139,7 +179,10 @@ async function openSharedFolder(record: SharedFolderRecord, keyPair: BoxKeyPair)
   };
   try {
     const key = await openSealed(record.sealedFolderKey, keyPair);
-    const plain = (await decryptJson(key, record.folderId, record.encryptedName)) as Record<string, unknown> | null;
+    const plain = (await decryptJson(key, record.folderId, record.encryptedName)) as Record<
+      string,
+      unknown
+    > | null;
     const keep = plain?.keep;
     return {
       ...described,
@@ -153,16 +196,28 @@ async function openSharedFolder(record: SharedFolderRecord, keyPair: BoxKeyPair)
   }
 }
 
-async function openItem(record: ItemRecord, folder: DecryptedFolder, memo?: ItemMemo): Promise<DecryptedItem> {
+async function openItem(
+  record: ItemRecord,
+  folder: DecryptedFolder,
+  memo?: ItemMemo,
+): Promise<DecryptedItem> {
   const described = { id: record.id, folderId: record.folderId, version: record.version };
   if (!folder.key) return { ...described, value: normaliseItem({}), error: 'unreadable' };
   const known = memo?.get(record.id);
-  if (known && known.ciphertext === record.ciphertext && sameBytes(known.key, folder.key) && known.item.version === record.version) {
+  if (
+    known &&
+    known.ciphertext === record.ciphertext &&
+    sameBytes(known.key, folder.key) &&
+    known.item.version === record.version
+  ) {
     return known.item;
   }
   let item: DecryptedItem;
   try {
-    item = { ...described, value: normaliseItem(await decryptJson(folder.key, record.id, record.ciphertext)) };
+    item = {
+      ...described,
+      value: normaliseItem(await decryptJson(folder.key, record.id, record.ciphertext)),
+    };
   } catch {
     item = { ...described, value: normaliseItem({}), error: 'unreadable' };
   }
@@ -179,11 +234,21 @@ export interface DecryptOptions {
 }
 
 /** The units and the decrypted vaults, folders and items of the open units; failures mark records "unreadable". */
-export async function decryptRecords(records: CachedRecords, keys: ViewKeys, options: DecryptOptions = {}): Promise<VaultView> {
+export async function decryptRecords(
+  records: CachedRecords,
+  keys: ViewKeys,
+  options: DecryptOptions = {},
+): Promise<VaultView> {
   const { isOpen = () => true, items: withItems = true, memo } = options;
   const vaults: DecryptedVault[] = [];
   for (const record of records.vaults) vaults.push(await openVault(record, keys, isOpen));
-  const units: Unit[] = vaults.map(({ id, kind, role, locked, closed }) => ({ id, kind, role, closed: closed === true, ...(locked ? { locked } : {}) }));
+  const units: Unit[] = vaults.map(({ id, kind, role, locked, closed }) => ({
+    id,
+    kind,
+    role,
+    closed: closed === true,
+    ...(locked ? { locked } : {}),
+  }));
   const vaultById = new Map(vaults.map((vault) => [vault.id, vault]));
 
   const folders: DecryptedFolder[] = [];
@@ -194,10 +259,13 @@ export async function decryptRecords(records: CachedRecords, keys: ViewKeys, opt
   if (records.shared.length > 0) {
     const open = isOpen(SHARED_UNIT);
     units.push({ id: SHARED_UNIT, kind: 'group', role: 'member', closed: !open });
-    const fromVaults = new Set(records.folders.filter((folder) => vaultById.has(folder.vaultId)).map((folder) => folder.id));
+    const fromVaults = new Set(
+      records.folders.filter((folder) => vaultById.has(folder.vaultId)).map((folder) => folder.id),
+    );
     if (open) {
       for (const record of records.shared) {
-        if (!fromVaults.has(record.folderId)) folders.push(await openSharedFolder(record, keys.keyPair));
+        if (!fromVaults.has(record.folderId))
+          folders.push(await openSharedFolder(record, keys.keyPair));
       }
     }
   }
