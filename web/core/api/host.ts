@@ -23,5 +23,33 @@ interface Scope {
 /** The App's cookie-session client: through the host bridge when there is one, else the page's own fetch and origin. */
 export function appHttp(scope: Scope = globalThis): CookieClient {
   const host = scope.__tessalockHost;
-  return host ? createHttp({ base: host.origin, fetch: host.fetch }) : createHttp({ base: scope.location?.origin ?? '' });
+  return host
+    ? createHttp({ base: host.origin, fetch: host.fetch })
+    : createHttp({ base: scope.location?.origin ?? '' });
+}
+
+function bridge(scope: Scope): Partial<TessalockHost> {
+  return scope.__tessalockHost ?? {};
+}
+
+/** The service origin as users should see it: the bridge's, else the page's own. */
+export function hostOrigin(scope: Scope = globalThis): string {
+  return bridge(scope).origin ?? scope.location?.origin ?? '';
+}
+
+/** Fetch through the bridge when there is one, else the page's own fetch. */
+export function hostFetch(...args: Parameters<FetchLike>): ReturnType<FetchLike> {
+  const host = globalThis.__tessalockHost;
+  return host ? host.fetch(...args) : fetch(...args);
+}
+
+/** The base of service paths: the bridge's origin, else "" for the page's own origin. */
+export function apiBase(scope: Scope = globalThis): string {
+  return bridge(scope).origin ?? '';
+}
+
+/** The bridge's save, or nothing when pages run without the desktop program. */
+export function hostSave(scope: Scope = globalThis): TessalockHost['save'] | undefined {
+  const host = scope.__tessalockHost;
+  return host && ((name, type, bytes) => host.save(name, type, bytes));
 }

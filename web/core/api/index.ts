@@ -1,6 +1,6 @@
 export { ApiError } from './apiError';
 export { createApiClient, type ApiClientOptions, type Authenticator } from './apiClient';
 export { createHttp, type CookieClient } from './http';
-export { appHttp, type TessalockHost } from './host';
+export { apiBase, appHttp, hostFetch, hostOrigin, hostSave, type TessalockHost } from './host';
 export { createTokenAuth, type TokenAuth, type TokenAuthOptions, type TokenSet } from './tokenAuth';
 export type { FetchLike, ServiceClient } from './request';

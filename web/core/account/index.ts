@@ -1,0 +1,2 @@
+export { makeSession } from './makeSession';
+export type { AccountInfo, OpenedKeys, Session, SessionMe, SignInStep } from './types';
