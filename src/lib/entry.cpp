@@ -29,8 +29,6 @@ void make_standard_streams_safe() {
 
 }  // namespace
 
-std::string_view firefox_extension_id() { return TESSALOCK_FIREFOX_EXTENSION_ID; }
-
 bool is_host_argument(std::string_view argument) {
   return argument.starts_with(kChromiumOriginPrefix) || argument == firefox_extension_id();
 }

@@ -3,12 +3,9 @@
 
 #include <string_view>
 
+#include "settings/build_settings.h"
+
 namespace tessalock {
-
-inline constexpr std::string_view kChromiumOriginPrefix = "chrome-extension://";
-
-// The browser extension's Firefox add-on identifier, a build setting.
-std::string_view firefox_extension_id();
 
 // Whether a browser started this process as the extension's messaging host
 // with this argument.

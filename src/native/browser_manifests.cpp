@@ -12,10 +12,10 @@
 #include <glib.h>
 #include <nlohmann/json.hpp>
 
-#include "lib/entry.h"
 #include "native/bridge_path.h"
 #include "native/env_text.h"
 #include "native/stream_io.h"
+#include "settings/build_settings.h"
 
 namespace tessalock::native {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/entry.h"
 #include "native/browser_manifests.h"
+#include "settings/build_settings.h"
 #include "support.h"
 
 namespace tessalock::native {
