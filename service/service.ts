@@ -32,6 +32,7 @@ import { createVaultStore } from './vaults/vaultStore';
 import { tokenRoutes } from './tokens/routes';
 import { createTokens } from './tokens/tokens';
 import { tenantRoutes } from './tenants/routes';
+import { createTenants } from './tenants/tenants';
 
 export interface ServiceOptions {
   /** Path of the SQLite database file, or ":memory:". */
@@ -65,7 +66,7 @@ function routes(context: ServiceContext, realtime: Realtime): Route[] {
     ...syncRoutes(context, { auth, clock: vaults.clock }),
     ...prefsRoutes(context, { auth, clock: vaults.clock }),
     ...accountRoutes(context, { accounts, sessions, auth }),
-    ...deviceRoutes({ devices, tokens, auth, realtime }),
+    ...deviceRoutes({ devices, tokens, tenants: createTenants(context), auth, realtime }),
     ...tokenRoutes({ devices, tokens }),
     ...signKeyRoutes({ accounts, auth }),
     ...realtimeRoutes({ auth, devices, realtime }),
