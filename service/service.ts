@@ -5,6 +5,8 @@ import { createAccounts } from './accounts/accounts';
 import { accountRoutes } from './accounts/routes';
 import { signKeyRoutes } from './accounts/signKey';
 import { auditRoutes } from './audit/routes';
+import type { Brand } from './brand/brand';
+import { brandRoutes } from './brand/routes';
 import { clipRoutes } from './clips/routes';
 import { createAuth } from './auth/auth';
 import type { ServiceContext } from './context';
@@ -41,6 +43,8 @@ export interface ServiceOptions {
   port: number;
   /** The clock, in milliseconds since the epoch; tests move it. */
   now?: () => number;
+  /** The look the sign-in pages take; none by default. */
+  brand?: Brand;
 }
 
 export interface RunningService {
@@ -51,7 +55,7 @@ export interface RunningService {
 }
 
 /** Every route of the service; a new group of paths adds its routes here. */
-function routes(context: ServiceContext, realtime: Realtime): Route[] {
+function routes(context: ServiceContext, realtime: Realtime, options: ServiceOptions): Route[] {
   const accounts = createAccounts(context);
   const sessions = createSessions(context);
   const devices = createDevices(context);
@@ -74,20 +78,18 @@ function routes(context: ServiceContext, realtime: Realtime): Route[] {
     ...auditRoutes(context, { auth, devices }),
     ...phoneRoutes(context, { accounts, sessions, devices, tokens, auth }),
     ...tenantRoutes(context, { accounts, auth, realtime }),
+    ...brandRoutes(options.brand),
   ];
 }
 
 /** Opens the database and serves the API on 127.0.0.1 only. */
-export async function createService({
-  db: path,
-  port,
-  now = Date.now,
-}: ServiceOptions): Promise<RunningService> {
+export async function createService(options: ServiceOptions): Promise<RunningService> {
+  const { db: path, port, now = Date.now } = options;
   if (path !== ':memory:') mkdirSync(dirname(path), { recursive: true, mode: 0o700 });
   const db = openDatabase(path);
   const context: ServiceContext = { db, now, secrets: createSecrets(loadServiceKey(path)) };
   const realtime = createRealtime(context, createDevices(context));
-  const server = createHttpServer(routes(context, realtime));
+  const server = createHttpServer(routes(context, realtime, options));
   realtime.attach(server);
   try {
     await new Promise<void>((resolve, reject) => {
