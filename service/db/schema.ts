@@ -111,6 +111,11 @@ const migrations: readonly string[] = [
     sealed_pin TEXT NOT NULL
   );
   `,
+  `
+  ALTER TABLE accounts ADD COLUMN deletion_due_at INTEGER;
+  ALTER TABLE accounts ADD COLUMN phone_denials INTEGER NOT NULL DEFAULT 0;
+  ALTER TABLE accounts ADD COLUMN phone_denied_at INTEGER NOT NULL DEFAULT 0;
+  `,
 ];
 
 /** Opens (or creates) the database at `path`, ":memory:" for one that lives only in this process. */
