@@ -36,6 +36,7 @@ import { createVaultStore } from './vaults/vaultStore';
 import { tokenRoutes } from './tokens/routes';
 import { createTokens } from './tokens/tokens';
 import { tenantRoutes } from './tenants/routes';
+import { createTenants } from './tenants/tenants';
 
 export interface ServiceOptions {
   /** Path of the SQLite database file, or ":memory:". */
@@ -77,7 +78,7 @@ function routes(context: ServiceContext, realtime: Realtime): Route[] {
     ...passwordRoutes({ accounts, auth }),
     ...deletionRoutes(context, { accounts, auth, authenticator }),
     ...invitationRoutes(),
-    ...deviceRoutes({ devices, tokens, auth, realtime }),
+    ...deviceRoutes({ devices, tokens, tenants: createTenants(context), auth, realtime }),
     ...tokenRoutes({ devices, tokens }),
     ...signKeyRoutes({ accounts, auth }),
     ...realtimeRoutes({ auth, devices, realtime }),
