@@ -2,6 +2,10 @@ import { mkdirSync } from 'node:fs';
 import type { AddressInfo } from 'node:net';
 import { dirname } from 'node:path';
 import { createAccounts } from './accounts/accounts';
+import { createAuthenticator } from './accounts/authenticator';
+import { deletionRoutes } from './accounts/deletionRoutes';
+import { invitationRoutes } from './accounts/invitationRoutes';
+import { passwordRoutes } from './accounts/passwordRoutes';
 import { accountRoutes } from './accounts/routes';
 import { signKeyRoutes } from './accounts/signKey';
 import { auditRoutes } from './audit/routes';
@@ -60,7 +64,12 @@ function routes(context: ServiceContext, realtime: Realtime, options: ServiceOpt
   const sessions = createSessions(context);
   const devices = createDevices(context);
   const tokens = createTokens(context);
-  const auth = createAuth(sessions, tokens);
+  const auth = createAuth(
+    sessions,
+    tokens,
+    (accountId) => (accounts.byId(accountId)?.deletion_due_at ?? null) !== null,
+  );
+  const authenticator = createAuthenticator(context, accounts);
   const vaults = createVaultStore(context);
   return [
     ...vaultRoutes({ auth, store: vaults }),
@@ -69,7 +78,10 @@ function routes(context: ServiceContext, realtime: Realtime, options: ServiceOpt
     ...reminderRoutes({ auth, reminders: createReminders(context) }),
     ...syncRoutes(context, { auth, clock: vaults.clock }),
     ...prefsRoutes(context, { auth, clock: vaults.clock }),
-    ...accountRoutes(context, { accounts, sessions, auth }),
+    ...accountRoutes(context, { accounts, sessions, auth, authenticator }),
+    ...passwordRoutes({ accounts, auth }),
+    ...deletionRoutes(context, { accounts, auth, authenticator }),
+    ...invitationRoutes(),
     ...deviceRoutes({ devices, tokens, tenants: createTenants(context), auth, realtime }),
     ...tokenRoutes({ devices, tokens }),
     ...signKeyRoutes({ accounts, auth }),
