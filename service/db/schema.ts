@@ -213,6 +213,12 @@ const migrations: readonly string[] = [
     pending_at TEXT
   );
   `,
+  // Account deletion and the pause of phone requests after repeated denials.
+  `
+  ALTER TABLE accounts ADD COLUMN deletion_due_at INTEGER;
+  ALTER TABLE accounts ADD COLUMN phone_denials INTEGER NOT NULL DEFAULT 0;
+  ALTER TABLE accounts ADD COLUMN phone_denied_at INTEGER NOT NULL DEFAULT 0;
+  `,
 ];
 
 /** Opens (or creates) the database at `path`, ":memory:" for one that lives only in this process. */
