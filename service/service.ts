@@ -64,7 +64,14 @@ function routes(context: ServiceContext, realtime: Realtime): Route[] {
     ...reminderRoutes({ auth, reminders: createReminders(context) }),
     ...syncRoutes(context, { auth, clock: vaults.clock }),
     ...prefsRoutes(context, { auth, clock: vaults.clock }),
-    ...accountRoutes(context, { accounts, sessions, auth }),
+    ...accountRoutes(context, {
+      accounts,
+      sessions,
+      auth,
+      signOutDevice(deviceId) {
+        if (devices.revoke(deviceId)) realtime.revoked(deviceId);
+      },
+    }),
     ...deviceRoutes({ devices, tokens, auth, realtime }),
     ...tokenRoutes({ devices, tokens }),
     ...signKeyRoutes({ accounts, auth }),

@@ -22,7 +22,18 @@ const badCredentials = (): HttpError => new HttpError(401, 'bad_credentials');
 
 export function accountRoutes(
   { now, secrets }: ServiceContext,
-  { accounts, sessions, auth }: { accounts: Accounts; sessions: Sessions; auth: Auth },
+  {
+    accounts,
+    sessions,
+    auth,
+    signOutDevice,
+  }: {
+    accounts: Accounts;
+    sessions: Sessions;
+    auth: Auth;
+    /** Removes a device for good: its tokens answer "device_revoked" from then on. */
+    signOutDevice: (deviceId: string) => void;
+  },
 ): Route[] {
   const totpAd = (accountId: string): string => `totp:${accountId}`;
   const totpSecret = (account: AccountRow): Buffer =>
@@ -143,6 +154,12 @@ export function accountRoutes(
       method: 'POST',
       pattern: '/api/logout',
       handle(request) {
+        // A device signing out with its bearer token removes itself; cookie sessions stay.
+        if (request.headers.authorization !== undefined) {
+          const { deviceId } = auth.caller(request);
+          if (deviceId !== undefined) signOutDevice(deviceId);
+          return {};
+        }
         sessions.end(request);
         return {};
       },
