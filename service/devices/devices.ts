@@ -46,9 +46,6 @@ export function createDevices({ db, now }: ServiceContext) {
      ON CONFLICT (device_id) DO UPDATE SET kind = excluded.kind, token = excluded.token,
        updated_at = excluded.updated_at`,
   );
-  const getPush = db.prepare<[string], { kind: string; token: string }>(
-    'SELECT kind, token FROM device_push WHERE device_id = ?',
-  );
 
   const owned = (accountId: string, id: string): DeviceRow | undefined => {
     const device = select.get(id);
@@ -95,10 +92,6 @@ export function createDevices({ db, now }: ServiceContext) {
     /** Where the device's push notices go; one registration per device, replaced by the next. */
     setPush(id: string, kind: PushKind, token: string): void {
       putPush.run(id, kind, token, now());
-    },
-
-    push(id: string): { kind: string; token: string } | undefined {
-      return getPush.get(id);
     },
   };
 }

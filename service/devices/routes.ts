@@ -3,6 +3,7 @@ import { HttpError, badRequest, notFound } from '../http/errors';
 import { bytesField, idField, textField } from '../http/fields';
 import type { Route } from '../http/router';
 import type { Realtime } from '../realtime/hub';
+import type { Tenants } from '../tenants/tenants';
 import type { Tokens } from '../tokens/tokens';
 import { callerDevice } from './caller';
 import { pushKinds, type DeviceRow, type Devices, type PushKind } from './devices';
@@ -23,14 +24,24 @@ const listed = (device: DeviceRow, callerDeviceId: string | undefined) => ({
   current: device.id === callerDeviceId,
 });
 
+/** The organisation policy's device maximum for the account, or null when it sets none. */
+function maxDevices(tenants: Tenants, accountId: string): number | null {
+  const stored = tenants.ofAccount(accountId)?.policy;
+  if (!stored) return null;
+  const max = (JSON.parse(stored) as { policy?: { maxDevices?: unknown } }).policy?.maxDevices;
+  return typeof max === 'number' && Number.isInteger(max) && max >= 1 ? max : null;
+}
+
 export function deviceRoutes({
   devices,
   tokens,
+  tenants,
   auth,
   realtime,
 }: {
   devices: Devices;
   tokens: Tokens;
+  tenants: Tenants;
   auth: Auth;
   realtime: Realtime;
 }): Route[] {
@@ -65,6 +76,9 @@ export function deviceRoutes({
         bytesField(body, 'boxPublicKey', 32);
         bytesField(body, 'signPublicKey', 32);
         bytesField(body, 'certificate', 64);
+        const max = maxDevices(tenants, accountId);
+        const live = devices.list(accountId).filter((device) => device.revoked_at === null);
+        if (max !== null && live.length >= max) throw new HttpError(409, 'device_limit', { max });
         const device = devices.add({
           id: idField(body, 'id'),
           accountId,

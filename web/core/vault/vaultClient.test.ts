@@ -192,6 +192,40 @@ describe('the decrypted view', () => {
     expect(titles(client.items())).toContain('Bank');
   });
 
+  it.each([
+    ['a locked vault', new ApiError(423, 'vault_locked')],
+    ['a refused vault password', new ApiError(403, 'wrong_vault_password')],
+    ['a broken service', new ApiError(503, 'http_503')],
+  ])('reports %s from a synchronisation as itself, not as offline', async (_, failure) => {
+    const { client, service } = await syncedClient();
+    service.intercept(() => {
+      throw failure;
+    });
+    await expect(client.sync()).rejects.toBe(failure);
+    expect(client.online).toBe(true);
+    expect(titles(client.items())).toContain('Bank');
+  });
+
+  it.each([
+    ['no answer', new ApiError(0, 'offline'), { online: false, sent: 1 }],
+    ['a locked vault', new ApiError(423, 'vault_locked'), { online: true, sent: 1 }],
+    [
+      'a refused vault password',
+      new ApiError(403, 'wrong_vault_password'),
+      { online: true, sent: 1 },
+    ],
+  ])('keeps a change refused for %s queued', async (_, failure, expected) => {
+    const { client, service } = await syncedClient();
+    service.intercept((method, path) => {
+      if (method === 'PUT' && path === '/api/items/bank') throw failure;
+    });
+    await client.save({ id: 'mail', value: login('Mail', 'new') });
+    await client.save({ id: 'bank', value: login('Bank', 'new') });
+    await expect(client.sync()).resolves.toMatchObject({ ...expected, failed: [] });
+    expect(client.online).toBe(expected.online);
+    expect(client.item('bank')).toMatchObject({ pending: true });
+  });
+
   it('limits a scoped client to "shared" and the named personal vaults', async () => {
     const { service } = await account();
     await service.addPersonalVault(vmk, 'codes', 'Authenticator');

@@ -1,4 +1,4 @@
-import { ApiError, type ServiceClient } from '../api';
+import { ApiError, isOffline, type ServiceClient } from '../api';
 import { cacheKeys, cachePrefixes, openCache, type RawStore } from '../cache';
 import {
   CryptoError,
@@ -109,8 +109,6 @@ export interface NewFolder {
 }
 
 const MAX_FOLDER_NAME = 200;
-
-const isOffline = (error: unknown): boolean => error instanceof ApiError && error.status === 0;
 
 /**
  * The long-lived client of a signed-in, unlocked session: the encrypted cache,
@@ -273,7 +271,7 @@ export async function createVaultClient(options: VaultClientOptions) {
       totals.failed.push(...result.failed);
       if (result.sent || result.conflicts.length || result.failed.length) onFlush?.(result);
       if (result.sent > 0) await syncStep();
-      online = result.stopped?.status !== 0;
+      online = !isOffline(result.stopped);
     } catch (error) {
       if (!isOffline(error)) {
         await finishPass();
