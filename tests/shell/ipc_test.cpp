@@ -4,6 +4,7 @@
 #include <string>
 
 #include "context.h"
+#include "events/native_events.h"
 #include "ipc/capability.h"
 
 namespace tessalock::shell {
@@ -28,6 +29,17 @@ TEST(Capabilities, TableHasEveryKeyMainAllQuickTheSharedOnes) {
     EXPECT_FALSE(capability.key.starts_with("plugin:global-shortcut")) << capability.key;
     EXPECT_EQ(capability.key.starts_with("plugin:http|"), !capability.scope.empty())
         << capability.key;
+  }
+}
+
+TEST(Events, PagesMayEmitAllButTheApplicationsOwnEvents) {
+  for (const char* event : {"native-ask", "quick-open", "tray-lock"}) {
+    SCOPED_TRACE(event);
+    EXPECT_FALSE(page_may_emit(event));
+  }
+  for (const char* event : {"quick-ask", "quick-answer", "open-item", "native-ask ", "Tray-lock"}) {
+    SCOPED_TRACE(event);
+    EXPECT_TRUE(page_may_emit(event));
   }
 }
 
