@@ -73,6 +73,23 @@ TEST(Capabilities, WindowsMayCallWhatTheirPagesNeed) {
   }
 }
 
+TEST(Capabilities, RefusalsNameTheWindowTheCommandAndTheGrant) {
+  const struct {
+    const char *key, *window, *refusal;
+  } cases[] = {
+      {"store_get", "quick",
+       R"(not allowed: the window "quick" may not call store_get: the grant "application commands" would allow it)"},
+      {"core:window|show", "quick",
+       R"(not allowed: the window "quick" may not call core:window|show: the grant "window show and focus" would allow it)"},
+      {"plugin:http|fetch", "other",
+       R"(not allowed: the window "other" may not call plugin:http|fetch: the grant "http client" would allow it)"},
+      {"plugin:global-shortcut|register", "main",
+       R"(not allowed: the window "main" may not call plugin:global-shortcut|register: no grant allows it)"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(check_capability(app_context(), c.key, c.window), c.refusal);
+}
+
 TEST(Capabilities, HttpScopeAllowsHttpsAndLoopbackOnly) {
   const auto& scope = app_context().capability("plugin:http|fetch")->scope;
   struct Case {
