@@ -78,7 +78,15 @@ function routes(context: ServiceContext, realtime: Realtime, options: ServiceOpt
     ...reminderRoutes({ auth, reminders: createReminders(context) }),
     ...syncRoutes(context, { auth, clock: vaults.clock }),
     ...prefsRoutes(context, { auth, clock: vaults.clock }),
-    ...accountRoutes(context, { accounts, sessions, auth, authenticator }),
+    ...accountRoutes(context, {
+      accounts,
+      sessions,
+      auth,
+      authenticator,
+      signOutDevice(deviceId) {
+        if (devices.revoke(deviceId)) realtime.revoked(deviceId);
+      },
+    }),
     ...passwordRoutes({ accounts, auth }),
     ...deletionRoutes(context, { accounts, auth, authenticator }),
     ...invitationRoutes(),

@@ -25,7 +25,15 @@ export function accountRoutes(
     sessions,
     auth,
     authenticator,
-  }: { accounts: Accounts; sessions: Sessions; auth: Auth; authenticator: Authenticator },
+    signOutDevice,
+  }: {
+    accounts: Accounts;
+    sessions: Sessions;
+    auth: Auth;
+    authenticator: Authenticator;
+    /** Removes a device for good: its tokens answer "device_revoked" from then on. */
+    signOutDevice: (deviceId: string) => void;
+  },
 ): Route[] {
   const totpSetup = authenticator.setup;
   // Unknown e-mails cost the same scrypt work as known ones.
@@ -136,6 +144,12 @@ export function accountRoutes(
       method: 'POST',
       pattern: '/api/logout',
       handle(request) {
+        // A device signing out with its bearer token removes itself; cookie sessions stay.
+        if (request.headers.authorization !== undefined) {
+          const { deviceId } = auth.caller(request);
+          if (deviceId !== undefined) signOutDevice(deviceId);
+          return {};
+        }
         sessions.end(request);
         return {};
       },

@@ -219,6 +219,14 @@ const migrations: readonly string[] = [
   ALTER TABLE accounts ADD COLUMN phone_denials INTEGER NOT NULL DEFAULT 0;
   ALTER TABLE accounts ADD COLUMN phone_denied_at INTEGER NOT NULL DEFAULT 0;
   `,
+  `
+  CREATE TABLE device_push (
+    device_id TEXT PRIMARY KEY REFERENCES devices(id) ON DELETE CASCADE,
+    kind TEXT NOT NULL CHECK (kind IN ('fcm', 'apns')),
+    token TEXT NOT NULL,
+    updated_at INTEGER NOT NULL
+  );
+  `,
 ];
 
 /** Opens (or creates) the database at `path`, ":memory:" for one that lives only in this process. */

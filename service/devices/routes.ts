@@ -1,11 +1,14 @@
 import { deviceRevoked, type Auth } from '../auth/auth';
-import { HttpError, notFound } from '../http/errors';
+import { HttpError, badRequest, notFound } from '../http/errors';
 import { bytesField, idField, textField } from '../http/fields';
 import type { Route } from '../http/router';
 import type { Realtime } from '../realtime/hub';
 import type { Tenants } from '../tenants/tenants';
 import type { Tokens } from '../tokens/tokens';
-import type { DeviceRow, Devices } from './devices';
+import { callerDevice } from './caller';
+import { pushKinds, type DeviceRow, type Devices, type PushKind } from './devices';
+
+const MAX_PUSH_TOKEN = 4096;
 
 /** A device as listed to its account; `current` is the device the bearer token speaks for. */
 const listed = (device: DeviceRow, callerDeviceId: string | undefined) => ({
@@ -87,6 +90,22 @@ export function deviceRoutes({
         });
         if (!device) throw new HttpError(409, 'device_exists');
         return { id: device.id, platform: device.platform, createdAt: device.created_at };
+      },
+    },
+    {
+      method: 'PUT',
+      pattern: '/api/devices/:id/push',
+      handle(request) {
+        // Only the device itself, by its bearer token, says where its notices go.
+        const caller = auth.caller(request);
+        if (caller.deviceId === undefined) throw new HttpError(403, 'forbidden');
+        const device = callerDevice(devices, caller, request.params.id!);
+        const { body } = request;
+        const kind = textField(body, 'kind', 8);
+        if (!(pushKinds as readonly string[]).includes(kind)) throw badRequest();
+        const token = textField(body, 'token', MAX_PUSH_TOKEN);
+        devices.setPush(device.id, kind as PushKind, token);
+        return {};
       },
     },
     {
