@@ -1,9 +1,3 @@
-import {
-  generateAuthenticationOptions,
-  generateRegistrationOptions,
-  verifyAuthenticationResponse,
-  verifyRegistrationResponse,
-} from '@simplewebauthn/server';
 import type { Accounts } from '../accounts/accounts';
 import { accountInfo } from '../accounts/info';
 import type { Auth } from '../auth/auth';
@@ -15,6 +9,9 @@ import { SESSION_COOKIE, type Sessions } from '../sessions/sessions';
 import { assertionField, registrationField } from './credentialFields';
 import type { Challenges, PasskeyRow, Passkeys } from './passkeys';
 import type { PasskeySettings } from './settings';
+
+/** The WebAuthn checks, loaded when a passkey request first needs them. */
+const webauthn = () => import('@simplewebauthn/server');
 
 const AUTH_KEY_BYTES = 32;
 const TIMEOUT_MS = 60_000;
@@ -92,7 +89,9 @@ export function passkeyRoutes({
           accounts.recordFailure(account.id);
           throw new HttpError(401, 'bad_credentials');
         }
-        const options = await generateRegistrationOptions({
+        const options = await (
+          await webauthn()
+        ).generateRegistrationOptions({
           rpName: rp.rpName ?? 'Tessalock',
           rpID: rp.rpId,
           userName: account.email,
@@ -120,6 +119,7 @@ export function passkeyRoutes({
         if (!label) throw new HttpError(400, 'bad_request');
         const challenge = challenges.take(sessionKey(request), 'register');
         if (!challenge) throw noChallenge();
+        const { verifyRegistrationResponse } = await webauthn();
         let verified;
         try {
           verified = await verifyRegistrationResponse({
@@ -163,7 +163,9 @@ export function passkeyRoutes({
         const rp = configured();
         const rows = passkeys.list(account.id);
         if (rows.length === 0) throw new HttpError(404, 'no_passkey');
-        const options = await generateAuthenticationOptions({
+        const options = await (
+          await webauthn()
+        ).generateAuthenticationOptions({
           rpID: rp.rpId,
           timeout: TIMEOUT_MS,
           userVerification: 'preferred',
@@ -183,6 +185,7 @@ export function passkeyRoutes({
         const challenge = challenges.take(sessionKey(request), 'sign_in');
         if (!challenge) throw noChallenge();
         const row = passkeys.owned(account.id, credential.id);
+        const { verifyAuthenticationResponse } = await webauthn();
         let newCounter: number | undefined;
         if (row) {
           try {
