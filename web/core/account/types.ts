@@ -38,3 +38,18 @@ export type OpenedKeys = AccountSession;
 export type SignInStep =
   | { step: 'totp_setup'; kek: Bytes; totpSecret: string; otpauthUri: string }
   | { step: 'totp'; kek: Bytes; passkey: boolean; phone: boolean; phoneRequired: boolean };
+
+/** The account just created, before its authenticator is confirmed. */
+export interface SignUpResult {
+  totpSecret: string;
+  otpauthUri: string;
+  keys: OpenedKeys;
+}
+
+/** An invitation into a household, as the invitation link names it. */
+export interface Invitation {
+  email: string;
+  tenantName: string;
+  role: 'admin' | 'member' | 'beneficiary';
+  token: string;
+}

@@ -1,0 +1,22 @@
+import { normalisePolicy, type Policy } from '../core/organisations';
+
+/** The user's organisation state as the business screen loads it. */
+export type BusinessState = Record<string, unknown>;
+
+/** What the business-state hook gives the application context. */
+export interface BusinessValue {
+  business: BusinessState | null;
+  /** The organisation's accepted policy, else the default one. */
+  policy: Policy;
+  setBusiness(state: BusinessState | null): void;
+  /** The first load's outcome; none on failure or before it ends. */
+  businessReady: BusinessState | null;
+}
+
+/** The business values while nothing has been loaded. */
+export const idleBusiness: Readonly<BusinessValue> = Object.freeze({
+  business: null,
+  policy: normalisePolicy(undefined),
+  setBusiness: () => {},
+  businessReady: null,
+});

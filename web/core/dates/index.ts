@@ -1,0 +1,1 @@
+export { formatDateTime, formatLongDate, formatMediumDate, type TimeValue } from './formatDates';
