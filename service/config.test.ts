@@ -37,4 +37,25 @@ describe('service configuration', () => {
       'TESSALOCK_SERVICE_PORT must be a port number',
     );
   });
+
+  it('reads the brand', () => {
+    const env = {
+      TESSALOCK_SERVICE_BRAND: '{"colour":"#0a7d5a","displayName":"Acme","label":"acme"}',
+    };
+    expect(serviceConfig(env, '/home/ann').brand).toEqual({
+      colour: '#0a7d5a',
+      displayName: 'Acme',
+      label: 'acme',
+    });
+    expect(serviceConfig({}, '/home/ann').brand).toBeUndefined();
+  });
+
+  it.each([
+    ['not JSON', '{colour', 'must be JSON'],
+    ['a colour that ends the declaration', '{"colour":"red;x:y","displayName":"A"}', 'CSS colour'],
+    ['no name', '{"colour":"red"}', 'displayName'],
+    ['a label that is not text', '{"colour":"red","displayName":"A","label":5}', 'label'],
+  ])('refuses a brand with %s', (_, text, reason) => {
+    expect(() => serviceConfig({ TESSALOCK_SERVICE_BRAND: text }, '/home/ann')).toThrow(reason);
+  });
 });

@@ -1,10 +1,14 @@
 import { homedir } from 'node:os';
 import { isAbsolute, join } from 'node:path';
+import { parseBrand } from './brand/brand';
 import type { ServiceOptions } from './service';
 
 export const DEFAULT_PORT = 8787;
 
-/** Where the service listens and keeps its data, from TESSALOCK_SERVICE_PORT and TESSALOCK_SERVICE_DB. */
+/**
+ * Where the service listens and keeps its data, from TESSALOCK_SERVICE_PORT and TESSALOCK_SERVICE_DB;
+ * the sign-in pages' brand from TESSALOCK_SERVICE_BRAND (JSON {colour, displayName, label}).
+ */
 export function serviceConfig(env: NodeJS.ProcessEnv, home = homedir()): ServiceOptions {
   const portText = env.TESSALOCK_SERVICE_PORT?.trim() || String(DEFAULT_PORT);
   const port = Number(portText);
@@ -17,5 +21,6 @@ export function serviceConfig(env: NodeJS.ProcessEnv, home = homedir()): Service
       ? env.XDG_DATA_HOME
       : join(home, '.local', 'share');
   const db = env.TESSALOCK_SERVICE_DB || join(dataHome, 'tessalock-service', 'service.sqlite');
-  return { db, port };
+  const brandText = env.TESSALOCK_SERVICE_BRAND?.trim();
+  return { db, port, ...(brandText ? { brand: parseBrand(brandText) } : {}) };
 }

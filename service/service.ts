@@ -2,9 +2,15 @@ import { mkdirSync } from 'node:fs';
 import type { AddressInfo } from 'node:net';
 import { dirname } from 'node:path';
 import { createAccounts } from './accounts/accounts';
+import { createAuthenticator } from './accounts/authenticator';
+import { deletionRoutes } from './accounts/deletionRoutes';
+import { invitationRoutes } from './accounts/invitationRoutes';
+import { passwordRoutes } from './accounts/passwordRoutes';
 import { accountRoutes } from './accounts/routes';
 import { signKeyRoutes } from './accounts/signKey';
 import { auditRoutes } from './audit/routes';
+import type { Brand } from './brand/brand';
+import { brandRoutes } from './brand/routes';
 import { clipRoutes } from './clips/routes';
 import { createAuth } from './auth/auth';
 import type { ServiceContext } from './context';
@@ -32,6 +38,7 @@ import { createVaultStore } from './vaults/vaultStore';
 import { tokenRoutes } from './tokens/routes';
 import { createTokens } from './tokens/tokens';
 import { tenantRoutes } from './tenants/routes';
+import { createTenants } from './tenants/tenants';
 
 export interface ServiceOptions {
   /** Path of the SQLite database file, or ":memory:". */
@@ -40,6 +47,8 @@ export interface ServiceOptions {
   port: number;
   /** The clock, in milliseconds since the epoch; tests move it. */
   now?: () => number;
+  /** The look the sign-in pages take; none by default. */
+  brand?: Brand;
 }
 
 export interface RunningService {
@@ -50,12 +59,17 @@ export interface RunningService {
 }
 
 /** Every route of the service; a new group of paths adds its routes here. */
-function routes(context: ServiceContext, realtime: Realtime): Route[] {
+function routes(context: ServiceContext, realtime: Realtime, options: ServiceOptions): Route[] {
   const accounts = createAccounts(context);
   const sessions = createSessions(context);
   const devices = createDevices(context);
   const tokens = createTokens(context);
-  const auth = createAuth(sessions, tokens);
+  const auth = createAuth(
+    sessions,
+    tokens,
+    (accountId) => (accounts.byId(accountId)?.deletion_due_at ?? null) !== null,
+  );
+  const authenticator = createAuthenticator(context, accounts);
   const vaults = createVaultStore(context);
   return [
     ...vaultRoutes({ auth, store: vaults }),
@@ -64,8 +78,19 @@ function routes(context: ServiceContext, realtime: Realtime): Route[] {
     ...reminderRoutes({ auth, reminders: createReminders(context) }),
     ...syncRoutes(context, { auth, clock: vaults.clock }),
     ...prefsRoutes(context, { auth, clock: vaults.clock }),
-    ...accountRoutes(context, { accounts, sessions, auth }),
-    ...deviceRoutes({ devices, tokens, auth, realtime }),
+    ...accountRoutes(context, {
+      accounts,
+      sessions,
+      auth,
+      authenticator,
+      signOutDevice(deviceId) {
+        if (devices.revoke(deviceId)) realtime.revoked(deviceId);
+      },
+    }),
+    ...passwordRoutes({ accounts, auth }),
+    ...deletionRoutes(context, { accounts, auth, authenticator }),
+    ...invitationRoutes(),
+    ...deviceRoutes({ devices, tokens, tenants: createTenants(context), auth, realtime }),
     ...tokenRoutes({ devices, tokens }),
     ...signKeyRoutes({ accounts, auth }),
     ...realtimeRoutes({ auth, devices, realtime }),
@@ -73,20 +98,18 @@ function routes(context: ServiceContext, realtime: Realtime): Route[] {
     ...auditRoutes(context, { auth, devices }),
     ...phoneRoutes(context, { accounts, sessions, devices, tokens, auth }),
     ...tenantRoutes(context, { accounts, auth, realtime }),
+    ...brandRoutes(options.brand),
   ];
 }
 
 /** Opens the database and serves the API on 127.0.0.1 only. */
-export async function createService({
-  db: path,
-  port,
-  now = Date.now,
-}: ServiceOptions): Promise<RunningService> {
+export async function createService(options: ServiceOptions): Promise<RunningService> {
+  const { db: path, port, now = Date.now } = options;
   if (path !== ':memory:') mkdirSync(dirname(path), { recursive: true, mode: 0o700 });
   const db = openDatabase(path);
   const context: ServiceContext = { db, now, secrets: createSecrets(loadServiceKey(path)) };
   const realtime = createRealtime(context, createDevices(context));
-  const server = createHttpServer(routes(context, realtime));
+  const server = createHttpServer(routes(context, realtime, options));
   realtime.attach(server);
   try {
     await new Promise<void>((resolve, reject) => {

@@ -4,6 +4,7 @@ import { performance } from 'node:perf_hooks';
 import { createHttp, type ServiceClient } from '../../web/core/api';
 import { memoryStore } from '../../web/core/cache';
 import { createAccountKeys, encryptJson, sodium, type AccountSession } from '../../web/core/crypto';
+import { randomNonce } from '../../web/core/crypto/random';
 import { fastKdf, weak } from '../../web/core/crypto/testing';
 import { createVaultClient } from '../../web/core/vault';
 import { createService } from '../../service/service';
@@ -123,12 +124,15 @@ try {
     `first keystroke after a sync (also makes each item's search text): median ${median(firstKeystrokes).toFixed(1)} ms`,
   );
 
-  // Every cache entry is encrypted with a fresh random nonce; in Node libsodium draws it slowly.
+  // Every cache entry is encrypted with a fresh random nonce.
   const s = await sodium();
   const drawing = performance.now();
   for (let index = 0; index < ITEMS; index++) s.randombytes_buf(24);
+  const libsodiumMs = performance.now() - drawing;
+  const batched = performance.now();
+  for (let index = 0; index < ITEMS; index++) randomNonce(24);
   console.log(
-    `of which, roughly: ${ITEMS} nonces from libsodium's random source in Node: ${(performance.now() - drawing).toFixed(0)} ms`,
+    `${ITEMS} nonces: ${(performance.now() - batched).toFixed(0)} ms from crypto.getRandomValues in blocks (used), ${libsodiumMs.toFixed(0)} ms from libsodium's random source in Node`,
   );
 } finally {
   await service.close();

@@ -1,8 +1,8 @@
+// Entry script of the quick-search window.
 import { render } from 'preact';
-
-function Quick() {
-  return <main class="quick" />;
-}
+import { Quick } from './Quick';
+import { shellBus } from './quickBus';
+import './quick.css';
 
 const root = document.getElementById('root');
-if (root) render(<Quick />, root);
+if (root) render(<Quick bus={shellBus} />, root);

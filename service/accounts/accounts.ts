@@ -4,6 +4,9 @@ import { HttpError } from '../http/errors';
 /** Failed passwords and codes tolerated per account within the window before sign-in pauses. */
 const MAX_FAILURES = 10;
 const FAILURE_WINDOW_MS = 15 * 60_000;
+/** Phone requests turned down within the pause before the account's phone requests pause. */
+const MAX_PHONE_DENIALS = 3;
+const PHONE_PAUSE_MS = 10 * 60_000;
 
 export interface AccountRow {
   id: string;
@@ -19,6 +22,10 @@ export interface AccountRow {
   failed_since: number;
   phone_signin_mode: PhoneSigninMode;
   phone_number_match: number;
+  /** When a requested deletion takes effect; null while none is requested. */
+  deletion_due_at: number | null;
+  phone_denials: number;
+  phone_denied_at: number;
 }
 
 /** "code": the phone may stand in for the code; "free": it may also stand in for the password. */
@@ -56,9 +63,28 @@ export function createAccounts({ db, now }: ServiceContext) {
   const setPhoneSignin = db.prepare(
     'UPDATE accounts SET phone_signin_mode = ?, phone_number_match = ? WHERE id = ?',
   );
+  const setPassword = db.prepare(
+    'UPDATE accounts SET auth_hash = @authHash, record = @record WHERE id = @id AND auth_hash = @previousHash',
+  );
+  const requestDeletion = db.prepare(
+    'UPDATE accounts SET deletion_due_at = ? WHERE id = ? AND deletion_due_at IS NULL',
+  );
+  const cancelDeletion = db.prepare(
+    'UPDATE accounts SET deletion_due_at = NULL WHERE id = ? AND deletion_due_at IS NOT NULL',
+  );
+  const deny = db.prepare(
+    `UPDATE accounts SET
+       phone_denials = CASE WHEN @now - phone_denied_at >= @pause THEN 1 ELSE phone_denials + 1 END,
+       phone_denied_at = @now
+     WHERE id = @id`,
+  );
+  const clearDenials = db.prepare('UPDATE accounts SET phone_denials = 0 WHERE id = ?');
   const useStep = db.prepare(
     'UPDATE accounts SET totp_last_step = @step, totp_confirmed = 1 WHERE id = @id AND totp_last_step < @step',
   );
+
+  const phoneDenialsPaused = (account: AccountRow): boolean =>
+    account.phone_denials >= MAX_PHONE_DENIALS && now() - account.phone_denied_at < PHONE_PAUSE_MS;
 
   return {
     /** False when the e-mail is already taken. */
@@ -82,6 +108,44 @@ export function createAccounts({ db, now }: ServiceContext) {
       ) {
         throw new HttpError(429, 'rate_limited');
       }
+    },
+
+    /** Refuses new phone requests with 429 "paused" for a while after several were turned down. */
+    checkPhoneNotPaused(account: AccountRow): void {
+      if (phoneDenialsPaused(account)) throw new HttpError(429, 'paused');
+    },
+
+    phonePaused(account: AccountRow): boolean {
+      return phoneDenialsPaused(account);
+    },
+
+    recordPhoneDenial(id: string): void {
+      deny.run({ id, now: now(), pause: PHONE_PAUSE_MS });
+    },
+
+    clearPhoneDenials(id: string): void {
+      clearDenials.run(id);
+    },
+
+    /**
+     * Replaces the password's proof and the record that wraps the master key;
+     * false when the proof changed meanwhile (two changes at once).
+     */
+    setPassword(account: AccountRow, authHash: string, record: string): boolean {
+      return (
+        setPassword.run({ id: account.id, authHash, record, previousHash: account.auth_hash })
+          .changes === 1
+      );
+    },
+
+    /** False when a deletion is already pending. */
+    requestDeletion(id: string, dueAt: number): boolean {
+      return requestDeletion.run(dueAt, id).changes === 1;
+    },
+
+    /** False when no deletion was pending. */
+    cancelDeletion(id: string): boolean {
+      return cancelDeletion.run(id).changes === 1;
     },
 
     recordFailure(id: string): void {

@@ -8,6 +8,7 @@ export function accountInfo(account: AccountRow) {
     role: account.role,
     record: JSON.parse(account.record) as unknown,
     ...(account.sign_public_key ? { signPublicKey: account.sign_public_key } : {}),
+    ...(account.deletion_due_at !== null ? { deletionDueAt: account.deletion_due_at } : {}),
     suspended: false,
     tenant: { readOnly: false },
     phoneSignin: {

@@ -6,13 +6,11 @@ import { bytesField, textField } from '../http/fields';
 import type { RequestContext, Route } from '../http/router';
 import { hashAuthKey, verifyAuthKey } from '../secrets/hashing';
 import type { Sessions, SessionStage } from '../sessions/sessions';
-import { base32Encode } from '../totp/base32';
-import { matchTotp, otpauthUri } from '../totp/totp';
-import type { Accounts, AccountRow } from './accounts';
+import type { Accounts } from './accounts';
+import type { Authenticator } from './authenticator';
 import { emailField, recordField } from './fields';
 import { accountInfo } from './info';
 
-const ISSUER = 'Tessalock';
 const AUTH_KEY_BYTES = 32;
 const TOTP_SECRET_BYTES = 20;
 /** Key-derivation parameters offered for e-mails without an account; the clients' defaults. */
@@ -21,16 +19,23 @@ const UNKNOWN_KDF = { alg: 'argon2id13', opslimit: 3, memlimit: 67108864 } as co
 const badCredentials = (): HttpError => new HttpError(401, 'bad_credentials');
 
 export function accountRoutes(
-  { now, secrets }: ServiceContext,
-  { accounts, sessions, auth }: { accounts: Accounts; sessions: Sessions; auth: Auth },
+  { secrets }: ServiceContext,
+  {
+    accounts,
+    sessions,
+    auth,
+    authenticator,
+    signOutDevice,
+  }: {
+    accounts: Accounts;
+    sessions: Sessions;
+    auth: Auth;
+    authenticator: Authenticator;
+    /** Removes a device for good: its tokens answer "device_revoked" from then on. */
+    signOutDevice: (deviceId: string) => void;
+  },
 ): Route[] {
-  const totpAd = (accountId: string): string => `totp:${accountId}`;
-  const totpSecret = (account: AccountRow): Buffer =>
-    secrets.open(account.totp_secret, totpAd(account.id));
-  const totpSetup = (account: AccountRow) => {
-    const secret = base32Encode(totpSecret(account));
-    return { totpSecret: secret, otpauthUri: otpauthUri(ISSUER, account.email, secret) };
-  };
+  const totpSetup = authenticator.setup;
   // Unknown e-mails cost the same scrypt work as known ones.
   let unknownHash: Promise<string> | undefined;
 
@@ -41,11 +46,7 @@ export function accountRoutes(
     if (!account) throw notSignedIn();
     accounts.checkNotPaused(account);
     const code = textField(request.body, 'code', 32);
-    const step = matchTotp(totpSecret(account), code, now(), account.totp_last_step);
-    if (step === undefined || !accounts.useTotpStep(account.id, step)) {
-      accounts.recordFailure(account.id);
-      throw new HttpError(401, 'bad_code');
-    }
+    if (!authenticator.check(account, code)) throw new HttpError(401, 'bad_code');
     sessions.start(request, account.id, 'signed_in');
     return accountInfo(accounts.byId(account.id)!);
   };
@@ -69,7 +70,7 @@ export function accountRoutes(
           authHash: await hashAuthKey(authKey),
           record,
           role: 'admin',
-          totpSecret: secrets.seal(randomBytes(TOTP_SECRET_BYTES), totpAd(id)),
+          totpSecret: authenticator.seal(id, randomBytes(TOTP_SECRET_BYTES)),
         });
         if (!added) throw new HttpError(409, 'email_taken');
         sessions.start(request, id, 'totp_setup');
@@ -134,7 +135,7 @@ export function accountRoutes(
       method: 'GET',
       pattern: '/api/me',
       handle(request) {
-        const account = accounts.byId(auth.caller(request).accountId);
+        const account = accounts.byId(auth.caller(request, { whileBeingDeleted: true }).accountId);
         if (!account) throw notSignedIn();
         return accountInfo(account);
       },
@@ -143,6 +144,12 @@ export function accountRoutes(
       method: 'POST',
       pattern: '/api/logout',
       handle(request) {
+        // A device signing out with its bearer token removes itself; cookie sessions stay.
+        if (request.headers.authorization !== undefined) {
+          const { deviceId } = auth.caller(request);
+          if (deviceId !== undefined) signOutDevice(deviceId);
+          return {};
+        }
         sessions.end(request);
         return {};
       },

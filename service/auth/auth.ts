@@ -11,26 +11,52 @@ export interface Caller {
 
 export const deviceRevoked = (): HttpError => new HttpError(401, 'device_revoked');
 
-/** Tells who sent a request: a device by its bearer token, or the App by its signed-in cookie session. */
-export function createAuth(sessions: Sessions, tokens: Tokens) {
-  const signedIn = (request: RequestContext): Session => {
+export interface CallerOptions {
+  /** The few requests an account whose deletion is pending may still make. */
+  whileBeingDeleted?: boolean;
+}
+
+/**
+ * Tells who sent a request: a device by its bearer token, or the App by its
+ * signed-in cookie session. An account whose deletion is pending is refused
+ * with 403 "account_pending_deletion" unless the route allows it.
+ */
+export function createAuth(
+  sessions: Sessions,
+  tokens: Tokens,
+  beingDeleted: (accountId: string) => boolean,
+) {
+  const cookieSession = (request: RequestContext): Session => {
     const session = sessions.current(request);
     if (session?.stage !== 'signed_in') throw notSignedIn();
     sessions.touch(request, session);
     return session;
   };
 
-  return {
-    signedIn,
+  const identify = (request: RequestContext): Caller => {
+    const header = request.headers.authorization;
+    if (header === undefined) return { accountId: cookieSession(request).accountId };
+    const token = /^Bearer ([A-Za-z0-9_-]+)$/.exec(header)?.[1];
+    const bearer = token ? tokens.bearer(token) : undefined;
+    if (!bearer) throw notSignedIn();
+    if (bearer.revoked) throw deviceRevoked();
+    return { accountId: bearer.accountId, deviceId: bearer.deviceId };
+  };
 
-    caller(request: RequestContext): Caller {
-      const header = request.headers.authorization;
-      if (header === undefined) return { accountId: signedIn(request).accountId };
-      const token = /^Bearer ([A-Za-z0-9_-]+)$/.exec(header)?.[1];
-      const bearer = token ? tokens.bearer(token) : undefined;
-      if (!bearer) throw notSignedIn();
-      if (bearer.revoked) throw deviceRevoked();
-      return { accountId: bearer.accountId, deviceId: bearer.deviceId };
+  const admit = <T extends { accountId: string }>(caller: T, options: CallerOptions): T => {
+    if (!options.whileBeingDeleted && beingDeleted(caller.accountId))
+      throw new HttpError(403, 'account_pending_deletion');
+    return caller;
+  };
+
+  return {
+    /** The signed-in cookie session alone (never a device's token). */
+    signedIn(request: RequestContext, options: CallerOptions = {}): Session {
+      return admit(cookieSession(request), options);
+    },
+
+    caller(request: RequestContext, options: CallerOptions = {}): Caller {
+      return admit(identify(request), options);
     },
   };
 }

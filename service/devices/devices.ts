@@ -23,6 +23,9 @@ export interface NewDevice {
   certificate: string;
 }
 
+export const pushKinds = ['fcm', 'apns'] as const;
+export type PushKind = (typeof pushKinds)[number];
+
 /** Devices as their account registered them: public keys, certificate and encrypted name. */
 export function createDevices({ db, now }: ServiceContext) {
   const insert = db.prepare(
@@ -38,6 +41,11 @@ export function createDevices({ db, now }: ServiceContext) {
     'UPDATE devices SET revoked_at = ? WHERE id = ? AND revoked_at IS NULL',
   );
   const seen = db.prepare('UPDATE devices SET last_seen_at = ? WHERE id = ?');
+  const putPush = db.prepare(
+    `INSERT INTO device_push (device_id, kind, token, updated_at) VALUES (?, ?, ?, ?)
+     ON CONFLICT (device_id) DO UPDATE SET kind = excluded.kind, token = excluded.token,
+       updated_at = excluded.updated_at`,
+  );
 
   const owned = (accountId: string, id: string): DeviceRow | undefined => {
     const device = select.get(id);
@@ -79,6 +87,11 @@ export function createDevices({ db, now }: ServiceContext) {
 
     touch(id: string): void {
       seen.run(now(), id);
+    },
+
+    /** Where the device's push notices go; one registration per device, replaced by the next. */
+    setPush(id: string, kind: PushKind, token: string): void {
+      putPush.run(id, kind, token, now());
     },
   };
 }

@@ -1,10 +1,14 @@
 import { deviceRevoked, type Auth } from '../auth/auth';
-import { HttpError, notFound } from '../http/errors';
+import { HttpError, badRequest, notFound } from '../http/errors';
 import { bytesField, idField, textField } from '../http/fields';
 import type { Route } from '../http/router';
 import type { Realtime } from '../realtime/hub';
+import type { Tenants } from '../tenants/tenants';
 import type { Tokens } from '../tokens/tokens';
-import type { DeviceRow, Devices } from './devices';
+import { callerDevice } from './caller';
+import { pushKinds, type DeviceRow, type Devices, type PushKind } from './devices';
+
+const MAX_PUSH_TOKEN = 4096;
 
 /** A device as listed to its account; `current` is the device the bearer token speaks for. */
 const listed = (device: DeviceRow, callerDeviceId: string | undefined) => ({
@@ -20,14 +24,24 @@ const listed = (device: DeviceRow, callerDeviceId: string | undefined) => ({
   current: device.id === callerDeviceId,
 });
 
+/** The organisation policy's device maximum for the account, or null when it sets none. */
+function maxDevices(tenants: Tenants, accountId: string): number | null {
+  const stored = tenants.ofAccount(accountId)?.policy;
+  if (!stored) return null;
+  const max = (JSON.parse(stored) as { policy?: { maxDevices?: unknown } }).policy?.maxDevices;
+  return typeof max === 'number' && Number.isInteger(max) && max >= 1 ? max : null;
+}
+
 export function deviceRoutes({
   devices,
   tokens,
+  tenants,
   auth,
   realtime,
 }: {
   devices: Devices;
   tokens: Tokens;
+  tenants: Tenants;
   auth: Auth;
   realtime: Realtime;
 }): Route[] {
@@ -62,6 +76,9 @@ export function deviceRoutes({
         bytesField(body, 'boxPublicKey', 32);
         bytesField(body, 'signPublicKey', 32);
         bytesField(body, 'certificate', 64);
+        const max = maxDevices(tenants, accountId);
+        const live = devices.list(accountId).filter((device) => device.revoked_at === null);
+        if (max !== null && live.length >= max) throw new HttpError(409, 'device_limit', { max });
         const device = devices.add({
           id: idField(body, 'id'),
           accountId,
@@ -73,6 +90,22 @@ export function deviceRoutes({
         });
         if (!device) throw new HttpError(409, 'device_exists');
         return { id: device.id, platform: device.platform, createdAt: device.created_at };
+      },
+    },
+    {
+      method: 'PUT',
+      pattern: '/api/devices/:id/push',
+      handle(request) {
+        // Only the device itself, by its bearer token, says where its notices go.
+        const caller = auth.caller(request);
+        if (caller.deviceId === undefined) throw new HttpError(403, 'forbidden');
+        const device = callerDevice(devices, caller, request.params.id!);
+        const { body } = request;
+        const kind = textField(body, 'kind', 8);
+        if (!(pushKinds as readonly string[]).includes(kind)) throw badRequest();
+        const token = textField(body, 'token', MAX_PUSH_TOKEN);
+        devices.setPush(device.id, kind as PushKind, token);
+        return {};
       },
     },
     {

@@ -29,15 +29,6 @@ interface FileRow {
   committed: number;
 }
 
-const CHUNK_TABLE = `
-  CREATE TABLE IF NOT EXISTS file_chunks (
-    file_id TEXT NOT NULL REFERENCES files(id) ON DELETE CASCADE,
-    n INTEGER NOT NULL,
-    bytes BLOB NOT NULL,
-    PRIMARY KEY (file_id, n)
-  );
-`;
-
 /** The encrypted size of `chunkCount` chunks holds between the plain bytes of all but the last chunk and all of them. */
 function sizeFits(size: number, chunkCount: number): boolean {
   const plain = size - CHUNK_OVERHEAD * chunkCount;
@@ -54,7 +45,6 @@ function sizeFits(size: number, chunkCount: number): boolean {
  * written or the whole file deleted.
  */
 export function createFileStore({ db }: ServiceContext, clock: Clock) {
-  db.exec(CHUNK_TABLE);
   const access = createAccess(db);
   const statements = {
     file: db.prepare<[string], FileRow>('SELECT * FROM files WHERE id = ?'),

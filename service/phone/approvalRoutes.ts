@@ -84,8 +84,10 @@ export function phoneApprovalRoutes({ accounts, devices, auth, requests }: Deps)
       method: 'POST',
       pattern: '/api/login/phone-requests/:id/deny',
       handle(request) {
-        const row = openRequest(request, auth.caller(request));
+        const caller = auth.caller(request);
+        const row = openRequest(request, caller);
         if (!requests.answer(row.id, 'denied')) throw new HttpError(409, 'not_open');
+        accounts.recordPhoneDenial(caller.accountId);
         return {};
       },
     },
@@ -101,6 +103,7 @@ export function phoneApprovalRoutes({ accounts, devices, auth, requests }: Deps)
           throw new HttpError(403, 'bad_signature');
         if (row.number !== null && body.picked !== row.number) {
           requests.answer(row.id, 'denied');
+          accounts.recordPhoneDenial(caller.accountId);
           throw new HttpError(409, 'wrong_number');
         }
         let sealedVmk: string | null = null;
@@ -109,6 +112,7 @@ export function phoneApprovalRoutes({ accounts, devices, auth, requests }: Deps)
           if (!SEALED_FORM.test(sealedVmk)) throw badRequest();
         }
         if (!requests.answer(row.id, 'approved', sealedVmk)) throw new HttpError(409, 'not_open');
+        accounts.clearPhoneDenials(caller.accountId);
         return {};
       },
     },

@@ -342,3 +342,57 @@ describe('phone unlock', () => {
     });
   });
 });
+
+describe('after repeated denials', { timeout: 30_000 }, () => {
+  beforeEach(() => setMode('free'));
+
+  const deny = async () => {
+    const browser = await atSecondFactor();
+    await startPhoneSignIn(browser, { platform: 'web', name: 'New browser' });
+    await answerPhoneRequest(phone.http, {
+      self: phone.self,
+      request: await waiting(),
+      approve: false,
+    });
+  };
+
+  it('pauses phone requests for ten minutes after three were turned down', async () => {
+    for (let i = 0; i < 3; i++) await deny();
+    const browser = await atSecondFactor();
+    const paused = { status: 429, code: 'paused' };
+    expect(
+      await failureOf(startPhoneSignIn(browser, { platform: 'web', name: 'New browser' })),
+    ).toMatchObject(paused);
+    expect(
+      await failureOf(startPhoneUnlock(ann.app, { platform: 'web', name: 'Browser' })),
+    ).toMatchObject(paused);
+    // Password-free requests look the same as ever but reach no phone.
+    await startPhoneFreeSignIn(newClient(service), {
+      email: ann.email,
+      platform: 'web',
+      name: 'x',
+    });
+    expect(await listPhoneRequests(phone.http)).toEqual([]);
+
+    service.advance(10 * 60_000);
+    await expect(
+      startPhoneSignIn(await atSecondFactor(), { platform: 'web', name: 'New browser' }),
+    ).resolves.toMatchObject({ id: expect.any(String) });
+  });
+
+  it('counts only denials close together, and an approval starts the count again', async () => {
+    await deny();
+    await deny();
+    service.advance(10 * 60_000);
+    await deny();
+    await deny();
+    const browser = await atSecondFactor();
+    const request = await startPhoneSignIn(browser, { platform: 'web', name: 'New browser' });
+    await approve(await waiting(), request.number, undefined);
+    await deny();
+    await deny();
+    await expect(
+      startPhoneSignIn(await atSecondFactor(), { platform: 'web', name: 'New browser' }),
+    ).resolves.toMatchObject({ id: expect.any(String) });
+  });
+});

@@ -63,6 +63,7 @@ export function phoneSignInRoutes({ accounts, sessions, devices, requests }: Dep
         const fields = requestFields(request.body);
         if (account.phone_signin_mode === 'off') throw new HttpError(403, 'phone_signin_off');
         if (!hasApprover(devices, account.id)) throw new HttpError(409, 'no_phone');
+        accounts.checkPhoneNotPaused(account);
         if (requests.waiting(account.id).length >= MAX_WAITING)
           throw new HttpError(429, 'too_many');
         const row = requests.add({
@@ -85,6 +86,7 @@ export function phoneSignInRoutes({ accounts, sessions, devices, requests }: Dep
         const askable =
           account?.phone_signin_mode === 'free' &&
           hasApprover(devices, account.id) &&
+          !accounts.phonePaused(account) &&
           requests.waiting(account.id).length < MAX_WAITING;
         const secret = newSecretToken();
         request.setCookie(sessionCookie(PHONE_REQUEST_COOKIE, secret, REQUEST_LIFETIME_MS / 1000));

@@ -65,6 +65,7 @@ export function phoneUnlockRoutes({ accounts, devices, tokens, auth, requests }:
         if (!account) throw notSignedIn();
         if (account.phone_signin_mode === 'off') throw new HttpError(403, 'phone_signin_off');
         if (!hasApprover(devices, account.id, who.deviceId)) throw new HttpError(409, 'no_phone');
+        accounts.checkPhoneNotPaused(account);
         if (requests.waiting(account.id).length >= MAX_WAITING)
           throw new HttpError(429, 'too_many');
         const row = requests.add({

@@ -10,18 +10,8 @@ export interface Reminder {
   leadDays: number;
 }
 
-const REMINDER_TABLE = `
-  CREATE TABLE IF NOT EXISTS item_reminders (
-    item_id TEXT PRIMARY KEY REFERENCES items(id) ON DELETE CASCADE,
-    email TEXT NOT NULL,
-    expires_on TEXT NOT NULL,
-    lead_days INTEGER NOT NULL
-  );
-`;
-
 /** Expiry reminders of items, read by who sees the item and set by who may write it. */
 export function createReminders({ db }: ServiceContext) {
-  db.exec(REMINDER_TABLE);
   const access = createAccess(db);
   const statements = {
     folderOf: db.prepare<[string], { folder_id: string }>(

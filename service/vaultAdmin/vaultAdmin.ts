@@ -4,15 +4,6 @@ import { createAccess, type FolderRow } from '../vaults/access';
 import type { Clock } from '../vaults/clock';
 import { readOnly, staleKey } from '../vaults/vaultStore';
 
-const DESTROY_TABLE = `
-  CREATE TABLE IF NOT EXISTS vault_destroy (
-    vault_id TEXT PRIMARY KEY REFERENCES vaults(id) ON DELETE CASCADE,
-    destroy_after TEXT NOT NULL,
-    grace_minutes INTEGER NOT NULL,
-    pending_at TEXT
-  );
-`;
-
 interface ListedRow {
   id: string;
   kind: string;
@@ -37,7 +28,6 @@ export interface FolderChange {
 
 /** Renaming, locking, self-destruct times and deletion of vaults; renaming and moving folders. */
 export function createVaultAdmin({ db }: ServiceContext, clock: Clock) {
-  db.exec(DESTROY_TABLE);
   const access = createAccess(db);
   const statements = {
     listed: db.prepare<[string], ListedRow>(

@@ -2,7 +2,6 @@ import type { ServiceContext } from '../context';
 import { HttpError, notFound } from '../http/errors';
 import { createAccess, type FolderRow } from './access';
 import { createClock } from './clock';
-import { ensureVaultTables } from './schema';
 
 export const readOnly = (): HttpError => new HttpError(403, 'read_only');
 export const staleKey = (): HttpError => new HttpError(409, 'stale_key');
@@ -40,7 +39,6 @@ interface ItemRow {
 
 /** Vaults, folders and items of every account, each change stamped by the clock and seen only by who may see it. */
 export function createVaultStore({ db, now }: ServiceContext) {
-  ensureVaultTables(db);
   const clock = createClock(db);
   const access = createAccess(db);
 

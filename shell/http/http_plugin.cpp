@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "ipc/capability.h"
 #include "ipc/invocation.h"
+#include "json/bounded_json.h"
 
 namespace tessalock::shell {
 
@@ -223,7 +224,7 @@ void HttpPlugin::open(Invocation& call) {
     return;
   }
   g_autofree char* decoded = g_uri_unescape_string(meta_text->c_str(), nullptr);
-  auto meta = nlohmann::json::parse(decoded != nullptr ? decoded : "", nullptr, false);
+  auto meta = parse_bounded_json(decoded != nullptr ? decoded : "");
   if (!meta.is_object() || !meta.value("method", nlohmann::json()).is_string() ||
       !meta.value("url", nlohmann::json()).is_string()) {
     call.responder->reject("bad_request");

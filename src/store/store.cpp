@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "json/bounded_json.h"
+
 namespace tessalock::store {
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -117,7 +119,7 @@ json::object_t Store::load() const {
   std::string bytes = read_whole(path_, ok);
   if (!ok) return {};
   // Strict JSON, valid UTF-8 only; a key named twice keeps its later value.
-  json value = json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+  json value = parse_bounded_json(bytes);
   if (!value.is_object()) return {};
   return value.get_ref<json::object_t&>();
 }

@@ -1,5 +1,6 @@
 // The application's side of the bridge: socket path, listener, connections
 // and the delivery of answers.
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "json/bounded_json.h"
+#include "native/bridge_connection.h"
 #include "native/bridge_listener.h"
 #include "native/bridge_path.h"
 #include "native/pending_answers.h"
@@ -200,13 +203,47 @@ TEST_F(ListenerTest, OnlyTheFirstLineAndAtMost65536BytesAreRead) {
   EXPECT_EQ(asks[1]["msg"], nlohmann::json::parse(value));
 }
 
-TEST_F(ListenerTest, RequestNestedAsDeepAsALineAllows) {
+std::string nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+TEST_F(ListenerTest, RequestsNestedBeyondTheLimitAreBadRequests) {
   open(std::make_shared<Core>(), 1h);
-  std::string deep = std::string(32'768, '[') + std::string(32'768, ']');
-  auto reply = std::async(std::launch::async, [&] { return ask(deep); });
+  for (int depth : {kJsonNestingLimit + 1, 32'768}) {
+    SCOPED_TRACE(depth);
+    EXPECT_EQ(ask(nested(depth) + "\n"), kBadRequest);
+  }
+  EXPECT_TRUE(core_->asks().empty());
+  // Nesting at the limit still reaches the core, and its answer comes back.
+  std::string deepest = nested(kJsonNestingLimit);
+  auto reply = std::async(std::launch::async, [&] { return ask(deepest + "\n"); });
   auto ask = core_->wait_for_asks(1)[0];
   native_answer(*pending_, ask["id"].get<std::uint64_t>(), ask["msg"]);
-  EXPECT_EQ(reply.get(), deep + "\n");
+  EXPECT_EQ(reply.get(), deepest + "\n");
+}
+
+// A request of a whole line of brackets is answered on a thread whose stack is
+// a small fraction of a default one, with a core that writes out what it is
+// sent as the application does.
+TEST(BridgeRequest, DeepRequestIsRefusedWithoutDeepRecursion) {
+  struct Run {
+    BridgeContext context;
+    std::string line, reply;
+  } run{{[](const nlohmann::json& payload) { return !payload.dump().empty(); },
+         std::make_shared<PendingAnswers>(), 1ms},
+        nested(32'768) + "\n",
+        {}};
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 128 * 1024);
+  pthread_t thread;
+  auto body = [](void* data) -> void* {
+    auto& run = *static_cast<Run*>(data);
+    run.reply = reply_to_request(run.context, run.line);
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, body, &run), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+  EXPECT_EQ(run.reply, kBadRequest);
 }
 
 TEST_F(ListenerTest, EmitFailureAnswersLockedWithoutWaiting) {

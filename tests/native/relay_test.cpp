@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "json/bounded_json.h"
 #include "native/bridge_listener.h"
 #include "native/bridge_path.h"
 #include "native/pending_answers.h"
@@ -149,10 +150,13 @@ std::string long_string_message(std::size_t size) {  // a JSON string of `size` 
 
 TEST_F(RelayTest, FramingTable) {
   const std::string largest = long_string_message(65'536);
-  const std::string deepest = std::string(32'768, '[') + std::string(32'768, ']');
+  const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  const std::string deepest = nested(kJsonNestingLimit);
   const std::vector<FramingCase> cases = {
       {"largest message relayed", framed(largest), "ok\n", 0, framed("ok"), {largest + "\n"}},
       {"deepest nesting relayed", framed(deepest), "ok\n", 0, framed("ok"), {deepest + "\n"}},
+      {"one level too deep", framed(nested(kJsonNestingLimit + 1)), "ok\n", 0, framed(kClosed), {}},
+      {"a frame of brackets", framed(nested(32'768)), "ok\n", 0, framed(kClosed), {}},
       {"one byte too many", framed(long_string_message(65'537)), "ok\n", 1, "", {}},
       {"length zero", framed(""), "ok\n", 0, framed(kClosed), {}},
       {"short length", std::string("\x02\x00", 2), "ok\n", 1, "", {}},

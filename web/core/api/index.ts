@@ -1,4 +1,4 @@
-export { ApiError } from './apiError';
+export { ApiError, isOffline } from './apiError';
 export { createApiClient, type ApiClientOptions, type Authenticator } from './apiClient';
 export { createHttp, type CookieClient } from './http';
 export { apiBase, appHttp, hostFetch, hostOrigin, hostSave, type TessalockHost } from './host';

@@ -1,6 +1,7 @@
 import { decodingAs, splitEnvelope, VERSION } from './envelope';
 import { encodeB64u, fromUtf8, utf8, type Bytes } from './encoding';
 import { cryptoError } from './errors';
+import { randomNonce } from './random';
 import { sodium } from './sodium';
 
 /** XChaCha20-Poly1305 of the value's JSON text, bound to `associatedData`. */
@@ -10,7 +11,7 @@ export async function encryptJson(
   value: unknown,
 ): Promise<string> {
   const s = await sodium();
-  const nonce = s.randombytes_buf(s.crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
+  const nonce = randomNonce(s.crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
   const plaintext = utf8(JSON.stringify(value));
   const ciphertext = s.crypto_aead_xchacha20poly1305_ietf_encrypt(
     plaintext,

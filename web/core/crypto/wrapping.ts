@@ -1,6 +1,7 @@
 import { decodingAs, splitEnvelope, VERSION } from './envelope';
 import { decodeB64u, encodeB64u, type Bytes } from './encoding';
 import { cryptoError } from './errors';
+import { randomNonce } from './random';
 import { sodium } from './sodium';
 
 export interface BoxKeyPair {
@@ -16,7 +17,7 @@ export async function newBoxKeyPair(): Promise<BoxKeyPair> {
 /** Secret box of `secret` under `key`: "v1.<nonce>.<ciphertext>". */
 export async function wrapKey(secret: Bytes, key: Bytes): Promise<string> {
   const s = await sodium();
-  const nonce = s.randombytes_buf(s.crypto_secretbox_NONCEBYTES);
+  const nonce = randomNonce(s.crypto_secretbox_NONCEBYTES);
   const box = s.crypto_secretbox_easy(secret, nonce, key);
   return [VERSION, encodeB64u(s, nonce), encodeB64u(s, box)].join('.');
 }

@@ -19,7 +19,7 @@ interface FolderRecord {
 }
 
 function vaultKeyOf(vault: OpsVault) {
-  if (!vault.key) throw new ApiError(0, 'vault_locked');
+  if (!vault.key) throw new ApiError(423, 'vault_locked');
   return vault.key;
 }
 

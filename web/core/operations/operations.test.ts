@@ -82,9 +82,8 @@ describe('removeVaultPassword', () => {
     const failure = await removeVaultPassword(http, session, vault, 'wrong one', weak).catch(
       (error: unknown) => error,
     );
-    // Status 0 is also "offline": only the code tells them apart.
     expect(failure).toBeInstanceOf(ApiError);
-    expect(failure).toMatchObject({ status: 0, code: 'wrong_vault_password' });
+    expect(failure).toMatchObject({ status: 403, code: 'wrong_vault_password' });
     expect(calls).toEqual([]);
   });
 });

@@ -13,21 +13,18 @@ import {
 } from '../crypto';
 import type { OpsSession, OpsVault } from './types';
 
-/**
- * The vault key behind a vault password. A wrong password is ApiError status 0,
- * code "wrong_vault_password": the same status as "offline", so callers branch on the code.
- */
+/** The vault key behind a vault password; a wrong password is ApiError 403 "wrong_vault_password". */
 export async function checkVaultPassword(
   vault: OpsVault,
   password: string,
   options?: KdfOptions,
 ): Promise<Bytes> {
-  if (!vault.keyWrapped || !vault.lockKdf) throw new ApiError(0, 'vault_not_locked');
+  if (!vault.keyWrapped || !vault.lockKdf) throw new ApiError(409, 'vault_not_locked');
   try {
     return await unlockVaultKey(vault.keyWrapped, vault.lockKdf, password, options);
   } catch (error) {
     if (error instanceof CryptoError && error.code === 'UNWRAP_FAILED')
-      throw new ApiError(0, 'wrong_vault_password');
+      throw new ApiError(403, 'wrong_vault_password');
     throw error;
   }
 }
@@ -40,7 +37,7 @@ export async function setVaultPassword(
   kdf: KdfParams = defaultKdf,
   options?: KdfOptions,
 ): Promise<OpsVault> {
-  if (!vault.key) throw new ApiError(0, 'vault_locked');
+  if (!vault.key) throw new ApiError(423, 'vault_locked');
   const { keyWrapped, lockKdf } = await lockVaultKey(vault.key, password, kdf, options);
   const lockedName = await encryptVaultName(session.vmk, vault.id, vault.name);
   await http.put(`/api/vaults/${vault.id}/lock`, {

@@ -134,7 +134,7 @@ export async function renameVault(
   name: string,
   session?: OpsSession,
 ): Promise<void> {
-  if (!vault.key) throw new ApiError(0, 'vault_locked');
+  if (!vault.key) throw new ApiError(423, 'vault_locked');
   const body: Record<string, unknown> = {
     encryptedName: await encryptVaultName(vault.key, vault.id, name),
     keyVersion: vault.keyVersion,

@@ -129,10 +129,14 @@ describe('flushOutbox', () => {
     expect(await waiting()).toEqual([]);
   });
 
-  it('keeps a change for a closed vault queued while later ones are sent', async () => {
+  it.each([
+    ['a closed vault', new ApiError(423, 'vault_closed')],
+    ['a locked vault', new ApiError(423, 'vault_locked')],
+    ['a refused vault password', new ApiError(403, 'wrong_vault_password')],
+  ])('keeps a change for %s queued while later ones are sent', async (_, failure) => {
     const { getFolder, queue, flush, waiting, folder } = await setup();
     getFolder.mockImplementation(async (id) => {
-      if (id === 'locked') throw new ApiError(423, 'vault_closed');
+      if (id === 'locked') throw failure;
       return folder;
     });
     await queue({ ...put('a', login('A')), folderId: 'locked' }, put('b', login('B')));

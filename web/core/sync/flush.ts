@@ -1,4 +1,4 @@
-import { ApiError, type ServiceClient } from '../api';
+import { ApiError, isOffline, type ServiceClient } from '../api';
 import { cachePrefixes, type Cache } from '../cache';
 import { decryptJson, encryptJson, type Bytes } from '../crypto';
 import { conflictCopy, normaliseItem, sameItem, type ItemValue } from '../items';
@@ -30,7 +30,10 @@ export interface FlushResult {
 export interface FlushOptions {
   http: ServiceClient;
   cache: Cache;
-  /** The decrypted folder, or undefined; raises ApiError 423 "vault_closed" when its vault's password was not entered. */
+  /**
+   * The decrypted folder, or undefined; raises ApiError 423 "vault_closed" (or "vault_locked") when its
+   * vault's password was not entered, 403 "wrong_vault_password" when it was refused.
+   */
   getFolder: (folderId: string) => Promise<FolderKey | undefined>;
   /** Synchronises and rebuilds the decrypted state. */
   refresh: () => Promise<void>;
@@ -49,7 +52,14 @@ const isApiError = (error: unknown, code?: string): error is ApiError =>
  * after the next sign-in instead of being thrown away).
  */
 const stopsFlush = (error: ApiError): boolean =>
-  error.status === 0 || error.status >= 500 || error.status === 429 || error.status === 401;
+  isOffline(error) || error.status >= 500 || error.status === 429 || error.status === 401;
+
+/** The entry's vault is closed, locked or its password was refused: the entry waits for it, the others go on. */
+const WAITS_FOR_VAULT: ReadonlySet<string> = new Set([
+  'vault_closed',
+  'vault_locked',
+  'wrong_vault_password',
+]);
 
 /** The item as the service holds it now, or undefined when it is absent or does not decrypt. */
 export async function fetchServerItem(
@@ -235,7 +245,7 @@ export async function flushOutbox(options: FlushOptions): Promise<FlushResult> {
       else await settle(cache, entry, await sendPut(options, entry, result.conflicts), now);
       result.sent += 1;
     } catch (error) {
-      if (isApiError(error, 'vault_closed')) continue;
+      if (isApiError(error) && WAITS_FOR_VAULT.has(error.code)) continue;
       if (isApiError(error) && stopsFlush(error)) {
         result.stopped = error;
         break;

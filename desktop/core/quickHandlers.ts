@@ -1,0 +1,160 @@
+// The five requests of the quick window (status aside): list, item, copy and
+// type, and the switch behind the extension unlock.
+import { ApiError } from '../../web/core/api';
+import { registrableDomain, parseUrl } from '../../web/core/urls';
+import { SHARED_UNIT, type DecryptedItem } from '../../web/core/vault';
+import type { ItemSummary } from '../messages';
+import { audit } from './audit';
+import type { CoreDeps } from './context';
+import { itemDetail, itemFieldValue, itemFields, itemSummary } from './itemFields';
+import type { OpenContext } from './session';
+import { localKeys } from './state';
+import type { Handler } from './types';
+
+/** The clipboard clears after at most this long, whatever is asked (the native side's bound). */
+export const longestClearSeconds = 120;
+const defaultClearSeconds = 30;
+
+const text = (value: unknown, fallback = ''): string =>
+  typeof value === 'string' ? value : fallback;
+
+const byTitle = (a: ItemSummary, b: ItemSummary): number => a.title.localeCompare(b.title);
+
+function findItem(open: OpenContext, id: unknown) {
+  const item = typeof id === 'string' ? open.client.item(id) : undefined;
+  if (!item || item.error) throw new ApiError(404, 'not_found');
+  const folder = open.client.folders.find((candidate) => candidate.id === item.folderId);
+  return { item, folder, fillOnly: folder?.access === 'fill' };
+}
+
+function checkedField(found: ReturnType<typeof findItem>, field: unknown): string {
+  const allowed = itemFields(found.item.value, { fillOnly: found.fillOnly });
+  if (typeof field !== 'string' || !allowed.some((entry) => entry.field === field))
+    throw new ApiError(403, 'not_allowed');
+  return field;
+}
+
+function hostOf(pageUrl: string): string {
+  try {
+    return parseUrl(pageUrl)?.hostname ?? '';
+  } catch {
+    return '';
+  }
+}
+
+export function quickHandlers({ options, now, session }: CoreDeps) {
+  const opened = async (): Promise<OpenContext> => {
+    const open = await session.ensureOpen();
+    await session.touch();
+    return open;
+  };
+
+  async function list({ query, pageUrl, tree }: Record<string, unknown>) {
+    const open = await opened();
+    const { client } = open;
+    const wanted = text(query);
+    const readable = (items: readonly DecryptedItem[]) => items.filter((item) => !item.error);
+    const candidates = options.passwordsOnly
+      ? []
+      : readable(wanted !== '' ? client.search(wanted) : client.items());
+    const summary = (item: DecryptedItem) => itemSummary(item, client.folders);
+    let matches: ItemSummary[] = [];
+    let moreMatches: ItemSummary[] = [];
+    let domainName = '';
+    if (typeof pageUrl === 'string' && pageUrl !== '') {
+      try {
+        const tiers = client.matchTiers(pageUrl).filter((ranked) => !ranked.it.error);
+        const host = tiers.filter((ranked) => ranked.tier === 'host');
+        matches = (host.length > 0 ? host : tiers).map((ranked) => summary(ranked.it));
+        moreMatches =
+          host.length > 0
+            ? tiers.filter((ranked) => ranked.tier !== 'host').map((ranked) => summary(ranked.it))
+            : [];
+      } catch {
+        matches = [];
+        moreMatches = [];
+      }
+      const host = hostOf(pageUrl);
+      domainName = host === '' ? '' : registrableDomain(host);
+    }
+    const answer: Record<string, unknown> = {
+      matches,
+      moreMatches,
+      domainName,
+      items: candidates.map(summary).sort(byTitle),
+      online: client.online,
+    };
+    if (tree === true) {
+      const folders = client.folders.filter((folder) => !folder.error && folder.kind !== 'folder');
+      const vaults: { id: string; name: string; closed: boolean }[] = client.vaults
+        .filter((vault) => !vault.error)
+        .map((vault) => ({ id: vault.id, name: vault.name, closed: vault.closed === true }));
+      if (folders.some((folder) => folder.vaultId === null))
+        vaults.push({ id: SHARED_UNIT, name: 'Shared with me', closed: false });
+      answer.vaults = vaults;
+      answer.folders = folders.map((folder) => ({
+        id: folder.id,
+        vaultId: folder.vaultId ?? SHARED_UNIT,
+        name: folder.name,
+        parentId: folder.parentId ?? null,
+        canEdit: folder.access === 'write',
+      }));
+    }
+    return answer;
+  }
+
+  async function item({ id }: Record<string, unknown>) {
+    const open = await opened();
+    const found = findItem(open, id);
+    return itemDetail(found.item, open.client, found.folder, found.fillOnly);
+  }
+
+  async function copy({ id, field }: Record<string, unknown>) {
+    const open = await opened();
+    const found = findItem(open, id);
+    const name = checkedField(found, field);
+    const asked = Number.isInteger(open.policy.clipClearSeconds)
+      ? open.policy.clipClearSeconds
+      : defaultClearSeconds;
+    // The clipboard never keeps a value longer than the native bound, so that is what applies.
+    const seconds = Math.min(asked, longestClearSeconds);
+    const at = now();
+    await options.clipboard.copy(itemFieldValue(found.item.value, name, at), seconds * 1000);
+    await audit(open, 'item.copy', found.item.id, name, at);
+    return { clearsIn: seconds };
+  }
+
+  async function typeIn({ id, field }: Record<string, unknown>) {
+    if (!options.typeOut) throw new ApiError(400, 'bad_request');
+    const open = await opened();
+    const found = findItem(open, id);
+    const name = checkedField(found, field);
+    const at = now();
+    try {
+      await options.typeOut(itemFieldValue(found.item.value, name, at));
+    } catch (error) {
+      const reason = error instanceof Error ? error.message : String(error);
+      throw new ApiError(409, reason === 'focus_moved' ? 'focus_moved' : 'no_typing');
+    }
+    await audit(open, 'item.fill', found.item.id, name, at);
+    return { typed: true };
+  }
+
+  return { list, item, copy, typeIn };
+}
+
+/** The switch behind the extension unlock: writes or removes the browser manifests, then the key. */
+export function extensionSwitch({ options, status }: CoreDeps): Handler {
+  return async ({ on }) => {
+    if (!options.nativeHost) throw new ApiError(400, 'bad_request');
+    const wanted = on === true;
+    try {
+      await options.nativeHost(wanted);
+    } catch {
+      throw new ApiError(503, 'no_browsers');
+    }
+    if (wanted) await options.local.set({ [localKeys.nativeHost]: true });
+    else await options.local.remove([localKeys.nativeHost]);
+    return status();
+  };
+}

@@ -1,0 +1,81 @@
+import { describe, expect, it } from 'vitest';
+import { account, clientOf, syncedClient, titles, vmk } from './testing';
+
+describe('the decrypted view', () => {
+  it('opens the personal vault and shows the units with their names', async () => {
+    const { client } = await syncedClient();
+    expect(client.units.map(({ id, kind, closed, name }) => [id, kind, closed, name])).toEqual([
+      ['home', 'personal', false, 'Home'],
+      ['work', 'shared', true, 'Work'],
+      ['shared', 'group', true, ''],
+    ]);
+    expect(client.vaults.map(({ id, name, closed }) => [id, name, closed === true])).toEqual([
+      ['home', 'Home', false],
+      ['work', 'Work', true],
+    ]);
+    expect(
+      client.folders.map(({ id, name, kind, access, via }) => [id, name, kind, access, via]),
+    ).toEqual([
+      ['cards', 'Cards', 'folder', 'write', 'vault'],
+      ['passwords', 'Passwords', 'list', 'write', 'vault'],
+    ]);
+    expect(client.items().map((item) => [item.id, item.value.title, item.error])).toEqual([
+      ['bank', 'Bank', undefined],
+      ['broken', '', 'unreadable'],
+      ['mail', 'Mail', undefined],
+    ]);
+  });
+
+  it('shows the other units once opened, shared folders with their access', async () => {
+    const { client } = await syncedClient();
+    await client.openUnit('work', { vmk });
+    await client.openUnit('shared', { vmk });
+    expect(
+      client.folders
+        .filter((folder) => folder.via === 'share')
+        .map(({ id, name, access, sharedBy }) => [id, name, access, sharedBy]),
+    ).toEqual([
+      ['family', 'Family', 'read', 'bo@example.com'],
+      ['logins', 'Logins', 'fill', 'bo@example.com'],
+    ]);
+    expect(titles(client.items())).toEqual(['Bank', '', 'Mail', 'TV', 'Wiki']);
+  });
+
+  it('searches titles, usernames and addresses in any case and marks the units used', async () => {
+    const { client, advanceMinutes } = await syncedClient();
+    await client.openUnit('shared', { vmk });
+    expect(titles(client.search('  BANK '))).toEqual(['Bank', 'TV']);
+    expect(titles(client.search('ann.b'))).toEqual(['Mail']);
+    expect(client.search('')).toHaveLength(4);
+    advanceMinutes(14);
+    client.search('mail');
+    advanceMinutes(14);
+    await expect(client.lockTick()).resolves.toEqual({ closed: ['shared'], allClosed: false });
+  });
+
+  it('matches a page best first and leaves unreadable items out', async () => {
+    const { client } = await syncedClient();
+    await client.openUnit('shared', { vmk });
+    expect(
+      client.matchTiers('https://bank.example/login').map(({ it, tier }) => [it.value.title, tier]),
+    ).toEqual([
+      ['Bank', 'host'],
+      ['TV', 'host'],
+    ]);
+    expect(titles(client.match('https://nothing.example'))).toEqual([]);
+  });
+
+  it('limits a scoped client to "shared" and the named personal vaults', async () => {
+    const { service } = await account();
+    await service.addPersonalVault(vmk, 'codes', 'Authenticator');
+    const { client } = await clientOf(service, { scope: { vaultName: 'Authenticator' } });
+    await client.sync();
+    expect(client.units.map((unit) => [unit.id, unit.closed])).toEqual([
+      ['codes', false],
+      ['shared', true],
+    ]);
+    expect(client.vaults.map((vault) => vault.id)).toEqual(['codes']);
+    expect(client.items()).toEqual([]);
+    await expect(client.openUnit('home', { vmk })).resolves.toMatchObject({ ok: false, wrong: 0 });
+  });
+});

@@ -1,0 +1,175 @@
+import type { Cache } from '../cache';
+import type { Bytes } from '../crypto';
+import type { LockSnapshot, UnitLocks } from '../locks';
+import { readOutbox } from '../sync';
+import { rankMatches, type RankedMatch } from '../urls';
+import {
+  filterItems,
+  mergeItems,
+  pendingChanges,
+  unitOfFolder,
+  type PendingChanges,
+} from './itemList';
+import {
+  SHARED_UNIT,
+  decryptRecords,
+  loadRecords,
+  type DecryptedFolder,
+  type DecryptedItem,
+  type ItemMemo,
+  type Unit,
+  type VaultView,
+  type ViewKeys,
+} from './view';
+
+/** Limits a client to "shared" and the personal vaults of these names. */
+export interface VaultScope {
+  vaultName: string;
+  alsoVaults?: readonly string[];
+}
+
+export interface NamedUnit extends Unit {
+  /** The vault's name; "" for "shared". */
+  name: string;
+}
+
+export interface ClientViewOptions {
+  cache: Cache;
+  locks: UnitLocks;
+  keys: ViewKeys & { vaultKeys: Map<string, Bytes> };
+  restore?: LockSnapshot;
+  scope?: VaultScope;
+  /** Called once each time every unit has become closed. */
+  onAllClosed?: () => void;
+}
+
+/**
+ * The decrypted view of the open units, rebuilt from the encrypted cache, with
+ * the outbox's pending changes laid over it; search and page matching, which
+ * count as use of the units they show.
+ */
+export function createClientView({
+  cache,
+  locks,
+  keys,
+  restore,
+  scope,
+  onAllClosed,
+}: ClientViewOptions) {
+  const { vaultKeys } = keys;
+  const memo: ItemMemo = new Map();
+
+  let view: VaultView = { units: [], vaults: [], folders: [], items: [] };
+  let units: NamedUnit[] = [];
+  let allUnitIds: string[] = [];
+  let pending: PendingChanges = new Map();
+  let merged: DecryptedItem[] | undefined;
+  let firstBuild = true;
+  let allClosedArmed = true;
+
+  const inScope = (unit: Unit, name: string): boolean =>
+    !scope ||
+    unit.id === SHARED_UNIT ||
+    (unit.kind === 'personal' &&
+      (name === scope.vaultName || (scope.alsoVaults ?? []).includes(name)));
+
+  async function buildNow(): Promise<void> {
+    const records = await loadRecords(cache);
+    const probe = await decryptRecords(records, keys, { isOpen: () => false, items: false });
+    allUnitIds = probe.units.map((unit) => unit.id);
+    const names = new Map(probe.vaults.map((vault) => [vault.id, vault.name]));
+    const scoped = probe.units.filter((unit) => inScope(unit, names.get(unit.id) ?? ''));
+    locks.setUnits(
+      scoped.map(({ closed: _closed, ...unit }) => unit),
+      firstBuild ? { initial: true, ...(restore ? { restore } : {}) } : {},
+    );
+    for (const unit of scoped)
+      if (unit.locked && locks.isOpen(unit.id) && !vaultKeys.has(unit.id)) locks.close(unit.id);
+    for (const id of [...vaultKeys.keys()]) if (!locks.isOpen(id)) vaultKeys.delete(id);
+    if (scoped.length > 0) firstBuild = false;
+
+    const openIds = locks.openIds();
+    if (openIds.size > 0) allClosedArmed = true;
+    else if (scoped.length > 0 && allClosedArmed) {
+      allClosedArmed = false;
+      setTimeout(() => onAllClosed?.(), 0);
+    }
+    const next = await decryptRecords(records, keys, { isOpen: (id) => openIds.has(id), memo });
+    const scopedIds = new Set(scoped.map((unit) => unit.id));
+    const shownIds = new Set(next.items.map((item) => item.id));
+    for (const id of memo.keys()) if (!shownIds.has(id)) memo.delete(id);
+    view = { ...next, vaults: next.vaults.filter((vault) => scopedIds.has(vault.id)) };
+    units = scoped.map((unit) => ({
+      ...unit,
+      closed: !openIds.has(unit.id),
+      name: names.get(unit.id) ?? '',
+    }));
+    merged = undefined;
+  }
+
+  // Builds run one after another, so that a slower, older one never replaces a newer view.
+  let building: Promise<void> = Promise.resolve();
+  const build = (): Promise<void> => {
+    const next = building.then(buildNow);
+    building = next.catch(() => undefined);
+    return next;
+  };
+
+  const items = (): DecryptedItem[] => (merged ??= mergeItems(view, pending, locks.isOpen));
+  const folderById = (id: string | undefined): DecryptedFolder | undefined =>
+    view.folders.find((folder) => folder.id === id);
+  const touchFolder = (folderId: string): void => {
+    const folder = folderById(folderId);
+    if (folder) locks.touch(unitOfFolder(folder));
+  };
+  const touchItems = (shown: readonly DecryptedItem[]): void => {
+    for (const folderId of new Set(shown.map((item) => item.folderId))) touchFolder(folderId);
+  };
+
+  return {
+    build,
+    /** Reads the outbox again, for the pending changes laid over the view. */
+    async readPending(): Promise<void> {
+      pending = pendingChanges(await readOutbox(cache));
+      merged = undefined;
+    },
+    /** The next time every unit is closed is told again. */
+    armAllClosed(): void {
+      allClosedArmed = true;
+    },
+    get current(): VaultView {
+      return view;
+    },
+    get units(): readonly NamedUnit[] {
+      return units;
+    },
+    /** Every unit of the account, in scope or not, as of the last build. */
+    get allUnitIds(): readonly string[] {
+      return allUnitIds;
+    },
+    get pendingCount(): number {
+      return pending.size;
+    },
+    items,
+    folderById,
+    touchFolder,
+    item(id: string): DecryptedItem | undefined {
+      const found = items().find((item) => item.id === id);
+      if (found) touchFolder(found.folderId);
+      return found;
+    },
+    search(text: string, { touch = true }: { touch?: boolean } = {}): DecryptedItem[] {
+      const found = filterItems(items(), text);
+      if (touch && text.trim() !== '') touchItems(found);
+      return found;
+    },
+    /** Items whose addresses match the page, best first, each with its tier. */
+    matchTiers(pageUrl: string): RankedMatch<DecryptedItem>[] {
+      const ranked = rankMatches(items(), pageUrl);
+      touchItems(ranked.map((match) => match.it));
+      return ranked;
+    },
+  };
+}
+
+export type ClientView = ReturnType<typeof createClientView>;
