@@ -137,12 +137,12 @@ describe('the code step', () => {
   it('empties the password, then signs in with a code typed with spaces', async () => {
     const { page, signIn, sendCode, sent, signedIn, vmk } = await open();
     await signIn();
+    expect(document.activeElement).toBe(field(page, 'Code from your authenticator app'));
     await sendCode(' 123 456 ');
     expect(sent.at(-1)).toMatchObject({ path: '/api/login/totp', body: { code: RIGHT_CODE } });
     expect(signedIn).toHaveLength(1);
     expect(signedIn[0]!.vmk).toEqual(vmk);
     expect(signedIn[0]!.me).toMatchObject({ role: 'admin', signPublicKey: null });
-    expect(page).toBeDefined();
   });
 
   it.each([

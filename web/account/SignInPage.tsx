@@ -144,12 +144,7 @@ export function SignInPage({ onSignedIn, Frame = SignInFrame }: SignInPageProps)
           {waiting ||
             (step.phone && (
               <>
-                <Button
-                  variant="primary"
-                  type="button"
-                  disabled={busy}
-                  onClick={() => void signInWithPhone(step)}
-                >
+                <Button type="button" disabled={busy} onClick={() => void signInWithPhone(step)}>
                   Sign in with phone
                 </Button>
                 <p class="signin-or">or type your code</p>
@@ -176,13 +171,13 @@ export function SignInPage({ onSignedIn, Frame = SignInFrame }: SignInPageProps)
                 autoFocus
                 required
               />
-              <Button variant="primary" disabled={busy} busy={busy}>
+              <Button variant="primary" disabled={busy} busy={busy && !phone.pending}>
                 Continue
               </Button>
             </>
           )}
         </form>
-        <Button variant="link" onClick={back}>
+        <Button variant="link" disabled={busy} onClick={back}>
           Back
         </Button>
       </>

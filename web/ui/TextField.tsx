@@ -1,5 +1,5 @@
 import type { ComponentChildren, JSX } from 'preact';
-import { useId } from 'preact/hooks';
+import { useEffect, useId, useRef } from 'preact/hooks';
 
 export type TextFieldProps = Omit<JSX.InputHTMLAttributes<HTMLInputElement>, 'value' | 'label'> & {
   label: ComponentChildren;
@@ -12,7 +12,7 @@ export type TextFieldProps = Omit<JSX.InputHTMLAttributes<HTMLInputElement>, 'va
   invalid?: boolean;
 };
 
-/** A labelled text field; `onValue` hears every change. */
+/** A labelled text field; `onValue` hears every change. `autoFocus` focuses it when it appears. */
 export function TextField({
   label,
   value,
@@ -22,9 +22,15 @@ export function TextField({
   invalid,
   id,
   class: className,
+  autoFocus,
   ...rest
 }: TextFieldProps) {
   const ownId = useId();
+  const input = useRef<HTMLInputElement>(null);
+  // The attribute alone is honoured only while a document loads, not for fields that appear later.
+  useEffect(() => {
+    if (autoFocus) input.current?.focus();
+  }, [autoFocus]);
   const fieldId = (id as string | undefined) ?? `field-${ownId}`;
   const hintId = hint ? `${fieldId}-hint` : undefined;
   const described = [hintId, describedBy].filter(Boolean).join(' ') || undefined;
@@ -32,6 +38,7 @@ export function TextField({
     <div class={['field', className].filter(Boolean).join(' ')}>
       <label for={fieldId}>{label}</label>
       <input
+        ref={input}
         id={fieldId}
         type="text"
         {...rest}
