@@ -97,6 +97,7 @@ struct Capability {
   std::string key;                   // "store_get", "core:window|hide", "plugin:http|fetch"
   std::vector<std::string> windows;  // labels allowed to call it
   std::vector<std::string> scope;    // allowed URL patterns; empty: no URL scope
+  std::vector<std::string> grants;   // the permission sets that allow it, by name
 };
 
 struct Directive {

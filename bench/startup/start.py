@@ -5,7 +5,9 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 TIMING_PROBE = (Path(__file__).parent / "timing_probe.js").read_text()
-MAIN_PAGE = "/index.html"
+# Pages by the address they show once loaded: the main page's script moves its
+# address from /index.html to "/", which the server also answers with it.
+MAIN_PAGE = "/"
 PAGES = (MAIN_PAGE, "/quick.html")
 
 

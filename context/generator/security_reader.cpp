@@ -50,6 +50,7 @@ std::vector<Capability> resolve(const json& permissions,
                                 const std::map<std::string, std::vector<std::string>>& scopes) {
   std::map<std::string, Capability> table;
   for (const json& set : permissions) {
+    const auto name = set.at("name").get<std::string>();
     const auto windows = strings(set.at("windows"), "permission windows");
     std::vector<std::string> scope;
     if (set.contains("scope")) {
@@ -65,6 +66,7 @@ std::vector<Capability> resolve(const json& permissions,
           capability.windows.push_back(label);
       }
       if (!scope.empty()) capability.scope = scope;
+      capability.grants.push_back(name);
     }
   }
   std::vector<Capability> out;

@@ -123,7 +123,7 @@ void write_security(std::ostream& out, const Context& c) {
   out << "  c.capabilities = {\n";
   for (const Capability& capability : c.capabilities) {
     out << "    {" << literal(capability.key) << ", " << string_list(capability.windows) << ", "
-        << string_list(capability.scope) << "},\n";
+        << string_list(capability.scope) << ", " << string_list(capability.grants) << "},\n";
   }
   out << "  };\n  c.security.directives = {\n";
   for (const Directive& directive : c.security.directives)

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "app/main_thread.h"
+#include "json/bounded_json.h"
 
 namespace tessalock::shell {
 namespace {
@@ -74,7 +75,7 @@ std::string encode(const SecondStart& start) {
 }
 
 std::optional<SecondStart> decode(const std::string& line) {
-  auto json = nlohmann::json::parse(line, nullptr, false);
+  auto json = parse_bounded_json(line);
   if (!json.is_object()) return std::nullopt;
   try {
     SecondStart start;

@@ -41,12 +41,16 @@ std::optional<std::string> refuse_request(const std::optional<std::string>& orig
 std::optional<std::string> check_capability(const context::Context& context, std::string_view key,
                                             std::string_view window) {
   const context::Capability* capability = context.capability(key);
-  if (capability == nullptr ||
-      std::ranges::find(capability->windows, window) == capability->windows.end()) {
-    return "not allowed: the window \"" + std::string(window) + "\" may not call " +
-           std::string(key);
-  }
-  return std::nullopt;
+  if (capability != nullptr &&
+      std::ranges::find(capability->windows, window) != capability->windows.end())
+    return std::nullopt;
+  std::string refusal =
+      "not allowed: the window \"" + std::string(window) + "\" may not call " + std::string(key);
+  if (capability == nullptr || capability->grants.empty()) return refusal + ": no grant allows it";
+  refusal += ": the grant ";
+  for (std::size_t i = 0; i < capability->grants.size(); ++i)
+    refusal += (i == 0 ? "\"" : " or \"") + capability->grants[i] + "\"";
+  return refusal + " would allow it";
 }
 
 bool url_in_scope(std::string_view url, const std::vector<std::string>& scope) {

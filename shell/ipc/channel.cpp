@@ -8,6 +8,7 @@
 #include "app/main_thread.h"
 #include "ipc/capability.h"
 #include "ipc/dispatcher.h"
+#include "json/bounded_json.h"
 #include "scheme/scheme_response.h"
 #include "window/navigation.h"
 
@@ -94,7 +95,7 @@ void handle(WebKitURISchemeRequest* request, gpointer data) {
   invocation.window = window->label();
   invocation.scope = app.context().capability(key)->scope;
   if (header(headers, "content-type").value_or("").starts_with("application/json")) {
-    auto json = nlohmann::json::parse(body, nullptr, false);
+    auto json = parse_bounded_json(body);
     if (json.is_discarded()) {
       finish(request, kFailed, "text/plain; charset=utf-8", "the arguments are not JSON");
       return;

@@ -1,6 +1,7 @@
 #include "ipc/core_commands.h"
 
 #include "app/app.h"
+#include "events/native_events.h"
 
 namespace tessalock::shell {
 namespace {
@@ -29,6 +30,10 @@ bool event_command(App& app, std::string_view command, Invocation& call) {
   auto event = string_field(call, "event");
   if (!event || event->empty()) {
     responder.reject("invalid args `event` for command `" + call.key + "`: missing text");
+    return true;
+  }
+  if ((command == "emit" || command == "emit_to") && !page_may_emit(*event)) {
+    responder.reject("refused: the event `" + *event + "` is sent by the application only");
     return true;
   }
   if (command == "emit") {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "clip/clipboard.h"
+#include "events/native_events.h"
 #include "instance/single_instance.h"
 #include "lib/documents/saved_documents.h"
 #include "lib/window_behaviour.h"
@@ -52,11 +53,11 @@ std::optional<std::string> setup_app(shell::App& app) {
   auto waiting = std::make_shared<native::PendingAnswers>();
   app.manage(waiting);
   auto emit = [&app](const nlohmann::json& ask) {
-    app.emit_to("main", "native-ask", ask);
+    app.emit_to("main", std::string(shell::kNativeAskEvent), ask);
     return true;
   };
-  if (auto error = native::open_bridge_listener(emit, waiting))
-    report("the browser extension cannot reach this app", *error);
+  if (auto listening = native::open_bridge_listener(emit, waiting); failed(listening))
+    report("the browser extension cannot reach this app", listening.failure().text);
 
   if (auto* shortcuts = app.plugin<shell::ShortcutPlugin>()) {
     if (auto error = shortcuts->register_shortcut(kShortcut))

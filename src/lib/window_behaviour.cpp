@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "events/native_events.h"
 #include "typing/previous.h"
 
 namespace tessalock {
@@ -23,7 +24,7 @@ void open_quick(shell::App& app) {
     previous->window.reset();
   }
   show_window(app, "quick");
-  app.emit_to("quick", "quick-open", {{"canType", typing_available()}});
+  app.emit_to("quick", std::string(shell::kQuickOpenEvent), {{"canType", typing_available()}});
 }
 
 bool typing_available() {
@@ -41,7 +42,7 @@ void on_tray_menu(shell::App& app, const std::string& item_id) {
   } else if (item_id == "quick") {
     open_quick(app);
   } else if (item_id == "lock") {
-    app.emit_to("main", "tray-lock", nullptr);
+    app.emit_to("main", std::string(shell::kTrayLockEvent), nullptr);
   } else if (item_id == "quit") {
     app.exit(0);
   }

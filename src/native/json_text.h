@@ -7,12 +7,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json/bounded_json.h"
+
 namespace tessalock::native {
 
 // One JSON value, optionally surrounded by white space; nothing for anything
-// else (empty text, a cut value, text after the value).
+// else (empty text, a cut value, text after the value, nesting deeper than
+// kJsonNestingLimit).
 inline std::optional<nlohmann::json> parse_json(std::string_view text) {
-  auto value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  auto value = parse_bounded_json(text);
   if (value.is_discarded()) return std::nullopt;
   return value;
 }

@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <string_view>
 
+#include "json/bounded_json.h"
+
 namespace tessalock::store {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
-
-using Done = Outcome<std::monostate>;
 
 std::string read_whole(const fs::path& path, bool& ok) {
   std::string bytes;
@@ -117,7 +117,7 @@ json::object_t Store::load() const {
   std::string bytes = read_whole(path_, ok);
   if (!ok) return {};
   // Strict JSON, valid UTF-8 only; a key named twice keeps its later value.
-  json value = json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+  json value = parse_bounded_json(bytes);
   if (!value.is_object()) return {};
   return value.get_ref<json::object_t&>();
 }

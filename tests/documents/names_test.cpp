@@ -57,7 +57,13 @@ TEST(CleanFileName, Table) {
       {"name..", "name.."},                // trailing dots stay
       {"caf\xC3\xA9.txt", "document"},     // raw UTF-8 in the header counts as missing
       {"a\x01.txt", "document"},           // so do control bytes
-      {"tab\there.txt", "tab\there.txt"},  // a tab is allowed
+      {"tab\there.txt", "tab_here.txt"},   // a tab is allowed, then replaced
+      {"a%0Ab.txt", "a_b.txt"},            // decoded control characters are replaced
+      {"%1B%5B31mred%7F%01.txt", "_[31mred__.txt"},
+      {"%0D%0Aname%0A.txt%09", "name_.txt"},  // white space at either end goes first
+      {"%0A%0D", "document"},
+      {"%1F%20%7E%C2%80", "_ ~\xC2\x80"},  // U+0080 and up are kept
+      {"a%00b", std::string("a\0b", 3)},   // a NUL stays for the caller to refuse
   };
   for (const auto& c : cases)
     EXPECT_EQ(clean_file_name(c.header, "document"), c.out) << c.header.value_or("<missing>");

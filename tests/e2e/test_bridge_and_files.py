@@ -1,6 +1,7 @@
 """Downloads, documents and the extension bridge through the real app."""
 
 import json
+import socket
 import struct
 import subprocess
 import time
@@ -25,7 +26,10 @@ window.__tessalockEvents.listen('native-ask', ({payload}) => {
 
 
 def relay(sandbox, message, timeout=30):
-    body = json.dumps(message).encode()
+    return relay_body(sandbox, json.dumps(message).encode(), timeout)
+
+
+def relay_body(sandbox, body, timeout=30):
     result = subprocess.run([str(EXECUTABLE), "chrome-extension://abcdefghijklmnop/"],
                             input=struct.pack("=I", len(body)) + body, env=sandbox.env(),
                             capture_output=True, timeout=timeout)
@@ -69,6 +73,29 @@ class FilesAndBridge(unittest.TestCase):
             finally:
                 driver.close()
 
+
+    def test_deep_json_is_refused_and_the_app_keeps_serving(self):
+        deep = "[" * 32768 + "]" * 32768  # a whole frame
+        line = deep[1:-1] + "\n"  # as much of it as a line holds
+        with Sandbox() as sandbox:
+            driver = WebDriver(sandbox)
+            try:
+                driver.switch_to(driver.handles()[0])
+                driver.script(ANSWER_ASKS)
+                with socket.socket(socket.AF_UNIX) as listener:
+                    listener.connect(str(sandbox.runtime / "tessalock_desktop_bridge" / "native.sock"))
+                    listener.sendall(line.encode())
+                    listener.shutdown(socket.SHUT_WR)
+                    self.assertEqual(listener.makefile("rb").read(),
+                                     b'{"error":"bad_request","ok":false}\n')
+                self.assertEqual(relay_body(sandbox, deep.encode()),
+                                 (0, {"error": "closed", "ok": False}))
+                self.assertEqual(driver.call("core:event|emit", f'{{"event":"x","payload":{deep}}}'),
+                                 [400, "the arguments are not JSON"])
+                self.assertEqual(relay(sandbox, {"a": [1]}),
+                                 (0, {"ok": True, "echo": {"a": [1]}}))
+            finally:
+                driver.close()
 
     def test_manifests_are_written_at_start_only_when_the_switch_is_on(self):
         for switch, written in ((True, True), ("true", False), (1, False)):

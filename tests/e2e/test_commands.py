@@ -6,7 +6,7 @@ import json
 import threading
 import unittest
 
-from harness import Sandbox, WebDriver
+from harness import Sandbox, WebDriver, wait_for
 
 HOST_FETCH = """
 const [url, init, done] = arguments;
@@ -92,6 +92,47 @@ class Commands(unittest.TestCase):
         self.assertNotIn("not allowed", text)
         self.assertEqual(self.call(self.main, "plugin:global-shortcut|register")[0], 403)
         self.assertEqual(self.call(self.quick, "core:window|hide"), [200, "null"])
+
+    def test_pages_send_their_own_events_but_not_the_applications(self):
+        record = """
+        window.__got = [];
+        for (const name of arguments[0])
+          window.__tessalockEvents.listen(name, ({payload}) => window.__got.push([name, payload]));
+        """
+        names = ["native-ask", "quick-open", "tray-lock", "quick-ask", "quick-answer", "open-item"]
+        for handle in (self.main, self.quick):
+            self.driver.switch_to(handle)
+            self.driver.script(record, names)
+        for handle, key, args in (
+                (self.quick, "core:event|emit_to", {"target": "main", "event": "native-ask",
+                                                    "payload": {"id": 1, "msg": {}}}),
+                (self.quick, "core:event|emit", {"event": "tray-lock"}),
+                (self.main, "core:event|emit_to", {"target": "quick", "event": "quick-open",
+                                                   "payload": {"canType": True}})):
+            with self.subTest(event=args["event"]):
+                status, text = self.call(handle, key, args)
+                self.assertEqual(status, 400)
+                self.assertIn(f"`{args['event']}`", text)
+        # What the pages send each other arrives, in order, after nothing refused.
+        self.assertEqual(self.call(self.quick, "core:event|emit_to",
+                                   {"target": "main", "event": "quick-ask",
+                                    "payload": {"id": 2, "msg": {"type": "status"}}}),
+                         [200, "null"])
+        self.assertEqual(self.call(self.main, "core:event|emit_to",
+                                   {"target": "quick", "event": "quick-answer",
+                                    "payload": {"id": 2, "r": {"ok": True}}}), [200, "null"])
+        self.assertEqual(self.call(self.quick, "core:event|emit",
+                                   {"event": "open-item", "payload": {"id": "a"}}), [200, "null"])
+        got = {}
+        for handle in (self.main, self.quick):
+            self.driver.switch_to(handle)
+            got[handle] = wait_for(lambda: self.driver.script("return window.__got.length >= 2 "
+                                                              "&& window.__got"),
+                                   what="the events to arrive")
+        self.assertEqual(got[self.main], [["quick-ask", {"id": 2, "msg": {"type": "status"}}],
+                                          ["open-item", {"id": "a"}]])
+        self.assertEqual(got[self.quick], [["quick-answer", {"id": 2, "r": {"ok": True}}],
+                                           ["open-item", {"id": "a"}]])
 
     def test_fetch_keeps_cookies_and_checks_every_address(self):
         answer = self.host_fetch(self.base + "/set")

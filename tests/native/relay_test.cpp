@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "json/bounded_json.h"
 #include "native/bridge_listener.h"
 #include "native/bridge_path.h"
 #include "native/pending_answers.h"
@@ -28,6 +29,7 @@ extern char** environ;
 namespace tessalock::native {
 namespace {
 
+using testing::failure_of;
 using testing::ScopedEnv;
 using testing::TempDir;
 
@@ -149,10 +151,13 @@ std::string long_string_message(std::size_t size) {  // a JSON string of `size` 
 
 TEST_F(RelayTest, FramingTable) {
   const std::string largest = long_string_message(65'536);
-  const std::string deepest = std::string(32'768, '[') + std::string(32'768, ']');
+  const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  const std::string deepest = nested(kJsonNestingLimit);
   const std::vector<FramingCase> cases = {
       {"largest message relayed", framed(largest), "ok\n", 0, framed("ok"), {largest + "\n"}},
       {"deepest nesting relayed", framed(deepest), "ok\n", 0, framed("ok"), {deepest + "\n"}},
+      {"one level too deep", framed(nested(kJsonNestingLimit + 1)), "ok\n", 0, framed(kClosed), {}},
+      {"a frame of brackets", framed(nested(32'768)), "ok\n", 0, framed(kClosed), {}},
       {"one byte too many", framed(long_string_message(65'537)), "ok\n", 1, "", {}},
       {"length zero", framed(""), "ok\n", 0, framed(kClosed), {}},
       {"short length", std::string("\x02\x00", 2), "ok\n", 1, "", {}},
@@ -256,10 +261,11 @@ TEST_F(RelayTest, RequestReachesTheListenerAndTheAnswerComesBack) {
       std::lock_guard lock(mutex);
       asked = payload;
     }
-    native_answer(*pending, payload["id"].get<std::uint64_t>(), {{"ok", true}, {"key", "k"}});
+    EXPECT_FALSE(failed(
+        native_answer(*pending, payload["id"].get<std::uint64_t>(), {{"ok", true}, {"key", "k"}})));
     return true;
   };
-  ASSERT_EQ(open_bridge_listener(emit, pending), std::nullopt);
+  ASSERT_EQ(failure_of(open_bridge_listener(emit, pending)), std::nullopt);
   RelayRun run = run_relay(framed(R"({"type":"unlock"})"));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, framed(R"({"key":"k","ok":true})"));

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "context.h"
+#include "events/native_events.h"
 #include "ipc/capability.h"
 
 namespace tessalock::shell {
@@ -28,6 +29,17 @@ TEST(Capabilities, TableHasEveryKeyMainAllQuickTheSharedOnes) {
     EXPECT_FALSE(capability.key.starts_with("plugin:global-shortcut")) << capability.key;
     EXPECT_EQ(capability.key.starts_with("plugin:http|"), !capability.scope.empty())
         << capability.key;
+  }
+}
+
+TEST(Events, PagesMayEmitAllButTheApplicationsOwnEvents) {
+  for (const char* event : {"native-ask", "quick-open", "tray-lock"}) {
+    SCOPED_TRACE(event);
+    EXPECT_FALSE(page_may_emit(event));
+  }
+  for (const char* event : {"quick-ask", "quick-answer", "open-item", "native-ask ", "Tray-lock"}) {
+    SCOPED_TRACE(event);
+    EXPECT_TRUE(page_may_emit(event));
   }
 }
 
@@ -59,6 +71,23 @@ TEST(Capabilities, WindowsMayCallWhatTheirPagesNeed) {
     EXPECT_EQ(!check_capability(app_context(), c.key, c.window).has_value(), c.allowed)
         << c.key << " from " << c.window;
   }
+}
+
+TEST(Capabilities, RefusalsNameTheWindowTheCommandAndTheGrant) {
+  const struct {
+    const char *key, *window, *refusal;
+  } cases[] = {
+      {"store_get", "quick",
+       R"(not allowed: the window "quick" may not call store_get: the grant "application commands" would allow it)"},
+      {"core:window|show", "quick",
+       R"(not allowed: the window "quick" may not call core:window|show: the grant "window show and focus" would allow it)"},
+      {"plugin:http|fetch", "other",
+       R"(not allowed: the window "other" may not call plugin:http|fetch: the grant "http client" would allow it)"},
+      {"plugin:global-shortcut|register", "main",
+       R"(not allowed: the window "main" may not call plugin:global-shortcut|register: no grant allows it)"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(check_capability(app_context(), c.key, c.window), c.refusal);
 }
 
 TEST(Capabilities, HttpScopeAllowsHttpsAndLoopbackOnly) {

@@ -164,6 +164,7 @@ TEST_F(StoreTest, DamagedFilesReadAsEmptyAndAreReplacedOnTheNextWrite) {
       "{'k':1}",
       "{\"k\":\"\xff\xfe\"}",
       "{\"\xc3\":1}",
+      "{\"k\":" + std::string(32'768, '[') + std::string(32'768, ']') + "}",
   };
   Store store(state());
   fs::create_directories(data());

@@ -51,7 +51,14 @@ std::string clean_file_name(const std::optional<std::string>& x_name, std::strin
     last.remove_prefix(slash + 1);
   last = trim_white_space(last);
   last.remove_prefix(std::min(last.find_first_not_of('.'), last.size()));
-  return last.empty() ? std::string(fallback) : std::string(last);
+  if (last.empty()) return std::string(fallback);
+  // A line break or escape sequence in a name would reach file listings,
+  // terminals and logs as it is.
+  std::string clean(last);
+  std::replace_if(
+      clean.begin(), clean.end(),
+      [](char byte) { return (byte > 0 && byte < 0x20) || byte == 0x7F; }, '_');
+  return clean;
 }
 
 }  // namespace tessalock::documents

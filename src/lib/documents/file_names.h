@@ -18,7 +18,9 @@ std::string percent_decode(std::string_view text);
 
 // The "x-name" header made into a bare file name: decoded, cut to what
 // follows the last slash or backslash, trimmed of white space and of leading
-// full stops; `fallback` when nothing is left.
+// full stops, each control character left (0x01 to 0x1F and 0x7F, a tab
+// too) replaced by an underscore; `fallback` when nothing is left. A NUL
+// stays, for the caller to refuse the name.
 std::string clean_file_name(const std::optional<std::string>& x_name, std::string_view fallback);
 
 }  // namespace tessalock::documents
