@@ -137,7 +137,7 @@ beforeEach(async () => {
   context = await browser.newContext();
   tab = await openTab(context);
   await newAccount(tab);
-});
+}, 60_000);
 
 describe('account passkeys in Chromium', () => {
   it('adds (with a checked packed attestation), lists, signs in after the password and removes', async () => {
