@@ -1,5 +1,6 @@
 // Task commands through the real dispatcher and runtime, in an application
-// that is never started: calls that wait long leave the workers free.
+// that is never started: calls that wait long leave the workers free, and
+// quitting with calls still queued answers them without touching a gone App.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "commands/dispatcher.h"
 #include "context.h"
@@ -119,6 +121,43 @@ TEST_F(TaskCommands, OpenCompanionDocumentsLeaveTheWorkersFree) {
     EXPECT_EQ(nlohmann::json::parse(opened->body)["changed"], false);
   }
   close(release);
+}
+
+TEST_F(TaskCommands, QuittingAnswersQueuedCallsBeforeTheAppGoes) {
+  // Every worker busy until the gate opens: the calls below stay queued.
+  std::mutex mutex;
+  std::condition_variable opened;
+  bool open = false;
+  for (std::size_t i = 0; i < Runtime::kWorkers; ++i) {
+    ASSERT_TRUE(runtime_.spawn([&] {
+      std::unique_lock lock(mutex);
+      opened.wait(lock, [&] { return open; });
+    }));
+  }
+  const int queued = 20;
+  for (int i = 0; i < queued; ++i)
+    call("stat " + std::to_string(i), "stat_document", nlohmann::json{{"path", "/nowhere"}});
+
+  std::thread quitting([this] { runtime_.shut_down(); });
+  for (int i = 0; i < queued; ++i) {
+    auto answer = answers_.wait_for("stat " + std::to_string(i));
+    ASSERT_TRUE(answer.has_value()) << i;
+    EXPECT_FALSE(answer->ok);
+  }
+  {
+    std::lock_guard lock(mutex);
+    open = true;
+  }
+  opened.notify_all();
+  quitting.join();
+
+  call("late", "read_document", nlohmann::json{{"path", "/nowhere"}});
+  auto late = answers_.wait_for("late");
+  ASSERT_TRUE(late.has_value());
+  EXPECT_EQ(late->body, "the application is quitting");
+  app_.reset();
+  for (int i = 0; i < queued; ++i)
+    EXPECT_EQ(answers_.times_answered("stat " + std::to_string(i)), 1);
 }
 
 }  // namespace
