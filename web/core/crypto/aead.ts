@@ -20,7 +20,7 @@ export async function encryptJson(
     nonce,
     key,
   );
-  return [VERSION, encodeB64u(s, nonce), encodeB64u(s, ciphertext)].join('.');
+  return [VERSION, encodeB64u(nonce), encodeB64u(ciphertext)].join('.');
 }
 
 export async function decryptJson(
