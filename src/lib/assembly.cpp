@@ -10,6 +10,7 @@
 #include "commands/dispatcher.h"
 #include "http/http_plugin.h"
 #include "lib/context_thread.h"
+#include "lib/service_origin.h"
 #include "lib/setup.h"
 #include "lib/window_behaviour.h"
 #include "plugins/notification_plugin.h"
@@ -56,6 +57,15 @@ int run_application(int argc, char** argv) {
       return kBuildFailed;
     }
     options.automation = true;
+  }
+  if (auto origin = service_origin_option(argc, argv)) {
+    if (!options.automation || !is_loopback_origin(*origin) ||
+        !use_service_origin(*context, *origin)) {
+      std::fprintf(stderr,
+                   "Tessalock could not start: --service-origin needs --automation and "
+                   "http://127.0.0.1:PORT or http://localhost:PORT\n");
+      return kBuildFailed;
+    }
   }
 
   auto result = std::move(builder).build(std::move(*context), options);

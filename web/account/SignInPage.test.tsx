@@ -3,6 +3,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { AppContext, idleAppContext } from '../app/AppContext';
 import type { Session } from '../core/account';
 import { ApiError } from '../core/api';
+import { CryptoError } from '../core/crypto';
 import {
   button,
   click,
@@ -246,6 +247,21 @@ describe('a passkey as the second factor', () => {
       'an expired challenge',
       new ApiError(400, 'no_challenge'),
       'That took too long. Please start again.',
+    ],
+    [
+      'a passkey the service could not check',
+      new ApiError(400, 'passkey_refused'),
+      'That passkey could not be checked. Try again, or use a different device.',
+    ],
+    [
+      'an account without passkeys',
+      new ApiError(404, 'no_passkey'),
+      'This account has no passkey. Use your authenticator code instead.',
+    ],
+    [
+      "keys that are not the account's",
+      new CryptoError('KEY_MISMATCH', 'x'),
+      'The server returned keys that do not belong to this account. Do not continue; contact Tessalock support.',
     ],
   ])('shows %s and keeps the step', async (_, failure, sentence) => {
     passkeys.supported = true;

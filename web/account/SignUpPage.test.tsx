@@ -92,13 +92,19 @@ describe('the sign-up wizard', () => {
     expect(button(page, 'Create my vault').disabled).toBe(false);
   });
 
-  it('keeps the step and the e-mail when the address is taken', async () => {
+  it.each([
+    ['email_taken', 'An account with that email already exists. Sign in instead.'],
+    [
+      'signup_closed',
+      "New accounts on this Tessalock are made by invitation. Ask the person who manages your household's Tessalock to invite you.",
+    ],
+  ])('keeps the step and the e-mail on %s', async (code, sentence) => {
     const { page, fill, create, signedIn } = await open({
-      refuse: { '/api/signup': new ApiError(409, 'email_taken') },
+      refuse: { '/api/signup': new ApiError(409, code) },
     });
     await fill();
     await create();
-    expect(problemOf(page)).toBe('An account with that email already exists. Sign in instead.');
+    expect(problemOf(page)).toBe(sentence);
     expect(field(page, 'Email').value.trim()).toBe('new@example.com');
     expect(signedIn).toEqual([]);
   });
