@@ -208,6 +208,21 @@ describe('account passkeys in Chromium', () => {
     expect(failure(await tab.call('removePasskey', second.id)).code).toBe('not_found');
   }, 90_000);
 
+  it('refuses a passkey made on an origin the service does not list', async () => {
+    ok(await tab.call('startSignIn', email, PASSWORD));
+    ok(await tab.call('finishWithCode', code()));
+    const listed = settings.origins.splice(0);
+    try {
+      settings.origins.push('http://localhost:1');
+      expect(failure(await tab.call('addPasskey', PASSWORD, 'Elsewhere')).code).toBe(
+        'passkey_refused',
+      );
+    } finally {
+      settings.origins.splice(0, settings.origins.length, ...listed);
+    }
+    expect(ok(await tab.call('listPasskeys')).passkeys).toEqual([]);
+  }, 60_000);
+
   it('reports a refused user verification with the cancel sentence', async () => {
     ok(await tab.call('startSignIn', email, PASSWORD));
     ok(await tab.call('finishWithCode', code()));
