@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "app/builder.h"
@@ -30,6 +31,9 @@ bool wants_automation(int argc, char** argv) {
 }  // namespace
 
 int run_application(int argc, char** argv) {
+  // Declared before the runtime so that it goes last: queued and running
+  // tasks reach its managed states until the runtime has shut down.
+  std::unique_ptr<shell::App> app;
   Runtime runtime;
   shell::Builder builder;
   builder.plugin(std::make_unique<shell::SingleInstancePlugin>(
@@ -70,7 +74,11 @@ int run_application(int argc, char** argv) {
     std::fprintf(stderr, "Tessalock could not start: %s\n", error->c_str());
     return kBuildFailed;
   }
-  return std::get<std::unique_ptr<shell::App>>(result)->run();
+  app = std::move(std::get<std::unique_ptr<shell::App>>(result));
+  const int status = app->run();
+  // Quitting: no more calls, queued ones answered, running ones waited for.
+  runtime.shut_down();
+  return status;
 }
 
 }  // namespace tessalock
