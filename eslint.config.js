@@ -5,7 +5,7 @@ import tseslint from 'typescript-eslint';
 import globals from 'globals';
 
 export default tseslint.config(
-  { ignores: ['node_modules/', 'dist/', 'build/', 'build-*/'] },
+  { ignores: ['node_modules/', 'dist/', 'dist-web/', 'build/', 'build-*/'] },
   js.configs.recommended,
   ...tseslint.configs.recommended,
   {

@@ -373,7 +373,7 @@ describe('vault settings', () => {
       removeVaultPassword(ann.http, ann.session, locked, 'not it', weak),
     );
     expect(failure).toBeInstanceOf(ApiError);
-    expect(failure).toMatchObject({ status: 0, code: 'wrong_vault_password' });
+    expect(failure).toMatchObject({ status: 403, code: 'wrong_vault_password' });
     const open = await removeVaultPassword(ann.http, ann.session, locked, 'vault pw', weak);
     expect(open).not.toHaveProperty('lockKdf');
     const [listed] = await listVaults(ann.http, ann.session);

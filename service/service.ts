@@ -37,6 +37,9 @@ import { vaultRoutes } from './vaults/routes';
 import { createVaultStore } from './vaults/vaultStore';
 import { tokenRoutes } from './tokens/routes';
 import { createTokens } from './tokens/tokens';
+import { createChallenges, createPasskeys } from './passkeys/passkeys';
+import { passkeyRoutes } from './passkeys/routes';
+import type { PasskeySettings } from './passkeys/settings';
 import { tenantRoutes } from './tenants/routes';
 import { createTenants } from './tenants/tenants';
 
@@ -49,6 +52,10 @@ export interface ServiceOptions {
   now?: () => number;
   /** The look the sign-in pages take; none by default. */
   brand?: Brand;
+  /** The WebAuthn relying party; without it passkeys are not offered. */
+  passkeys?: PasskeySettings;
+  /** Serves this folder of built pages at the service's own origin (for browser tests); off by default. */
+  pages?: string;
 }
 
 export interface RunningService {
@@ -71,6 +78,7 @@ function routes(context: ServiceContext, realtime: Realtime, options: ServiceOpt
   );
   const authenticator = createAuthenticator(context, accounts);
   const vaults = createVaultStore(context);
+  const passkeys = createPasskeys(context);
   return [
     ...vaultRoutes({ auth, store: vaults }),
     ...vaultAdminRoutes({ auth, admin: createVaultAdmin(context, vaults.clock) }),
@@ -83,6 +91,7 @@ function routes(context: ServiceContext, realtime: Realtime, options: ServiceOpt
       sessions,
       auth,
       authenticator,
+      hasPasskey: (accountId) => options.passkeys !== undefined && passkeys.has(accountId),
       signOutDevice(deviceId) {
         if (devices.revoke(deviceId)) realtime.revoked(deviceId);
       },
@@ -99,6 +108,14 @@ function routes(context: ServiceContext, realtime: Realtime, options: ServiceOpt
     ...phoneRoutes(context, { accounts, sessions, devices, tokens, auth }),
     ...tenantRoutes(context, { accounts, auth, realtime }),
     ...brandRoutes(options.brand),
+    ...passkeyRoutes({
+      settings: options.passkeys,
+      passkeys,
+      challenges: createChallenges(context.now),
+      accounts,
+      sessions,
+      auth,
+    }),
   ];
 }
 
@@ -109,7 +126,7 @@ export async function createService(options: ServiceOptions): Promise<RunningSer
   const db = openDatabase(path);
   const context: ServiceContext = { db, now, secrets: createSecrets(loadServiceKey(path)) };
   const realtime = createRealtime(context, createDevices(context));
-  const server = createHttpServer(routes(context, realtime, options));
+  const server = createHttpServer(routes(context, realtime, options), { pages: options.pages });
   realtime.attach(server);
   try {
     await new Promise<void>((resolve, reject) => {

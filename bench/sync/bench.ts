@@ -1,9 +1,21 @@
 // Benchmarks the vault client against the reference service: the first
 // synchronisation and decryption of many items, then search as a user types.
+// With --webview the same first synchronisation also runs in the app's own
+// page (WebKitGTK), signed in through its host bridge, beside Node.
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
 import { createHttp, type ServiceClient } from '../../web/core/api';
 import { memoryStore } from '../../web/core/cache';
-import { createAccountKeys, encryptJson, sodium, type AccountSession } from '../../web/core/crypto';
+import {
+  b64uEncode,
+  createAccountKeys,
+  encryptJson,
+  sodium,
+  type AccountSession,
+} from '../../web/core/crypto';
 import { randomNonce } from '../../web/core/crypto/random';
 import { fastKdf, weak } from '../../web/core/crypto/testing';
 import { createVaultClient } from '../../web/core/vault';
@@ -12,6 +24,9 @@ import { authenticatorCode, cookieJarFetch } from '../../service/testing/testSer
 
 const ITEMS = Number(process.env.BENCH_ITEMS ?? 10_000);
 const RUNS = Number(process.env.BENCH_RUNS ?? 5);
+const WEBVIEW = process.argv.includes('--webview');
+const EMAIL = 'bench@example.com';
+const ROOT = join(import.meta.dirname, '../..');
 const QUERIES = [
   'b',
   'ba',
@@ -34,16 +49,81 @@ const median = (values: number[]): number => {
   return sorted.length % 2 ? sorted[middle]! : (sorted[middle - 1]! + sorted[middle]!) / 2;
 };
 
-async function signUp(base: string): Promise<{ http: ServiceClient; session: AccountSession }> {
+interface Account {
+  http: ServiceClient;
+  session: AccountSession;
+  authKey: string;
+  totpSecret: string;
+}
+
+async function signUp(base: string, now: () => number): Promise<Account> {
   const http = createHttp({ base, fetch: cookieJarFetch().fetch });
   const { record, authKey, session } = await createAccountKeys('benchmark password', fastKdf, weak);
   const { totpSecret } = await http.post<{ totpSecret: string }>('/api/signup', {
-    email: 'bench@example.com',
+    email: EMAIL,
     authKey,
     record,
   });
-  await http.post('/api/signup/totp', { code: authenticatorCode(totpSecret, Date.now()) });
-  return { http, session };
+  await http.post('/api/signup/totp', { code: authenticatorCode(totpSecret, now()) });
+  return { http, session, authKey, totpSecret };
+}
+
+/** Runs a command without blocking this process, whose service it talks to; answers its output. */
+function output(command: string, args: string[], input: string): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const child = spawn(command, args, { stdio: ['pipe', 'pipe', 'pipe'] });
+    let text = '';
+    let errors = '';
+    child.stdout.on('data', (chunk: Buffer) => (text += chunk.toString()));
+    // The sandbox's bus and the app talk on stderr; shown only when the run fails.
+    child.stderr.on('data', (chunk: Buffer) => (errors += chunk.toString()));
+    child.on('error', reject);
+    child.on('close', (status) =>
+      status === 0
+        ? resolve(text)
+        : reject(new Error(`${command} ended with ${status}:\n${errors}`)),
+    );
+    child.stdin.end(input);
+  });
+}
+
+/** The first synchronisation in the app's main page, `RUNS` times. */
+async function inWebView(url: string, account: Account, now: () => number): Promise<number[]> {
+  const work = mkdtempSync(join(tmpdir(), 'sync-bench-'));
+  try {
+    execFileSync(
+      'npx',
+      ['vite', 'build', '--config', join(import.meta.dirname, 'vite.config.ts')],
+      {
+        cwd: ROOT,
+        env: { ...process.env, BENCH_OUT: work },
+        stdio: 'inherit',
+      },
+    );
+    const { vmk, keyPair } = account.session;
+    const job = {
+      bundle: join(work, 'webview.js'),
+      signIn: {
+        base: url,
+        email: EMAIL,
+        authKey: account.authKey,
+        code: authenticatorCode(account.totpSecret, now()),
+      },
+      keys: {
+        vmk: await b64uEncode(vmk),
+        publicKey: await b64uEncode(keyPair.publicKey),
+        privateKey: await b64uEncode(keyPair.privateKey),
+      },
+      runs: RUNS,
+    };
+    const answer = JSON.parse(
+      await output('python3', [join(import.meta.dirname, 'webview.py')], JSON.stringify(job)),
+    ) as { firstSync: number[]; shown: number };
+    if (answer.shown !== ITEMS) throw new Error(`the web view showed ${answer.shown} items`);
+    return answer.firstSync;
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
 }
 
 function itemValue(index: number) {
@@ -86,9 +166,14 @@ async function seed(http: ServiceClient, folder: { id: string; key: Uint8Array }
   await Promise.all(Array.from({ length: 32 }, worker));
 }
 
-const service = await createService({ db: ':memory:', port: 0 });
+// The service's clock runs ahead for the web view's sign-in, so that its
+// authenticator code falls in a later step than the one used at sign-up.
+let ahead = 0;
+const now = () => Date.now() + ahead;
+const service = await createService({ db: ':memory:', port: 0, now });
 try {
-  const { http, session } = await signUp(service.url);
+  const account = await signUp(service.url, now);
+  const { http, session } = account;
   const setup = await createVaultClient({ http, store: memoryStore(), ...session });
   const folderId = await setup.ensureBaseList('Passwords');
   const folder = setup.folders.find((candidate) => candidate.id === folderId)!;
@@ -114,8 +199,10 @@ try {
     }
   }
   console.log(`items shown after the first sync: ${shown}`);
+  const runsOf = (times: number[]) =>
+    `median ${median(times).toFixed(0)} ms over ${times.length} runs [${times.map((ms) => ms.toFixed(0)).join(', ')}]`;
   console.log(
-    `first sync and decryption (fetch, encrypted cache, view): median ${median(firstSync).toFixed(0)} ms over ${RUNS} runs [${firstSync.map((ms) => ms.toFixed(0)).join(', ')}]`,
+    `first sync and decryption (fetch, encrypted cache, view), Node: ${runsOf(firstSync)}`,
   );
   console.log(
     `search per keystroke over ${shown} items: median ${median(searches).toFixed(2)} ms, max ${Math.max(...searches).toFixed(2)} ms over ${searches.length} keystrokes (${answer} results)`,
@@ -134,6 +221,15 @@ try {
   console.log(
     `${ITEMS} nonces: ${(performance.now() - batched).toFixed(0)} ms from crypto.getRandomValues in blocks (used), ${libsodiumMs.toFixed(0)} ms from libsodium's random source in Node`,
   );
+
+  if (WEBVIEW) {
+    ahead = 90_000;
+    const inPage = await inWebView(service.url, account, now);
+    console.log(`the same in the app's web view (WebKitGTK): ${runsOf(inPage)}`);
+    console.log(
+      `web view / Node: ${(median(inPage) / median(firstSync)).toFixed(2)} (medians, ${ITEMS} items)`,
+    );
+  }
 } finally {
   await service.close();
 }

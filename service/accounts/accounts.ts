@@ -152,6 +152,11 @@ export function createAccounts({ db, now }: ServiceContext) {
       fail.run({ id, now: now(), window: FAILURE_WINDOW_MS });
     },
 
+    /** Forgets the failed sign-in attempts after a second factor succeeded. */
+    clearFailures(id: string): void {
+      clearFailures.run(id);
+    },
+
     /** Publishes the account signing key once; false when the account already has one. */
     setSignKey(id: string, signPublicKey: string): boolean {
       return setSignKey.run(signPublicKey, id).changes === 1;

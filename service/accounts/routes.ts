@@ -25,12 +25,15 @@ export function accountRoutes(
     sessions,
     auth,
     authenticator,
+    hasPasskey = () => false,
     signOutDevice,
   }: {
     accounts: Accounts;
     sessions: Sessions;
     auth: Auth;
     authenticator: Authenticator;
+    /** Whether the account can use a passkey as its second factor. */
+    hasPasskey?: (accountId: string) => boolean;
     /** Removes a device for good: its tokens answer "device_revoked" from then on. */
     signOutDevice: (deviceId: string) => void;
   },
@@ -120,7 +123,7 @@ export function accountRoutes(
         sessions.start(request, account.id, 'totp');
         return {
           needTotpSetup: false,
-          passkey: false,
+          passkey: hasPasskey(account.id),
           phone: account.phone_signin_mode !== 'off',
           phoneRequired: false,
         };

@@ -227,6 +227,20 @@ const migrations: readonly string[] = [
     updated_at INTEGER NOT NULL
   );
   `,
+  // Account passkeys: WebAuthn credentials that serve as the second factor.
+  `
+  CREATE TABLE passkeys (
+    id TEXT PRIMARY KEY,
+    account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    public_key BLOB NOT NULL,
+    counter INTEGER NOT NULL,
+    transports TEXT NOT NULL,
+    label TEXT NOT NULL,
+    added_at INTEGER NOT NULL,
+    last_used_at INTEGER
+  );
+  CREATE INDEX passkeys_account ON passkeys(account_id);
+  `,
 ];
 
 /** Opens (or creates) the database at `path`, ":memory:" for one that lives only in this process. */

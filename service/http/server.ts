@@ -1,6 +1,7 @@
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
 import { parseCookies } from './cookies';
 import { HttpError, badRequest, notFound } from './errors';
+import { servePage } from './pages';
 import { matchRoute, type Method, type RequestContext, type Route } from './router';
 
 /** Largest request body accepted (1 MiB). */
@@ -104,6 +105,19 @@ async function handle(
   }
 }
 
-export function createHttpServer(routes: readonly Route[]): Server {
-  return createServer((request, response) => void handle(routes, request, response));
+export interface HttpServerOptions {
+  /** A folder of built pages to serve at the service's own origin; off by default. */
+  pages?: string;
+}
+
+export function createHttpServer(
+  routes: readonly Route[],
+  { pages }: HttpServerOptions = {},
+): Server {
+  return createServer((request, response) => {
+    if (!pages) return void handle(routes, request, response);
+    void servePage(pages, request, response).then((served) => {
+      if (!served) return handle(routes, request, response);
+    });
+  });
 }

@@ -1,10 +1,13 @@
-import { createService } from '../service';
+import { createService, type ServiceOptions } from '../service';
 import { totpCode, totpStep } from '../totp/totp';
 
 /** A service on an ephemeral loopback port with a clock that only moves when told. */
-export async function startTestService(db = ':memory:') {
+export async function startTestService(
+  db = ':memory:',
+  options: Omit<ServiceOptions, 'db' | 'port' | 'now'> = {},
+) {
   let time = Date.UTC(2030, 0, 1);
-  const service = await createService({ db, port: 0, now: () => time });
+  const service = await createService({ ...options, db, port: 0, now: () => time });
   return {
     ...service,
     now: () => time,

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "app/app.h"
+#include "http/header_rules.h"
 #include "ipc/capability.h"
 #include "ipc/invocation.h"
 #include "json/bounded_json.h"
@@ -37,18 +38,6 @@ namespace {
 // Statuses whose responses never carry a body.
 bool without_body(unsigned status) {
   return status == 101 || status == 103 || status == 204 || status == 205 || status == 304;
-}
-
-// Headers that the client sets itself, and cookies that the page must not
-// read (the session cookie is HttpOnly for a reason).
-bool page_may_set(const std::string& name) {
-  return name != "host" && name != "content-length" && name != "connection" &&
-         name != "transfer-encoding" && name != "cookie";
-}
-
-bool page_may_read(const char* name) {
-  return g_ascii_strcasecmp(name, "set-cookie") != 0 &&
-         g_ascii_strcasecmp(name, "set-cookie2") != 0;
 }
 
 std::optional<std::uint64_t> request_id(const Invocation& call) {
@@ -109,10 +98,8 @@ bool follow_redirect(Hop& hop, unsigned status) {
     request.method = "GET";
     if (request.body != nullptr) g_bytes_unref(request.body);
     request.body = nullptr;
-    std::erase_if(request.headers, [](const auto& header) {
-      return header.first == "content-type" || header.first == "content-encoding";
-    });
   }
+  headers_for_redirect(request.headers, request.url, next, to_get);
   request.url = next;
   start_hop(hop.session, hop.request, hop.responder, hop.redirects + 1);
   return true;
@@ -159,7 +146,8 @@ void start_hop(SoupSession* session, std::shared_ptr<HttpRequest> request,
   soup_message_add_flags(message, SOUP_MESSAGE_NO_REDIRECT);
   SoupMessageHeaders* headers = soup_message_get_request_headers(message);
   for (const auto& [name, value] : request->headers) {
-    if (page_may_set(name)) soup_message_headers_append(headers, name.c_str(), value.c_str());
+    if (page_may_set(name, value))
+      soup_message_headers_append(headers, name.c_str(), value.c_str());
   }
   if (request->body != nullptr)
     soup_message_set_request_body_from_bytes(message, nullptr, request->body);

@@ -47,8 +47,8 @@ Outcome<std::monostate> clip_copy(ClipboardState& state, const std::string& valu
     state.slot = ClipboardSlot{clipboard, std::make_shared<std::atomic<std::uint64_t>>(0)};
   }
   ClipboardSlot& slot = *state.slot;
-  if (!write_concealed(slot.clipboard, value))
-    return Failure{std::string(kClipboardError) + "gtk_clipboard_set_with_owner returned false"};
+  if (auto written = write_concealed(slot.clipboard, value); failed(written))
+    return Failure{std::string(kClipboardError) + written.failure().text};
 
   std::uint64_t generation = ++*slot.generation;
   std::thread(clear_clipboard_later, ClearJob{value, bounded_clear_delay(clear_after_ms),

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "app/builder.h"
@@ -9,6 +10,7 @@
 #include "commands/dispatcher.h"
 #include "http/http_plugin.h"
 #include "lib/context_thread.h"
+#include "lib/service_origin.h"
 #include "lib/setup.h"
 #include "lib/window_behaviour.h"
 #include "plugins/notification_plugin.h"
@@ -29,6 +31,9 @@ bool wants_automation(int argc, char** argv) {
 }  // namespace
 
 int run_application(int argc, char** argv) {
+  // Declared before the runtime so that it goes last: queued and running
+  // tasks reach its managed states until the runtime has shut down.
+  std::unique_ptr<shell::App> app;
   Runtime runtime;
   shell::Builder builder;
   builder.plugin(std::make_unique<shell::SingleInstancePlugin>(
@@ -53,6 +58,15 @@ int run_application(int argc, char** argv) {
     }
     options.automation = true;
   }
+  if (auto origin = service_origin_option(argc, argv)) {
+    if (!options.automation || !is_loopback_origin(*origin) ||
+        !use_service_origin(*context, *origin)) {
+      std::fprintf(stderr,
+                   "Tessalock could not start: --service-origin needs --automation and "
+                   "http://127.0.0.1:PORT or http://localhost:PORT\n");
+      return kBuildFailed;
+    }
+  }
 
   auto result = std::move(builder).build(std::move(*context), options);
   if (auto* ended = std::get_if<shell::Builder::Ended>(&result)) return ended->status;
@@ -60,7 +74,11 @@ int run_application(int argc, char** argv) {
     std::fprintf(stderr, "Tessalock could not start: %s\n", error->c_str());
     return kBuildFailed;
   }
-  return std::get<std::unique_ptr<shell::App>>(result)->run();
+  app = std::move(std::get<std::unique_ptr<shell::App>>(result));
+  const int status = app->run();
+  // Quitting: no more calls, queued ones answered, running ones waited for.
+  runtime.shut_down();
+  return status;
 }
 
 }  // namespace tessalock

@@ -56,8 +56,8 @@ std::optional<std::string> setup_app(shell::App& app) {
     app.emit_to("main", std::string(shell::kNativeAskEvent), ask);
     return true;
   };
-  if (auto error = native::open_bridge_listener(emit, waiting))
-    report("the browser extension cannot reach this app", *error);
+  if (auto listening = native::open_bridge_listener(emit, waiting); failed(listening))
+    report("the browser extension cannot reach this app", listening.failure().text);
 
   if (auto* shortcuts = app.plugin<shell::ShortcutPlugin>()) {
     if (auto error = shortcuts->register_shortcut(kShortcut))

@@ -51,8 +51,9 @@ std::string reply_to_request(const BridgeContext& context, std::string_view line
 void handle_bridge_connection(const BridgeContext& context, Fd connection) {
   if (!peer_is_same_user(connection.get())) return;
   auto line = read_line(connection.get());
-  if (!line) return;
-  write_all(connection.get(), reply_to_request(context, *line));
+  if (failed(line)) return;
+  // A peer that is gone before the reply is written is no one to tell.
+  static_cast<void>(write_all(connection.get(), reply_to_request(context, line.value())));
 }
 
 }  // namespace tessalock::native

@@ -41,32 +41,32 @@ class SocketGuard {
 // Creates the socket's folder when missing and makes it private. A folder
 // reached through a symbolic link or owned by someone else is refused: its
 // owner could read or replace what the application puts there.
-std::optional<std::string> prepare_private_folder(const std::filesystem::path& folder) {
+Outcome<std::monostate> prepare_private_folder(const std::filesystem::path& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (error) return os_failure(error.value()).text;
+  if (error) return os_failure(error.value());
   Fd handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat status {};
-  if (!handle || ::fstat(handle.get(), &status) != 0) return os_failure().text;
+  if (!handle || ::fstat(handle.get(), &status) != 0) return os_failure();
   if (status.st_uid != ::geteuid())
-    return "the folder " + folder.string() + " belongs to another user";
-  if (::fchmod(handle.get(), 0700) != 0) return os_failure().text;
-  return std::nullopt;
+    return Failure{"the folder " + folder.string() + " belongs to another user"};
+  if (::fchmod(handle.get(), 0700) != 0) return os_failure();
+  return std::monostate{};
 }
 
-// Binds and listens at `path`; the error's text on failure.
-std::variant<SocketGuard, std::string> bind_socket(const std::filesystem::path& path) {
+// Binds and listens at `path`.
+Outcome<SocketGuard> bind_socket(const std::filesystem::path& path) {
   auto local = local_socket_address(path);
   if (!local)
-    return "the socket path " + path.string() + " is longer than " +
-           std::to_string(kSocketPathLimit) + " bytes";
+    return Failure{"the socket path " + path.string() + " is longer than " +
+                   std::to_string(kSocketPathLimit) + " bytes"};
   Fd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!socket) return os_failure().text;
+  if (!socket) return os_failure();
   if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&local->address), local->length) != 0)
-    return os_failure().text;
+    return os_failure();
   SocketGuard guard(std::move(socket), path);
   // The system caps the backlog at the largest it allows.
-  if (::listen(guard.get(), std::numeric_limits<int>::max()) != 0) return os_failure().text;
+  if (::listen(guard.get(), std::numeric_limits<int>::max()) != 0) return os_failure();
   return guard;
 }
 
@@ -99,23 +99,22 @@ void serve_extension_bridge(SocketGuard listener, std::shared_ptr<const BridgeCo
 
 }  // namespace
 
-std::optional<std::string> open_bridge_listener_at(const std::filesystem::path& path,
-                                                   std::shared_ptr<const BridgeContext> context) {
-  if (auto error = prepare_private_folder(path.parent_path())) return error;
+Outcome<std::monostate> open_bridge_listener_at(const std::filesystem::path& path,
+                                                std::shared_ptr<const BridgeContext> context) {
+  if (auto folder = prepare_private_folder(path.parent_path()); failed(folder)) return folder;
   ::unlink(path.c_str());
   auto bound = bind_socket(path);
-  if (auto* error = std::get_if<std::string>(&bound)) return *error;
+  if (failed(bound)) return bound.failure();
   try {
-    std::thread(serve_extension_bridge, std::move(std::get<SocketGuard>(bound)), std::move(context))
-        .detach();
+    std::thread(serve_extension_bridge, std::move(bound.value()), std::move(context)).detach();
   } catch (const std::system_error& error) {
-    return error.what();
+    return Failure{error.what()};
   }
-  return std::nullopt;
+  return std::monostate{};
 }
 
-std::optional<std::string> open_bridge_listener(EmitAsk emit,
-                                                std::shared_ptr<PendingAnswers> pending) {
+Outcome<std::monostate> open_bridge_listener(EmitAsk emit,
+                                             std::shared_ptr<PendingAnswers> pending) {
   auto context = std::make_shared<const BridgeContext>(
       BridgeContext{std::move(emit), std::move(pending), kAnswerWait});
   return open_bridge_listener_at(bridge_socket_path(), std::move(context));

@@ -72,14 +72,12 @@ std::filesystem::path manifest_file(const BrowserTarget& target) {
   return target.manifest_folder / (std::string(kHostName) + ".json");
 }
 
-std::optional<Failure> write_file(const std::filesystem::path& path, std::string_view text) {
+Outcome<std::monostate> write_file(const std::filesystem::path& path, std::string_view text) {
   int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (file < 0) return os_failure();
-  bool whole = write_all(file, text);
-  int write_error = errno;
-  if (::close(file) != 0 && whole) return os_failure();
-  if (!whole) return os_failure(write_error);
-  return std::nullopt;
+  auto written = write_all(file, text);
+  if (::close(file) != 0 && !failed(written)) return os_failure();
+  return written;
 }
 
 }  // namespace
@@ -153,7 +151,7 @@ Outcome<std::vector<std::filesystem::path>> write_browser_manifests(bool on) {
     auto file = manifest_file(target);
     auto text = host_manifest_text(target.family,
                                    std::get<std::filesystem::path>(executable).string(), ids);
-    if (auto failure = write_file(file, text)) return *failure;
+    if (auto done = write_file(file, text); failed(done)) return done.failure();
     written.push_back(std::move(file));
   }
   return written;

@@ -3,7 +3,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <optional>
 #include <string>
 
 #include "native/bridge_path.h"
@@ -30,11 +29,12 @@ Fd connect_to_application(const std::filesystem::path& socket_path) {
   return socket;
 }
 
-// The application's reply line, or nothing when it cannot be reached.
-std::optional<std::string> ask_application(const std::filesystem::path& socket_path,
-                                           const std::string& request_line) {
+// The application's reply line, or a failure when it cannot be reached.
+Outcome<std::string> ask_application(const std::filesystem::path& socket_path,
+                                     const std::string& request_line) {
   Fd socket = connect_to_application(socket_path);
-  if (!socket || !write_all(socket.get(), request_line)) return std::nullopt;
+  if (!socket) return Failure{"the application is not listening"};
+  if (auto sent = write_all(socket.get(), request_line); failed(sent)) return sent.failure();
   return read_line(socket.get());
 }
 
@@ -42,13 +42,13 @@ std::optional<std::string> ask_application(const std::filesystem::path& socket_p
 
 int relay_native_message(int input, int output, const std::filesystem::path& socket_path) {
   auto body = read_native_message(input);
-  if (!body) return 1;
+  if (failed(body)) return 1;
   std::string answer(kClosedAnswer);
-  if (auto request_line = bridge_request_line(*body)) {
-    if (auto reply = ask_application(socket_path, *request_line))
-      answer = answer_of_reply(std::move(*reply));
+  if (auto request_line = bridge_request_line(body.value()); !failed(request_line)) {
+    if (auto reply = ask_application(socket_path, request_line.value()); !failed(reply))
+      answer = answer_of_reply(std::move(reply.value()));
   }
-  return write_native_message(output, answer) ? 0 : 1;
+  return failed(write_native_message(output, answer)) ? 1 : 0;
 }
 
 int run_native_messaging_host() {

@@ -8,16 +8,17 @@
 
 namespace tessalock::native {
 
-std::optional<std::string> read_native_message(int fd) {
+Outcome<std::string> read_native_message(int fd) {
   auto prefix = read_exactly(fd, sizeof(std::uint32_t));
-  if (!prefix) return std::nullopt;
+  if (failed(prefix)) return prefix;
   std::uint32_t length;
-  std::memcpy(&length, prefix->data(), sizeof length);
-  if (length > kMessageLimit) return std::nullopt;
+  std::memcpy(&length, prefix.value().data(), sizeof length);
+  if (length > kMessageLimit)
+    return Failure{"the message is longer than " + std::to_string(kMessageLimit) + " bytes"};
   return read_exactly(fd, length);
 }
 
-bool write_native_message(int fd, std::string_view body) {
+Outcome<std::monostate> write_native_message(int fd, std::string_view body) {
   auto length = static_cast<std::uint32_t>(body.size());
   std::string frame(sizeof length, '\0');
   std::memcpy(frame.data(), &length, sizeof length);
@@ -25,9 +26,9 @@ bool write_native_message(int fd, std::string_view body) {
   return write_all(fd, frame);
 }
 
-std::optional<std::string> bridge_request_line(std::string_view body) {
+Outcome<std::string> bridge_request_line(std::string_view body) {
   auto message = parse_json(body);
-  if (!message) return std::nullopt;
+  if (!message) return Failure{"the message is not JSON"};
   return compact_json(*message) + "\n";
 }
 

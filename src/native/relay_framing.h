@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
+
+#include "lib/outcome.h"
 
 namespace tessalock::native {
 
@@ -17,16 +19,17 @@ inline constexpr std::size_t kMessageLimit = 65'536;
 inline constexpr std::string_view kClosedAnswer = R"({"error":"closed","ok":false})";
 
 // One message: a 4-byte length in native byte order, then that many bytes.
-// Nothing when the length or the body cannot be read whole, or when the
+// A failure when the length or the body cannot be read whole, or when the
 // length is above kMessageLimit (the body is then left unread).
-std::optional<std::string> read_native_message(int fd);
+Outcome<std::string> read_native_message(int fd);
 
-// Writes `body` framed as a message; false when it cannot be written whole.
-bool write_native_message(int fd, std::string_view body);
+// Writes `body` framed as a message; a failure when it cannot be written
+// whole.
+Outcome<std::monostate> write_native_message(int fd, std::string_view body);
 
 // The line the application receives for a message body: the JSON in compact
-// form with sorted keys, then a newline. Nothing when the body is not JSON.
-std::optional<std::string> bridge_request_line(std::string_view body);
+// form with sorted keys, then a newline. A failure when the body is not JSON.
+Outcome<std::string> bridge_request_line(std::string_view body);
 
 // The answer to pass on from the application's reply: the reply without one
 // trailing newline.

@@ -31,23 +31,24 @@ ssize_t write_some(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
-std::optional<std::string> read_exactly(int fd, std::size_t count) {
+Outcome<std::string> read_exactly(int fd, std::size_t count) {
   std::string data(count, '\0');
   std::size_t taken = 0;
   while (taken < count) {
     ssize_t got = read_some(fd, data.data() + taken, count - taken);
-    if (got <= 0) return std::nullopt;
+    if (got < 0) return os_failure();
+    if (got == 0) return Failure{"the input ended early"};
     taken += static_cast<std::size_t>(got);
   }
   return data;
 }
 
-std::optional<std::string> read_line(int fd) {
+Outcome<std::string> read_line(int fd) {
   std::string line;
   char buffer[kReadBuffer];
   while (line.size() < kLineLimit) {
     ssize_t got = read_some(fd, buffer, std::min(sizeof buffer, kLineLimit - line.size()));
-    if (got < 0) return std::nullopt;
+    if (got < 0) return os_failure();
     if (got == 0) break;
     std::string_view chunk(buffer, static_cast<std::size_t>(got));
     if (auto newline = chunk.find('\n'); newline != std::string_view::npos) {
@@ -59,13 +60,14 @@ std::optional<std::string> read_line(int fd) {
   return line;
 }
 
-bool write_all(int fd, std::string_view data) {
+Outcome<std::monostate> write_all(int fd, std::string_view data) {
   while (!data.empty()) {
     ssize_t put = write_some(fd, data.data(), data.size());
-    if (put <= 0) return false;
+    if (put < 0) return os_failure();
+    if (put == 0) return Failure{"the output took nothing"};
     data.remove_prefix(static_cast<std::size_t>(put));
   }
-  return true;
+  return std::monostate{};
 }
 
 }  // namespace tessalock::native

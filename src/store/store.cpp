@@ -15,8 +15,6 @@ using nlohmann::json;
 
 namespace {
 
-using Done = Outcome<std::monostate>;
-
 std::string read_whole(const fs::path& path, bool& ok) {
   std::string bytes;
   ok = false;

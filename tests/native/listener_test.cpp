@@ -29,6 +29,7 @@ namespace tessalock::native {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::failure_of;
 using testing::ScopedEnv;
 using testing::TempDir;
 
@@ -106,7 +107,7 @@ TEST(PendingAnswers, ReplacedSenderIsDropped) {
   pending.file_reply_channel(5, std::move(first));
   pending.file_reply_channel(5, std::move(second));
   EXPECT_THROW(first_answer.get(), std::future_error);
-  native_answer(pending, 5, 42);
+  EXPECT_FALSE(failed(native_answer(pending, 5, 42)));
   EXPECT_EQ(second_answer.get(), 42);
 }
 
@@ -158,7 +159,7 @@ class ListenerTest : public ::testing::Test {
     core_ = std::move(core);
     auto context =
         std::make_shared<const BridgeContext>(BridgeContext{core_->emitter(), pending_, wait});
-    ASSERT_EQ(open_bridge_listener_at(path_, context), std::nullopt);
+    ASSERT_EQ(failure_of(open_bridge_listener_at(path_, context)), std::nullopt);
   }
   std::string ask(const std::string& request) {
     return testing::exchange(path_, request).value_or("<no connection>");
@@ -175,7 +176,8 @@ TEST_F(ListenerTest, RequestReachesTheCoreAndItsAnswerComesBack) {
   auto reply = std::async(std::launch::async, [&] { return ask("{\"type\":\"unlock\"}\n"); });
   auto asks = core_->wait_for_asks(1);
   EXPECT_EQ(asks[0].dump(), R"({"id":1,"msg":{"type":"unlock"}})");
-  native_answer(*pending_, 1, nlohmann::json::parse(R"({"ok":true,"b":{"z":1,"a":[2]}})"));
+  EXPECT_FALSE(failed(
+      native_answer(*pending_, 1, nlohmann::json::parse(R"({"ok":true,"b":{"z":1,"a":[2]}})"))));
   EXPECT_EQ(reply.get(), "{\"b\":{\"a\":[2],\"z\":1},\"ok\":true}\n");
   EXPECT_FALSE(pending_->take_reply_channel(1));
 }
@@ -216,7 +218,7 @@ TEST_F(ListenerTest, RequestsNestedBeyondTheLimitAreBadRequests) {
   std::string deepest = nested(kJsonNestingLimit);
   auto reply = std::async(std::launch::async, [&] { return ask(deepest + "\n"); });
   auto ask = core_->wait_for_asks(1)[0];
-  native_answer(*pending_, ask["id"].get<std::uint64_t>(), ask["msg"]);
+  EXPECT_FALSE(failed(native_answer(*pending_, ask["id"].get<std::uint64_t>(), ask["msg"])));
   EXPECT_EQ(reply.get(), deepest + "\n");
 }
 
@@ -274,7 +276,8 @@ TEST_F(ListenerTest, ConcurrentRequestsAreAnsweredIndependently) {
   EXPECT_EQ(ids, (std::vector<std::uint64_t>{1, 2}));
   // Answer in the opposite order of arrival, each with its own request echoed.
   for (auto ask = asks.rbegin(); ask != asks.rend(); ++ask)
-    native_answer(*pending_, (*ask)["id"].get<std::uint64_t>(), (*ask)["msg"]);
+    EXPECT_FALSE(
+        failed(native_answer(*pending_, (*ask)["id"].get<std::uint64_t>(), (*ask)["msg"])));
   EXPECT_EQ(first.get(), "{\"n\":\"a\"}\n");
   EXPECT_EQ(second.get(), "{\"n\":\"b\"}\n");
 }
@@ -297,11 +300,11 @@ TEST_F(ListenerTest, UnusableFoldersAndPathsAreReported) {
   auto context = std::make_shared<const BridgeContext>(BridgeContext{unreachable_core, pending_});
   // A file where the folder should be.
   std::ofstream(dir_.path() / "tessalock_desktop_bridge") << "x";
-  EXPECT_EQ(open_bridge_listener_at(path_, context), "Not a directory (os error 20)");
+  EXPECT_EQ(failure_of(open_bridge_listener_at(path_, context)), "Not a directory (os error 20)");
   // A folder reached through a symbolic link.
   std::filesystem::create_directory(dir_.path() / "elsewhere");
   std::filesystem::create_directory_symlink(dir_.path() / "elsewhere", dir_.path() / "link");
-  EXPECT_EQ(open_bridge_listener_at(dir_.path() / "link" / "native.sock", context),
+  EXPECT_EQ(failure_of(open_bridge_listener_at(dir_.path() / "link" / "native.sock", context)),
             "Not a directory (os error 20)");
   // One byte longer than a local socket address holds; exactly as long is fine.
   std::string base = dir_.path().string() + "/";
@@ -309,11 +312,11 @@ TEST_F(ListenerTest, UnusableFoldersAndPathsAreReported) {
     return std::filesystem::path(base + "f") / std::string(length - base.size() - 2, 's');
   };
   auto too_long = at_length(kSocketPathLimit + 1);
-  EXPECT_EQ(open_bridge_listener_at(too_long, context),
+  EXPECT_EQ(failure_of(open_bridge_listener_at(too_long, context)),
             "the socket path " + too_long.string() + " is longer than 108 bytes");
   auto longest = at_length(kSocketPathLimit);
   ASSERT_EQ(longest.string().size(), 108u);
-  EXPECT_EQ(open_bridge_listener_at(longest, context), std::nullopt);
+  EXPECT_EQ(failure_of(open_bridge_listener_at(longest, context)), std::nullopt);
   EXPECT_TRUE(std::filesystem::is_socket(longest));
 }
 
@@ -322,7 +325,7 @@ TEST_F(ListenerTest, FolderOfAnotherUserIsRefused) {
   std::filesystem::create_directories(path_.parent_path());
   ::chown(path_.parent_path().c_str(), testing::nobody()->pw_uid, testing::nobody()->pw_gid);
   auto context = std::make_shared<const BridgeContext>(BridgeContext{unreachable_core, pending_});
-  EXPECT_EQ(open_bridge_listener_at(path_, context),
+  EXPECT_EQ(failure_of(open_bridge_listener_at(path_, context)),
             "the folder " + path_.parent_path().string() + " belongs to another user");
 }
 
@@ -338,7 +341,7 @@ TEST_F(ListenerTest, PeerOfAnotherUserIsClosedWithoutReply) {
   ASSERT_EQ(::pipe(ready), 0);
   pid_t listener = testing::fork_as_nobody([&] {
     auto context = std::make_shared<const BridgeContext>(BridgeContext{unreachable_core, pending_});
-    bool opened = !open_bridge_listener_at(path_, context);
+    bool opened = !failure_of(open_bridge_listener_at(path_, context)).has_value();
     ::write(ready[1], opened ? "y" : "n", 1);
     ::pause();
     return 0;
@@ -363,7 +366,7 @@ TEST_F(ListenerTest, PeerOfAnotherUserIsClosedWithoutReply) {
 TEST_F(ListenerTest, NoAnswerWithinTenSecondsIsLocked) {
   ScopedEnv runtime("XDG_RUNTIME_DIR", dir_.path().string());
   auto core = std::make_shared<Core>();
-  ASSERT_EQ(open_bridge_listener(core->emitter(), pending_), std::nullopt);
+  ASSERT_EQ(failure_of(open_bridge_listener(core->emitter(), pending_)), std::nullopt);
   auto asked = std::chrono::steady_clock::now();
   EXPECT_EQ(ask("{}\n"), kLocked);
   EXPECT_GE(std::chrono::steady_clock::now() - asked, 10s);

@@ -29,6 +29,7 @@ extern char** environ;
 namespace tessalock::native {
 namespace {
 
+using testing::failure_of;
 using testing::ScopedEnv;
 using testing::TempDir;
 
@@ -260,10 +261,11 @@ TEST_F(RelayTest, RequestReachesTheListenerAndTheAnswerComesBack) {
       std::lock_guard lock(mutex);
       asked = payload;
     }
-    native_answer(*pending, payload["id"].get<std::uint64_t>(), {{"ok", true}, {"key", "k"}});
+    EXPECT_FALSE(failed(
+        native_answer(*pending, payload["id"].get<std::uint64_t>(), {{"ok", true}, {"key", "k"}})));
     return true;
   };
-  ASSERT_EQ(open_bridge_listener(emit, pending), std::nullopt);
+  ASSERT_EQ(failure_of(open_bridge_listener(emit, pending)), std::nullopt);
   RelayRun run = run_relay(framed(R"({"type":"unlock"})"));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, framed(R"({"key":"k","ok":true})"));

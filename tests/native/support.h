@@ -19,7 +19,16 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/outcome.h"
+
 namespace tessalock::native::testing {
+
+// The failure's text, or nothing on success.
+template <class T>
+std::optional<std::string> failure_of(const Outcome<T>& outcome) {
+  if (!failed(outcome)) return std::nullopt;
+  return outcome.failure().text;
+}
 
 class TempDir {
  public:

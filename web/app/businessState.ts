@@ -1,7 +1,11 @@
 import { normalisePolicy, type Policy } from '../core/organisations';
 
 /** The user's organisation state as the business screen loads it. */
-export type BusinessState = Record<string, unknown>;
+export interface BusinessState {
+  /** Administrator recovery: asked only when the organisation has a recovery key. */
+  recovery?: { available: boolean; enrolled: boolean } | null;
+  [member: string]: unknown;
+}
 
 /** What the business-state hook gives the application context. */
 export interface BusinessValue {

@@ -25,12 +25,12 @@ void require(bool condition) {
 
 const auto pending = std::make_shared<PendingAnswers>();
 
-const BridgeContext echoing{[](const nlohmann::json& payload) {
-                              native_answer(*pending, payload["id"].get<std::uint64_t>(),
-                                            payload["msg"]);
-                              return true;
-                            },
-                            pending, std::chrono::hours(1)};
+const BridgeContext echoing{
+    [](const nlohmann::json& payload) {
+      require(!failed(native_answer(*pending, payload["id"].get<std::uint64_t>(), payload["msg"])));
+      return true;
+    },
+    pending, std::chrono::hours(1)};
 
 const BridgeContext unreachable{[](const nlohmann::json&) { return false; }, pending,
                                 std::chrono::hours(1)};
@@ -40,10 +40,12 @@ const BridgeContext unreachable{[](const nlohmann::json&) { return false; }, pen
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   int fd = ::memfd_create("connection", MFD_CLOEXEC);
-  require(fd >= 0 && write_all(fd, bytes) && ::lseek(fd, 0, SEEK_SET) == 0);
-  auto line = read_line(fd);
+  require(fd >= 0 && !failed(write_all(fd, bytes)) && ::lseek(fd, 0, SEEK_SET) == 0);
+  auto got = read_line(fd);
   ::close(fd);
-  require(line.has_value() && line->size() <= kLineLimit && bytes.starts_with(*line));
+  require(!failed(got));
+  const std::string* line = &got.value();
+  require(line->size() <= kLineLimit && bytes.starts_with(*line));
 
   std::string bad_request = std::string(kBadRequestReply) + "\n";
   auto request = parse_json(*line);

@@ -25,7 +25,7 @@ void require(bool condition) {
 // A descriptor that reads `bytes` and then reaches the end.
 int readable(std::string_view bytes) {
   int fd = ::memfd_create("input", MFD_CLOEXEC);
-  require(fd >= 0 && write_all(fd, bytes) && ::lseek(fd, 0, SEEK_SET) == 0);
+  require(fd >= 0 && !failed(write_all(fd, bytes)) && ::lseek(fd, 0, SEEK_SET) == 0);
   return fd;
 }
 
@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // The request line: compact, one newline, and the same value once more.
-  if (auto line = bridge_request_line(bytes)) {
+  if (auto request = bridge_request_line(bytes); !failed(request)) {
+    const std::string* line = &request.value();
     require(!line->empty() && line->back() == '\n');
     require(line->find('\n') == line->size() - 1);
     auto again = parse_json(*line);
@@ -67,9 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The application's reply: at most one line of at most 65,536 bytes.
   int reply_fd = readable(bytes);
-  auto reply = read_line(reply_fd);
+  auto got = read_line(reply_fd);
   ::close(reply_fd);
-  require(reply.has_value() && reply->size() <= kLineLimit);
+  require(!failed(got));
+  const std::string* reply = &got.value();
+  require(reply->size() <= kLineLimit);
   require(bytes.starts_with(*reply));
   auto newline = reply->find('\n');
   require(newline == std::string::npos || newline == reply->size() - 1);

@@ -38,10 +38,10 @@ export async function createAccountKeys(
   const record: AccountRecord = {
     kdf,
     wrappedVmk: await wrapKey(vmk, kek),
-    publicKey: encodeB64u(s, keyPair.publicKey),
+    publicKey: encodeB64u(keyPair.publicKey),
     wrappedPrivateKey: await wrapKey(keyPair.privateKey, vmk),
   };
-  return { record, authKey: encodeB64u(s, authKey), session: { vmk, keyPair } };
+  return { record, authKey: encodeB64u(authKey), session: { vmk, keyPair } };
 }
 
 export async function unlockAccount(kek: Bytes, record: AccountRecord): Promise<AccountSession> {
@@ -53,8 +53,7 @@ export async function openAccountKeys(vmk: Bytes, record: AccountRecord): Promis
   const s = await sodium();
   const privateKey = await unwrapKey(record.wrappedPrivateKey, vmk);
   const publicKey = s.crypto_scalarmult_base(privateKey);
-  if (!sameBytes(publicKey, decodeB64u(s, record.publicKey)))
-    throw cryptoError('publicKeyMismatch');
+  if (!sameBytes(publicKey, decodeB64u(record.publicKey))) throw cryptoError('publicKeyMismatch');
   return { vmk, keyPair: { publicKey, privateKey } };
 }
 
@@ -67,5 +66,5 @@ export async function rewrapVmk(
 ): Promise<{ kdf: KdfRecord; authKey: string; wrappedVmk: string }> {
   const kdf = await newKdf(params);
   const { authKey, wrapKey: kek } = await derivePasswordKeys(newPassword, kdf, options);
-  return { kdf, authKey: encodeB64u(await sodium(), authKey), wrappedVmk: await wrapKey(vmk, kek) };
+  return { kdf, authKey: encodeB64u(authKey), wrappedVmk: await wrapKey(vmk, kek) };
 }

@@ -54,7 +54,7 @@ export async function sealClip({
 }: SealClipInput): Promise<ClipMessage> {
   if (typeof value !== 'string') throw cryptoError('clipNotText');
   const s = await sodium();
-  const id = encodeB64u(s, s.randombytes_buf(16));
+  const id = encodeB64u(s.randombytes_buf(16));
   const inner = { id, from: sender.deviceId, to: target.deviceId, itemId, field, value, ts: now };
   const sealed = await sealToPublicKey(target.boxPublicKey, utf8(JSON.stringify(inner)));
   const signature = await signDetached(

@@ -47,11 +47,10 @@ export async function checkAccountSigningKey(
   vmk: Bytes,
   publishedPublicKey: string,
 ): Promise<void> {
-  const s = await sodium();
   const { publicKey } = await accountSigningKey(vmk);
   let published: Bytes;
   try {
-    published = decodeB64u(s, publishedPublicKey);
+    published = decodeB64u(publishedPublicKey);
   } catch {
     throw cryptoError('signingKeyMismatch');
   }
@@ -63,10 +62,9 @@ export async function newDeviceKeys(): Promise<DeviceKeys> {
 }
 
 export async function devicePublicKeys(device: DeviceKeys): Promise<DevicePublicKeys> {
-  const s = await sodium();
   return {
-    boxPublicKey: encodeB64u(s, device.boxKeyPair.publicKey),
-    signPublicKey: encodeB64u(s, device.signKeyPair.publicKey),
+    boxPublicKey: encodeB64u(device.boxKeyPair.publicKey),
+    signPublicKey: encodeB64u(device.signKeyPair.publicKey),
   };
 }
 
@@ -76,13 +74,12 @@ export async function signDeviceCertificate(
   deviceId: string,
   keys: DevicePublicKeys,
 ): Promise<string> {
-  const s = await sodium();
   return signDetached(
     accountPair.privateKey,
     SIGNATURE_CONTEXTS.deviceCertificate,
     deviceId,
-    decodeB64u(s, keys.boxPublicKey),
-    decodeB64u(s, keys.signPublicKey),
+    decodeB64u(keys.boxPublicKey),
+    decodeB64u(keys.signPublicKey),
   );
 }
 
@@ -105,10 +102,9 @@ export async function wrapDeviceKeys(
   deviceId: string,
   device: DeviceKeys,
 ): Promise<string> {
-  const s = await sodium();
   const plain = {
-    box: encodeB64u(s, device.boxKeyPair.privateKey),
-    sign: encodeB64u(s, device.signKeyPair.privateKey),
+    box: encodeB64u(device.boxKeyPair.privateKey),
+    sign: encodeB64u(device.signKeyPair.privateKey),
   };
   return encryptJson(vmk, AD_LABELS.deviceKeys + deviceId, plain);
 }
@@ -125,7 +121,7 @@ export async function unwrapDeviceKeys(
   const decoded = (value: unknown): Bytes | undefined => {
     if (typeof value !== 'string') return undefined;
     try {
-      return decodeB64u(s, value);
+      return decodeB64u(value);
     } catch (error) {
       if (error instanceof CryptoError) return undefined;
       throw error;
@@ -173,7 +169,7 @@ export async function signTokenNonce(
   deviceId: string,
   nonce: string,
 ): Promise<string> {
-  const nonceBytes = decodeB64u(await sodium(), nonce);
+  const nonceBytes = decodeB64u(nonce);
   return signDetached(
     device.signKeyPair.privateKey,
     SIGNATURE_CONTEXTS.tokenNonce,
@@ -201,7 +197,7 @@ export async function signPhoneApproval(
   requestId: string,
   requestPublicKey: string,
 ): Promise<string> {
-  const keyBytes = decodeB64u(await sodium(), requestPublicKey);
+  const keyBytes = decodeB64u(requestPublicKey);
   return signDetached(
     device.signKeyPair.privateKey,
     SIGNATURE_CONTEXTS.phoneApproval,

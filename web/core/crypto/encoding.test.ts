@@ -10,8 +10,21 @@ describe('base64url', () => {
     expect(await b64uDecode('')).toEqual(new Uint8Array(0));
   });
 
+  it('agrees with the platform encoder for every length of tail, and for long values', async () => {
+    const values = [
+      ...Array.from({ length: 12 }, (_, length) => crypto.getRandomValues(new Uint8Array(length))),
+      crypto.getRandomValues(new Uint8Array(40_000)),
+    ];
+    for (const bytes of values) {
+      const text = await b64uEncode(bytes);
+      expect(text).toBe(Buffer.from(bytes).toString('base64url'));
+      expect(await b64uDecode(text)).toEqual(bytes);
+    }
+  });
+
   it.each([
     ['padding', 'AA=='],
+    ['a letter outside ASCII', 'AAé'],
     ['standard alphabet plus', '+__-AAE'],
     ['standard alphabet slash', '/__-AAE'],
     ['white space', 'AA AA'],

@@ -1,5 +1,5 @@
 import { cryptoError } from './errors';
-import { sodium, type Sodium } from './sodium';
+import { sodium } from './sodium';
 
 export type Bytes = Uint8Array;
 
@@ -15,26 +15,69 @@ export function fromUtf8(bytes: Bytes): string {
   return utf8Decoder.decode(bytes);
 }
 
-export function encodeB64u(s: Sodium, bytes: Bytes): string {
-  return s.to_base64(bytes, s.base64_variants.URLSAFE_NO_PADDING);
+const ALPHABET = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_';
+const LETTERS = Uint8Array.from(ALPHABET, (letter) => letter.charCodeAt(0));
+const VALUES = new Int16Array(128).fill(-1);
+for (const [index, letter] of [...ALPHABET].entries()) VALUES[letter.charCodeAt(0)] = index;
+const asciiDecoder = new TextDecoder();
+
+/**
+ * Unpadded URL-safe base64, in plain script: the letters are written as bytes
+ * and made a string once, which is fast in every engine (building the string
+ * letter by letter, as libsodium's converter does, is slow in the web view).
+ */
+export function encodeB64u(bytes: Bytes): string {
+  const letters = new Uint8Array(Math.ceil((bytes.length * 4) / 3));
+  let at = 0;
+  let i = 0;
+  for (; i + 2 < bytes.length; i += 3) {
+    const n = (bytes[i]! << 16) | (bytes[i + 1]! << 8) | bytes[i + 2]!;
+    letters[at++] = LETTERS[n >> 18]!;
+    letters[at++] = LETTERS[(n >> 12) & 63]!;
+    letters[at++] = LETTERS[(n >> 6) & 63]!;
+    letters[at++] = LETTERS[n & 63]!;
+  }
+  if (bytes.length - i === 1) {
+    const n = bytes[i]!;
+    letters[at] = LETTERS[n >> 2]!;
+    letters[at + 1] = LETTERS[(n & 3) << 4]!;
+  } else if (bytes.length - i === 2) {
+    const n = (bytes[i]! << 8) | bytes[i + 1]!;
+    letters[at] = LETTERS[n >> 10]!;
+    letters[at + 1] = LETTERS[(n >> 4) & 63]!;
+    letters[at + 2] = LETTERS[(n & 15) << 2]!;
+  }
+  return asciiDecoder.decode(letters);
 }
 
 /** Accepts only unpadded URL-safe base64 with zero trailing bits. */
-export function decodeB64u(s: Sodium, text: string): Bytes {
-  if (typeof text !== 'string' || !/^[A-Za-z0-9_-]*$/.test(text)) throw cryptoError('badEncoding');
-  try {
-    return s.from_base64(text, s.base64_variants.URLSAFE_NO_PADDING);
-  } catch {
-    throw cryptoError('badEncoding');
+export function decodeB64u(text: string): Bytes {
+  if (typeof text !== 'string' || text.length % 4 === 1) throw cryptoError('badEncoding');
+  const bytes = new Uint8Array((text.length * 3) >> 2);
+  let bits = 0;
+  let count = 0;
+  let out = 0;
+  for (let i = 0; i < text.length; i++) {
+    const code = text.charCodeAt(i);
+    const value = code < 128 ? VALUES[code]! : -1;
+    if (value < 0) throw cryptoError('badEncoding');
+    bits = ((bits << 6) | value) & 0xffffff;
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      bytes[out++] = (bits >> count) & 0xff;
+    }
   }
+  if ((bits & ((1 << count) - 1)) !== 0) throw cryptoError('badEncoding');
+  return bytes;
 }
 
 export async function b64uEncode(bytes: Bytes): Promise<string> {
-  return encodeB64u(await sodium(), bytes);
+  return encodeB64u(bytes);
 }
 
 export async function b64uDecode(text: string): Promise<Bytes> {
-  return decodeB64u(await sodium(), text);
+  return decodeB64u(text);
 }
 
 export async function randomBytes(length: number): Promise<Bytes> {

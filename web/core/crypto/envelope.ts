@@ -13,7 +13,7 @@ export function splitEnvelope(
 ): Bytes[] {
   const parts = typeof text === 'string' ? text.split('.') : [];
   if (parts.length !== partCount || parts[0] !== VERSION) throw cryptoError(formatFailure);
-  return parts.slice(1).map((part) => decodeB64u(s, part));
+  return parts.slice(1).map((part) => decodeB64u(part));
 }
 
 /** Rethrows a decoding failure as `failure`, leaving other errors alone. */

@@ -53,7 +53,7 @@ export interface PasswordKeys {
 export async function newKdf(record: KdfParams = defaultKdf): Promise<KdfRecord> {
   const s = await sodium();
   const { alg, opslimit, memlimit } = record;
-  return { alg, opslimit, memlimit, salt: encodeB64u(s, s.randombytes_buf(16)) };
+  return { alg, opslimit, memlimit, salt: encodeB64u(s.randombytes_buf(16)) };
 }
 
 function checkKdf(record: KdfRecord, allowWeak: boolean): void {
@@ -78,7 +78,7 @@ export async function derivePasswordKeys(
   const hash = s.crypto_pwhash(
     64,
     utf8(password.normalize('NFKC')),
-    decodeB64u(s, record.salt),
+    decodeB64u(record.salt),
     record.opslimit,
     record.memlimit,
     s.crypto_pwhash_ALG_ARGON2ID13,
@@ -99,5 +99,5 @@ export async function deriveLoginKeys(
   options?: KdfOptions,
 ): Promise<LoginKeys> {
   const { authKey, wrapKey } = await derivePasswordKeys(password, record, options);
-  return { authKey: encodeB64u(await sodium(), authKey), kek: wrapKey };
+  return { authKey: encodeB64u(authKey), kek: wrapKey };
 }

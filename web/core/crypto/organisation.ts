@@ -10,7 +10,6 @@ import {
   verifyDetached,
   type SignKeyPair,
 } from './signing';
-import { sodium } from './sodium';
 import { openSealed, sealToPublicKey, type BoxKeyPair } from './wrapping';
 
 /** A member's published keys: X25519 account key and Ed25519 signing key, base64url. */
@@ -38,7 +37,7 @@ export async function createTenantSigningKey(
   for (const [adminId, publicKey] of Object.entries(adminPublicKeys)) {
     sealedFor[adminId] = await sealTenantSeed(seed, publicKey);
   }
-  return { keyPair, publicKey: encodeB64u(await sodium(), keyPair.publicKey), sealedFor };
+  return { keyPair, publicKey: encodeB64u(keyPair.publicKey), sealedFor };
 }
 
 export async function openTenantSigningKey(
@@ -47,7 +46,7 @@ export async function openTenantSigningKey(
   publishedPublicKey: string,
 ): Promise<SignKeyPair> {
   const keyPair = await signKeyPairFromSeed(await openSealed(sealedSeed, accountKeyPair));
-  const published = decodeB64u(await sodium(), publishedPublicKey);
+  const published = decodeB64u(publishedPublicKey);
   if (published.length !== 32 || !sameBytes(published, keyPair.publicKey))
     throw cryptoError('tenantKeyMismatch');
   return keyPair;
@@ -59,14 +58,13 @@ export async function signMemberCertificate(
   memberId: string,
   keys: MemberKeys,
 ): Promise<string> {
-  const s = await sodium();
   return signDetached(
     organisationPair.privateKey,
     SIGNATURE_CONTEXTS.memberCertificate,
     organisationId,
     memberId,
-    decodeB64u(s, keys.publicKey),
-    decodeB64u(s, keys.signPublicKey),
+    decodeB64u(keys.publicKey),
+    decodeB64u(keys.signPublicKey),
   );
 }
 
@@ -130,7 +128,7 @@ export async function signRecoveryKey(
   organisationId: string,
   recoveryPublicKey: string,
 ): Promise<string> {
-  const keyBytes = decodeB64u(await sodium(), recoveryPublicKey);
+  const keyBytes = decodeB64u(recoveryPublicKey);
   return signDetached(
     organisationPair.privateKey,
     SIGNATURE_CONTEXTS.recoveryKey,

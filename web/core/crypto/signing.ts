@@ -50,7 +50,7 @@ export async function signDetached(
   ...fields: SignedField[]
 ): Promise<string> {
   const s = await sodium();
-  return encodeB64u(s, s.crypto_sign_detached(signedMessage(context, ...fields), privateKey));
+  return encodeB64u(s.crypto_sign_detached(signedMessage(context, ...fields), privateKey));
 }
 
 export async function verifyDetached(
@@ -63,8 +63,8 @@ export async function verifyDetached(
   const message = signedMessage(context, ...fields);
   let valid = false;
   try {
-    const keyBytes = decodeB64u(s, publicKey);
-    const signatureBytes = decodeB64u(s, signature);
+    const keyBytes = decodeB64u(publicKey);
+    const signatureBytes = decodeB64u(signature);
     valid =
       keyBytes.length === s.crypto_sign_PUBLICKEYBYTES &&
       signatureBytes.length === s.crypto_sign_BYTES &&
@@ -78,7 +78,7 @@ export async function verifyDetached(
 /** Decodes a base64url key that is about to be signed over; undecodable counts as a bad signature. */
 export async function signedKeyBytes(publicKey: string): Promise<Bytes> {
   try {
-    return decodeB64u(await sodium(), publicKey);
+    return decodeB64u(publicKey);
   } catch (error) {
     if (error instanceof CryptoError) throw cryptoError('badSignature');
     throw error;

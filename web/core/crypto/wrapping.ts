@@ -19,7 +19,7 @@ export async function wrapKey(secret: Bytes, key: Bytes): Promise<string> {
   const s = await sodium();
   const nonce = randomNonce(s.crypto_secretbox_NONCEBYTES);
   const box = s.crypto_secretbox_easy(secret, nonce, key);
-  return [VERSION, encodeB64u(s, nonce), encodeB64u(s, box)].join('.');
+  return [VERSION, encodeB64u(nonce), encodeB64u(box)].join('.');
 }
 
 export async function unwrapKey(text: string, key: Bytes): Promise<Bytes> {
@@ -38,11 +38,11 @@ export async function unwrapKey(text: string, key: Bytes): Promise<Bytes> {
 /** Sealed box to an X25519 public key: "v1.<ciphertext>". */
 export async function sealTo(publicKey: Bytes, bytes: Bytes): Promise<string> {
   const s = await sodium();
-  return `${VERSION}.${encodeB64u(s, s.crypto_box_seal(bytes, publicKey))}`;
+  return `${VERSION}.${encodeB64u(s.crypto_box_seal(bytes, publicKey))}`;
 }
 
 export async function sealToPublicKey(publicKey: string, bytes: Bytes): Promise<string> {
-  return sealTo(decodeB64u(await sodium(), publicKey), bytes);
+  return sealTo(decodeB64u(publicKey), bytes);
 }
 
 export async function openSealed(text: string, keyPair: BoxKeyPair): Promise<Bytes> {

@@ -138,10 +138,10 @@ export function applyMask(grid: Grid, mask: number): Grid {
   const { size } = grid;
   const dark = grid.dark.slice();
   const condition = maskConditions[mask]!;
-  for (let row = 0; row < size; row++) {
-    for (let col = 0; col < size; col++) {
-      const at = row * size + col;
-      if (!grid.reserved[at] && condition(row, col)) dark[at] = dark[at]! ^ 1;
+  const { reserved } = grid;
+  for (let row = 0, at = 0; row < size; row++) {
+    for (let col = 0; col < size; col++, at++) {
+      if (!reserved[at] && condition(row, col)) dark[at] = dark[at]! ^ 1;
     }
   }
   return { size, dark, reserved: grid.reserved };

@@ -1,28 +1,35 @@
 import type { Grid } from './matrix';
 
-/** Rules 1 and 2 over one line of modules, read through `at(i)`. */
-function lineScore(size: number, at: (i: number) => number): number {
+/**
+ * Rules 1 and 2 over one line of modules: `size` modules from `start`, `step` apart.
+ * `runs` is scratch space of at least size + 1 entries.
+ */
+function lineScore(
+  dark: Uint8Array,
+  start: number,
+  step: number,
+  size: number,
+  runs: Int32Array,
+): number {
   let score = 0;
   // Runs alternate light and dark, starting light; a line that begins dark gets an empty light run for the edge.
-  const runs: number[] = [];
+  let count = 0;
   let colour = 0;
   let length = 0;
-  for (let i = 0; i < size; i++) {
-    const module = at(i);
-    if (module === colour) {
+  for (let i = 0, at = start; i < size; i++, at += step) {
+    if (dark[at] === colour) {
       length++;
     } else {
-      runs.push(length);
-      colour = module;
+      runs[count++] = length;
+      colour = dark[at]!;
       length = 1;
     }
   }
-  runs.push(length);
-  for (let i = 0; i < runs.length; i++) {
-    const run = runs[i]!;
-    if (run >= 5) score += 3 + run - 5;
+  runs[count++] = length;
+  for (let i = 0; i < count; i++) {
+    if (runs[i]! >= 5) score += 3 + runs[i]! - 5;
   }
-  for (let i = 3; i + 2 < runs.length; i += 2) {
+  for (let i = 3; i + 2 < count; i += 2) {
     const middle = runs[i]!;
     if (middle % 3 !== 0) continue;
     const unit = middle / 3;
@@ -35,10 +42,9 @@ function lineScore(size: number, at: (i: number) => number): number {
       continue;
     }
     const before = runs[i - 3]!;
-    const after = runs[i + 3];
     const edgeBefore = i - 3 === 0 && before === 0;
     const openBefore = edgeBefore || before >= 4 * unit;
-    const openAfter = after === undefined || after >= 4 * unit;
+    const openAfter = i + 3 >= count || runs[i + 3]! >= 4 * unit;
     if (openBefore || openAfter) score += 40;
   }
   return score;
@@ -48,8 +54,9 @@ function lineScore(size: number, at: (i: number) => number): number {
 export function penalty(grid: Grid): number {
   const { size, dark } = grid;
   let score = 0;
-  for (let r = 0; r < size; r++) score += lineScore(size, (c) => dark[r * size + c]!);
-  for (let c = 0; c < size; c++) score += lineScore(size, (r) => dark[r * size + c]!);
+  const runs = new Int32Array(size + 1);
+  for (let r = 0; r < size; r++) score += lineScore(dark, r * size, 1, size, runs);
+  for (let c = 0; c < size; c++) score += lineScore(dark, c, size, size, runs);
   for (let r = 0; r + 1 < size; r++) {
     for (let c = 0; c + 1 < size; c++) {
       const v = dark[r * size + c];

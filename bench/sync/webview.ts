@@ -1,0 +1,49 @@
+// The page side of the web view mode: signs in through the host bridge, then
+// runs the same first synchronisation as the Node mode, timed in the page.
+import { createHttp, type CookieClient } from '../../web/core/api';
+import { memoryStore } from '../../web/core/cache';
+import { b64uDecode } from '../../web/core/crypto';
+import { createVaultClient } from '../../web/core/vault';
+
+export interface SignIn {
+  base: string;
+  email: string;
+  authKey: string;
+  code: string;
+}
+
+export interface Keys {
+  vmk: string;
+  publicKey: string;
+  privateKey: string;
+}
+
+let http: CookieClient | undefined;
+
+async function signIn({ base, email, authKey, code }: SignIn): Promise<void> {
+  const host = globalThis.__tessalockHost;
+  if (!host) throw new Error('no host bridge in this page');
+  http = createHttp({ base, fetch: host.fetch });
+  await http.post('/api/login', { email, authKey });
+  await http.post('/api/login/totp', { code });
+}
+
+/** One first synchronisation into a fresh client: milliseconds and the items shown. */
+async function firstSync(keys: Keys): Promise<{ ms: number; shown: number }> {
+  if (!http) throw new Error('not signed in');
+  const client = await createVaultClient({
+    http,
+    store: memoryStore(),
+    vmk: await b64uDecode(keys.vmk),
+    keyPair: {
+      publicKey: await b64uDecode(keys.publicKey),
+      privateKey: await b64uDecode(keys.privateKey),
+    },
+  });
+  const start = performance.now();
+  await client.sync();
+  const ms = performance.now() - start;
+  return { ms, shown: client.items().length };
+}
+
+(globalThis as { syncBench?: unknown }).syncBench = { signIn, firstSync };

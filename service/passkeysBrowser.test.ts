@@ -1,0 +1,252 @@
+// Passkeys and the web device in Debian's Chromium, with the DevTools virtual
+// authenticator: the page is built from the real client modules and served with
+// the API from one loopback origin named localhost (Chromium refuses WebAuthn
+// on a bare IP address).
+import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import {
+  chromium,
+  type Browser,
+  type BrowserContext,
+  type CDPSession,
+  type Page,
+} from 'playwright-core';
+import { build } from 'vite';
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import type { PasskeySettings } from './passkeys/settings';
+import type { Outcome } from './testing/passkeyPage';
+import { authenticatorCode, startTestService, type TestService } from './testing/testService';
+
+type Api = Window['tessalock'];
+
+let pages: string;
+let service: TestService;
+let browser: Browser;
+let origin: string;
+const settings: PasskeySettings = { rpId: 'localhost', origins: [], attestation: 'direct' };
+
+beforeAll(async () => {
+  pages = await mkdtemp(join(tmpdir(), 'passkey-pages-'));
+  await build({
+    configFile: false,
+    logLevel: 'silent',
+    build: {
+      outDir: pages,
+      emptyOutDir: true,
+      minify: false,
+      lib: {
+        entry: join(import.meta.dirname, 'testing/passkeyPage.ts'),
+        formats: ['es'],
+        fileName: 'page',
+      },
+    },
+  });
+  await writeFile(
+    join(pages, 'index.html'),
+    '<!doctype html><html><head><title>passkeys</title></head><body><script type="module" src="/page.js"></script></body></html>',
+  );
+  service = await startTestService(':memory:', { pages, passkeys: settings });
+  origin = `http://localhost:${service.port}`;
+  settings.origins.push(origin);
+  browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: [
+      '--headless',
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-background-networking',
+      '--disable-dev-shm-usage',
+    ],
+  });
+}, 120_000);
+
+afterAll(async () => {
+  await browser?.close();
+  await service?.close();
+  if (pages) await rm(pages, { recursive: true, force: true });
+});
+
+interface Tab {
+  page: Page;
+  cdp: CDPSession;
+  authenticatorId: string;
+  call<K extends keyof Api>(
+    name: K,
+    ...args: Parameters<Api[K]>
+  ): Promise<Awaited<ReturnType<Api[K]>>>;
+}
+
+async function openTab(context: BrowserContext, authenticator = true): Promise<Tab> {
+  const page = await context.newPage();
+  await page.goto(`${origin}/`);
+  await page.waitForFunction(() => document.body.dataset.ready === 'true');
+  const cdp = await context.newCDPSession(page);
+  let authenticatorId = '';
+  if (authenticator) {
+    await cdp.send('WebAuthn.enable');
+    ({ authenticatorId } = await cdp.send('WebAuthn.addVirtualAuthenticator', {
+      options: {
+        protocol: 'ctap2',
+        transport: 'internal',
+        hasResidentKey: true,
+        hasUserVerification: true,
+        isUserVerified: true,
+        automaticPresenceSimulation: true,
+      },
+    }));
+  }
+  const call: Tab['call'] = (name, ...args) =>
+    page.evaluate(
+      ([name, args]) => (window.tessalock[name] as (...a: unknown[]) => unknown)(...args),
+      [name, args] as const,
+    ) as never;
+  return { page, cdp, authenticatorId, call };
+}
+
+const ok = <T>(outcome: Outcome<T>): T => {
+  if ('failed' in outcome) throw new Error(`failed: ${JSON.stringify(outcome.failed)}`);
+  return outcome.ok;
+};
+const failure = <T>(outcome: Outcome<T>) => {
+  if (!('failed' in outcome)) throw new Error('expected a failure');
+  return outcome.failed;
+};
+
+const PASSWORD = 'a password long enough';
+let counter = 0;
+let context: BrowserContext;
+let tab: Tab;
+let email: string;
+let totpSecret: string;
+
+/** The code an authenticator app would show now; the clock moves on so that each code is fresh. */
+const code = () => {
+  service.advance(30_000);
+  return authenticatorCode(totpSecret, service.now());
+};
+
+async function newAccount(into: Tab) {
+  email = `user${++counter}@example.org`;
+  ({ totpSecret } = await into.call('signUp', email, PASSWORD));
+  ok(await into.call('confirmSignUp', code()));
+}
+
+beforeEach(async () => {
+  await context?.close();
+  context = await browser.newContext();
+  tab = await openTab(context);
+  await newAccount(tab);
+}, 60_000);
+
+describe('account passkeys in Chromium', () => {
+  it('adds (with a checked packed attestation), lists, signs in after the password and removes', async () => {
+    expect(await tab.call('passkeysSupported')).toBe(true);
+    const passwordSession = ok(await tab.call('startSignIn', email, PASSWORD));
+    expect(passwordSession).toMatchObject({ passkey: false });
+    const byCode = ok(await tab.call('finishWithCode', code()));
+
+    // One changed byte of the attestation signature, and the passkey is refused.
+    expect(failure(await tab.call('addPasskey', PASSWORD, 'Laptop', true)).code).toBe(
+      'passkey_refused',
+    );
+    expect(await tab.call('lastAttestationFormat')).toBe('packed');
+    const added = ok(await tab.call('addPasskey', PASSWORD, 'Laptop'));
+    expect(await tab.call('lastAttestationFormat')).toBe('packed');
+    expect(added).toMatchObject({ label: 'Laptop', lastUsedAt: null });
+    const listed = ok(await tab.call('listPasskeys'));
+    expect(listed).toEqual({ offered: true, passkeys: [added] });
+
+    // Adding the same authenticator again is refused by the browser (the credential is excluded).
+    const again = failure(await tab.call('addPasskey', PASSWORD, 'Again'));
+    expect(again.name).toBe('InvalidStateError');
+    expect(again.sentence).toBe('That passkey is already on this account.');
+
+    ok(await tab.call('signOut'));
+    expect(ok(await tab.call('startSignIn', email, PASSWORD))).toMatchObject({ passkey: true });
+    const byPasskey = ok(await tab.call('signInWithPasskey'));
+    expect(byPasskey).toEqual(byCode);
+    expect(byPasskey.me.role).toBe('admin');
+    expect(ok(await tab.call('listPasskeys')).passkeys[0]!.lastUsedAt).not.toBeNull();
+
+    ok(await tab.call('removePasskey', added.id));
+    expect(ok(await tab.call('listPasskeys')).passkeys).toEqual([]);
+    expect(failure(await tab.call('removePasskey', added.id)).code).toBe('not_found');
+  }, 60_000);
+
+  it('refuses a changed signature, a replayed assertion and another account’s passkey', async () => {
+    const first = { email, totpSecret };
+    ok(await tab.call('startSignIn', email, PASSWORD));
+    ok(await tab.call('finishWithCode', code()));
+    ok(await tab.call('addPasskey', PASSWORD, 'Key'));
+    ok(await tab.call('signOut'));
+
+    ok(await tab.call('startSignIn', email, PASSWORD));
+    expect(failure(await tab.call('signInWithPasskey', 'tampered')).code).toBe('bad_passkey');
+    // Still at the code step: the passkey (or the code) finishes the sign-in.
+    ok(await tab.call('signInWithPasskey'));
+    ok(await tab.call('signOut'));
+
+    ok(await tab.call('startSignIn', email, PASSWORD));
+    expect(failure(await tab.call('replayAssertion')).code).toBe('no_challenge');
+    ok(await tab.call('finishWithCode', code()));
+    ok(await tab.call('signOut'));
+
+    // A second account with a passkey on the same authenticator.
+    await newAccount(tab);
+    ok(await tab.call('startSignIn', email, PASSWORD));
+    ok(await tab.call('finishWithCode', code()));
+    const second = ok(await tab.call('addPasskey', PASSWORD, 'Second'));
+    ok(await tab.call('signOut'));
+
+    ok(await tab.call('startSignIn', first.email, PASSWORD));
+    expect(failure(await tab.call('signInWithPasskey', { foreign: second.id })).code).toBe(
+      'bad_passkey',
+    );
+    ok(await tab.call('signInWithPasskey'));
+    // Nor can the first account remove the second one's passkey.
+    expect(failure(await tab.call('removePasskey', second.id)).code).toBe('not_found');
+  }, 90_000);
+
+  it('refuses a passkey made on an origin the service does not list', async () => {
+    ok(await tab.call('startSignIn', email, PASSWORD));
+    ok(await tab.call('finishWithCode', code()));
+    const listed = settings.origins.splice(0);
+    try {
+      settings.origins.push('http://localhost:1');
+      expect(failure(await tab.call('addPasskey', PASSWORD, 'Elsewhere')).code).toBe(
+        'passkey_refused',
+      );
+    } finally {
+      settings.origins.splice(0, settings.origins.length, ...listed);
+    }
+    expect(ok(await tab.call('listPasskeys')).passkeys).toEqual([]);
+  }, 60_000);
+
+  it('reports a refused user verification with the cancel sentence', async () => {
+    ok(await tab.call('startSignIn', email, PASSWORD));
+    ok(await tab.call('finishWithCode', code()));
+    await tab.cdp.send('WebAuthn.setUserVerified', {
+      authenticatorId: tab.authenticatorId,
+      isUserVerified: false,
+    });
+    const refused = failure(await tab.call('addPasskey', PASSWORD, 'Nope'));
+    expect(refused.name).toBe('NotAllowedError');
+    expect(refused.sentence).toBe(
+      'That was cancelled, or it timed out. Try again and complete the prompt on your device.',
+    );
+    expect(ok(await tab.call('listPasskeys')).passkeys).toEqual([]);
+  }, 60_000);
+
+  it('registers one web device when two tabs unlock at once', async () => {
+    ok(await tab.call('startSignIn', email, PASSWORD));
+    ok(await tab.call('finishWithCode', code()));
+    const other = await openTab(context, false);
+    ok(await other.call('unlock', PASSWORD));
+    const [a, b] = await Promise.all([tab.call('ensureWebDevice'), other.call('ensureWebDevice')]);
+    expect(ok(a).deviceId).not.toBeNull();
+    expect(ok(b).deviceId).toBe(ok(a).deviceId);
+    expect(ok(b).devices).toBe(1);
+    expect(ok(await other.call('storedWebDevice'))).toMatchObject({ deviceId: ok(a).deviceId });
+  }, 60_000);
+});

@@ -1,0 +1,244 @@
+// The pages' HTTP client against two servers on loopback, which are two
+// origins (same host, other port): what reaches the second after a redirect.
+#include <glib/gstdio.h>
+#include <gtest/gtest.h>
+#include <libsoup/soup.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "app/app.h"
+#include "context.h"
+#include "http/header_rules.h"
+#include "http/http_plugin.h"
+#include "ipc/invocation.h"
+
+namespace tessalock::shell {
+namespace {
+
+using Headers = std::map<std::string, std::string>;
+
+// A loopback server that answers every path in `redirects` with that status
+// and address, and records the headers of any other request.
+class Server {
+ public:
+  Server() {
+    server_ = soup_server_new(nullptr, nullptr);
+    soup_server_add_handler(server_, nullptr, handle, this, nullptr);
+    GError* error = nullptr;
+    if (!soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+      ADD_FAILURE() << error->message;
+      g_error_free(error);
+      return;
+    }
+    GSList* uris = soup_server_get_uris(server_);
+    origin_ = "http://127.0.0.1:" + std::to_string(g_uri_get_port(static_cast<GUri*>(uris->data)));
+    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+  }
+  ~Server() { g_object_unref(server_); }
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  const std::string& origin() const { return origin_; }
+  void redirect(const std::string& path, unsigned status, std::string location) {
+    redirects_[path] = {status, std::move(location)};
+  }
+  // The headers of the last request that was not redirected.
+  std::optional<Headers> seen;
+
+ private:
+  static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
+                     gpointer data) {
+    auto* self = static_cast<Server*>(data);
+    if (auto found = self->redirects_.find(path); found != self->redirects_.end()) {
+      soup_server_message_set_redirect(message, found->second.first, found->second.second.c_str());
+      return;
+    }
+    Headers headers;
+    SoupMessageHeadersIter iter;
+    soup_message_headers_iter_init(&iter, soup_server_message_get_request_headers(message));
+    const char* name;
+    const char* value;
+    while (soup_message_headers_iter_next(&iter, &name, &value)) {
+      g_autofree char* key = g_ascii_strdown(name, -1);
+      headers[key] = value;
+    }
+    self->seen = std::move(headers);
+    soup_server_message_set_status(message, 200, nullptr);
+    soup_server_message_set_response(message, "text/plain", SOUP_MEMORY_STATIC, "ok", 2);
+  }
+
+  SoupServer* server_ = nullptr;
+  std::string origin_;
+  std::map<std::string, std::pair<unsigned, std::string>> redirects_;
+};
+
+// One plugin in an application that is never started: the plugin needs only
+// its context and data folder.
+class HttpClient : public ::testing::Test {
+ protected:
+  HttpClient() : app_(context::build_context(), {}, Hooks{}, Options{}) { plugin_.on_ready(app_); }
+
+  static void SetUpTestSuite() {
+    // Read once by GLib, before the plugin first asks for it.
+    home_ = std::filesystem::temp_directory_path() / ("tessalock-http-" + std::to_string(getpid()));
+    std::filesystem::create_directories(home_);
+    g_setenv("XDG_DATA_HOME", home_.c_str(), TRUE);
+  }
+  static void TearDownTestSuite() { std::filesystem::remove_all(home_); }
+
+  // Calls a command and runs the main loop until it is answered.
+  Answer call(const char* command, Arguments arguments) {
+    std::optional<Answer> answer;
+    Invocation invocation;
+    invocation.key = std::string("plugin:http|") + command;
+    invocation.window = "main";
+    invocation.arguments = std::move(arguments);
+    invocation.scope = app_.context().capability("plugin:http|fetch")->scope;
+    invocation.responder = std::make_shared<Responder>([&answer](Answer a) { answer = a; });
+    EXPECT_TRUE(plugin_.invoke(app_, command, invocation));
+    invocation.responder.reset();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!answer && std::chrono::steady_clock::now() < deadline)
+      g_main_context_iteration(nullptr, FALSE);
+    if (!answer) return Answer{false, false, "no answer"};
+    return *answer;
+  }
+
+  // Sends a request with the page's headers; answers the final response.
+  nlohmann::json fetch(const std::string& method, const std::string& url, const Headers& headers) {
+    nlohmann::json meta = {{"method", method}, {"url", url}, {"headers", nlohmann::json::array()}};
+    for (const auto& [name, value] : headers) meta["headers"].push_back({name, value});
+    g_autofree char* escaped = g_uri_escape_string(meta.dump().c_str(), nullptr, FALSE);
+    Answer opened =
+        call("fetch", RawBody{method == "POST" ? "body" : "", {{"x-tessalock-request", escaped}}});
+    if (!opened.ok) return opened.body;
+    Answer sent = call("fetch_send", nlohmann::json{{"rid", nlohmann::json::parse(opened.body)}});
+    if (!sent.ok) return sent.body;
+    auto response = nlohmann::json::parse(sent.body);
+    response["body"] = read_body(response["rid"]);
+    return response;
+  }
+
+  // Reads the body to its end, which also frees the connection.
+  std::string read_body(const nlohmann::json& rid) {
+    std::string body;
+    for (int chunk = 0; chunk < 100; ++chunk) {
+      Answer read = call("fetch_read_body", nlohmann::json{{"rid", rid}});
+      if (!read.ok || read.body.empty()) break;
+      body += read.body;
+    }
+    return body;
+  }
+
+  static inline std::filesystem::path home_;
+  App app_;
+  HttpPlugin plugin_;
+};
+
+TEST_F(HttpClient, CredentialsNeverFollowARedirectToAnotherOrigin) {
+  Server first, second;
+  const Headers sent = {{"Authorization", "Bearer s3cret"},
+                        {"X-Api-Key", "custom"},
+                        {"Content-Type", "application/json"}};
+  const struct {
+    unsigned status;
+    std::string method;
+    Server* target;
+    bool keeps_authorization;
+    bool keeps_content_type;
+  } cases[] = {
+      {302, "GET", &second, false, true}, {307, "POST", &second, false, true},
+      {308, "PUT", &second, false, true}, {303, "POST", &second, false, false},
+      {302, "GET", &first, true, true},   {307, "POST", &first, true, true},
+      {301, "POST", &first, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.status) + " " + c.method + " to " +
+                 (c.target == &first ? "the same origin" : "another origin"));
+    first.seen.reset();
+    second.seen.reset();
+    first.redirect("/hop", c.status, c.target->origin() + "/landing");
+    const auto answer = fetch(c.method, first.origin() + "/hop", sent);
+    ASSERT_TRUE(answer.is_object()) << answer;
+    EXPECT_EQ(answer["status"], 200);
+    EXPECT_EQ(answer["body"], "ok");
+    EXPECT_EQ(answer["url"], c.target->origin() + "/landing");
+    ASSERT_TRUE(c.target->seen.has_value());
+    const Headers& got = *c.target->seen;
+    EXPECT_EQ(got.contains("authorization"), c.keeps_authorization);
+    EXPECT_EQ(got.contains("content-type"), c.keeps_content_type);
+    EXPECT_EQ(got.count("x-api-key") == 1 ? got.at("x-api-key") : "", "custom");
+  }
+}
+
+TEST_F(HttpClient, ForbiddenHeadersNeverLeaveThePage) {
+  Server server;
+  const Headers sent = {
+      {"Cookie", "session=stolen"},
+      {"Host", "elsewhere.test"},
+      {"Origin", "https://evil"},
+      {"Proxy-Authorization", "x"},
+      {"Sec-Fetch-Site", "none"},
+      {"Referer", "https://a/"},
+      {"X-Kept", "yes"},
+      {"X-HTTP-Method-Override", "TRACE"},
+  };
+  const auto answer = fetch("GET", server.origin() + "/", sent);
+  ASSERT_TRUE(answer.is_object()) << answer;
+  ASSERT_TRUE(server.seen.has_value());
+  const Headers& got = *server.seen;
+  EXPECT_EQ(got.at("x-kept"), "yes");
+  EXPECT_EQ(got.at("host"), server.origin().substr(7));
+  for (const char* name : {"cookie", "origin", "proxy-authorization", "sec-fetch-site", "referer",
+                           "x-http-method-override"})
+    EXPECT_FALSE(got.contains(name)) << name;
+}
+
+TEST(HeaderRules, ForbiddenRequestHeaders) {
+  const struct {
+    const char* name;
+    const char* value;
+    bool allowed;
+  } cases[] = {
+      {"Authorization", "Bearer x", true},
+      {"content-type", "text/plain", true},
+      {"x-custom", "1", true},
+      {"Accept-Encoding", "gzip", false},
+      {"ACCESS-CONTROL-REQUEST-METHOD", "GET", false},
+      {"Connection", "close", false},
+      {"content-length", "1", false},
+      {"Cookie2", "a", false},
+      {"Date", "x", false},
+      {"DNT", "1", false},
+      {"Expect", "100-continue", false},
+      {"Keep-Alive", "x", false},
+      {"TE", "trailers", false},
+      {"Trailer", "x", false},
+      {"Upgrade", "h2c", false},
+      {"Via", "x", false},
+      {"Set-Cookie", "x", false},
+      {"Proxy-Anything", "x", false},
+      {"sec-ch-ua", "x", false},
+      {"X-HTTP-Method", "GET", true},
+      {"X-Method-Override", "get, Track", false},
+      {"x-http-method-override", " connect ", false},
+      {"x-http-method-override", "connection", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(page_may_set(c.name, c.value), c.allowed) << c.name;
+}
+
+TEST(HeaderRules, OriginsCompareSchemeHostAndPort) {
+  EXPECT_TRUE(same_origin("https://a.example/x", "HTTPS://A.example:443/y"));
+  EXPECT_TRUE(same_origin("http://127.0.0.1/", "http://127.0.0.1:80/z?q"));
+  EXPECT_FALSE(same_origin("http://127.0.0.1:8000/", "http://127.0.0.1:8001/"));
+  EXPECT_FALSE(same_origin("http://a.example/", "https://a.example/"));
+  EXPECT_FALSE(same_origin("https://a.example/", "https://b.a.example/"));
+  EXPECT_FALSE(same_origin("not a url", "not a url"));
+}
+
+}  // namespace
+}  // namespace tessalock::shell

@@ -1,0 +1,116 @@
+import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { fetchMe, signOutSession, type AccountInfo, type Session } from '../core/account';
+import type { CookieClient } from '../core/api';
+import { formatLongDate } from '../core/dates';
+import { EXPIRED_SENTENCE, errorMessage } from '../core/errors';
+import type { AppContextValue, HealthResult } from './AppContext';
+import { idleBusiness } from './businessState';
+import { idleDeviceRuntime } from './deviceRuntime';
+import { navigate } from './router';
+
+/** Who is in, as the root holds it. */
+export interface RootState {
+  session: Session | null;
+  /** undefined: not yet known; null: nobody is signed in. */
+  accountInfo: AccountInfo | null | undefined;
+  notice: string | null;
+  loadError: string | null;
+}
+
+export const deletionNotice = (dueAt: number | string) =>
+  `Your account will be deleted on ${formatLongDate(dueAt)}. Sign in before then to keep it.`;
+
+/**
+ * The root's state and the operations every page shares. The account is
+ * fetched once at the start; `retry` fetches it again after a failure.
+ */
+export function useRoot(http: CookieClient) {
+  const [session, setSessionState] = useState<Session | null>(null);
+  const [accountInfo, setAccountInfo] = useState<AccountInfo | null | undefined>(undefined);
+  const [notice, setNotice] = useState<string | null>(null);
+  const [loadError, setLoadError] = useState<string | null>(null);
+  const [health, setHealthState] = useState<HealthResult | null>(null);
+  // The current session for continuations that finish after a render.
+  const current = useRef<Session | null>(null);
+
+  const changeSession = useCallback((next: Session | null) => {
+    current.current = next;
+    setSessionState(next);
+    setHealthState(null);
+  }, []);
+
+  const load = useCallback(async () => {
+    setLoadError(null);
+    try {
+      setAccountInfo(await fetchMe(http));
+    } catch (failure) {
+      setLoadError(errorMessage(failure));
+    }
+  }, [http]);
+
+  useEffect(() => {
+    void load();
+  }, [load]);
+
+  const operations = useMemo(() => {
+    const setSession = (next: Session) => {
+      changeSession(next);
+      setAccountInfo(next.me);
+      setNotice(null);
+      fetchMe(http).then(
+        (info) => {
+          // A refresh that returns after a lock or sign-out must not bring the account back.
+          if (info && current.current === next) setAccountInfo(info);
+        },
+        () => {},
+      );
+    };
+    const endAccount = (sentence: string | null) => {
+      changeSession(null);
+      setAccountInfo(null);
+      setNotice(sentence);
+    };
+    return {
+      setSession,
+      lockAll: () => changeSession(null),
+      signOut: async () => {
+        await signOutSession(http).catch(() => {});
+        endAccount(null);
+        navigate('/login', { replace: true });
+      },
+      expired: () => endAccount(EXPIRED_SENTENCE),
+      deleted: (dueAt: number | string) => {
+        endAccount(deletionNotice(dueAt));
+        navigate('/login', { replace: true });
+      },
+    };
+  }, [http, changeSession]);
+
+  // Bound to the session of this render: a check that began under another
+  // session, or before a lock, finds its result dropped.
+  const setHealth = useCallback(
+    (value: HealthResult | null) => {
+      if (current.current === session) setHealthState(value);
+    },
+    [session],
+  );
+
+  const context: AppContextValue = {
+    ...idleDeviceRuntime,
+    ...idleBusiness,
+    ...operations,
+    http,
+    session,
+    health,
+    setHealth,
+  };
+
+  const state: RootState = { session, accountInfo, notice, loadError };
+  return {
+    state,
+    context,
+    retry: load,
+    /** The deletion page kept the account: it hands back the new description. */
+    setAccountInfo,
+  };
+}
