@@ -23,7 +23,8 @@ GtkClipboard* open_system_clipboard();
 
 // Takes the clipboard with `text`, offered as text and with the password
 // manager hint. A failure when the display refused the ownership.
-Outcome<std::monostate> write_concealed(GtkClipboard* clipboard, const std::string& text);
+[[nodiscard]] Outcome<std::monostate> write_concealed(GtkClipboard* clipboard,
+                                                      const std::string& text);
 
 // Clears the clipboard when it holds exactly `text`, whoever put it there,
 // and only while `still_current()` answers true (it is asked again when the
