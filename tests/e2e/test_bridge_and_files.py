@@ -15,15 +15,6 @@ window.__tessalockHost.save(name, 'text/plain', new TextEncoder().encode('saved 
   .then(done, (e) => done('error ' + e));
 """
 
-ANSWER_ASKS = """
-window.__tessalockEvents.listen('native-ask', ({payload}) => {
-  fetch('ipc://localhost/native_answer', {
-    method: 'POST', headers: {'Content-Type': 'application/json'},
-    body: JSON.stringify({id: payload.id, answer: {ok: true, echo: payload.msg}}),
-  });
-});
-"""
-
 
 def relay(sandbox, message, timeout=30):
     return relay_body(sandbox, json.dumps(message).encode(), timeout)
@@ -62,17 +53,13 @@ class FilesAndBridge(unittest.TestCase):
                              (0, {"error": "closed", "ok": False}))
             driver = WebDriver(sandbox)
             try:
+                # The main window's core answers: the extension switch is off.
                 started = time.monotonic()
                 self.assertEqual(relay(sandbox, {"type": "unlock"}),
-                                 (0, {"error": "locked", "ok": False}))
-                self.assertGreaterEqual(time.monotonic() - started, 9.5)
-                driver.switch_to(driver.handles()[0])
-                driver.script(ANSWER_ASKS)
-                self.assertEqual(relay(sandbox, {"b": 1, "a": [2]}),
-                                 (0, {"ok": True, "echo": {"a": [2], "b": 1}}))
+                                 (0, {"error": "off", "ok": False}))
+                self.assertLess(time.monotonic() - started, 9)
             finally:
                 driver.close()
-
 
     def test_deep_json_is_refused_and_the_app_keeps_serving(self):
         deep = "[" * 32768 + "]" * 32768  # a whole frame
@@ -81,7 +68,6 @@ class FilesAndBridge(unittest.TestCase):
             driver = WebDriver(sandbox)
             try:
                 driver.switch_to(driver.handles()[0])
-                driver.script(ANSWER_ASKS)
                 with socket.socket(socket.AF_UNIX) as listener:
                     listener.connect(str(sandbox.runtime / "tessalock_desktop_bridge" / "native.sock"))
                     listener.sendall(line.encode())
@@ -92,11 +78,9 @@ class FilesAndBridge(unittest.TestCase):
                                  (0, {"error": "closed", "ok": False}))
                 self.assertEqual(driver.call("core:event|emit", f'{{"event":"x","payload":{deep}}}'),
                                  [400, "the arguments are not JSON"])
-                # Still listening: the request reaches the page, whichever of its
-                # listeners answers first.
-                status, answer = relay(sandbox, {"a": [1]})
-                self.assertEqual(status, 0)
-                self.assertNotEqual(answer, {"error": "closed", "ok": False})
+                # Still listening, and the page still answers.
+                self.assertEqual(relay(sandbox, {"type": "unlock"}),
+                                 (0, {"error": "off", "ok": False}))
             finally:
                 driver.close()
 
