@@ -56,19 +56,23 @@ try {
   await made.core.handle({ type: 'sync' });
   console.log(`items in the core: ${client.items().length}`);
 
-  const keystrokes: number[] = [];
-  let listed = 0;
-  for (let run = 0; run < RUNS; run++) {
-    for (const query of QUERIES) {
-      const typed = performance.now();
-      const reply = await made.core.handle({ type: 'list', query });
-      keystrokes.push(performance.now() - typed);
-      if (reply.ok) listed += (reply.value as { items: unknown[] }).items.length;
+  for (const limit of [undefined, 8]) {
+    const keystrokes: number[] = [];
+    let listed = 0;
+    for (let run = 0; run < RUNS; run++) {
+      for (const query of QUERIES) {
+        const typed = performance.now();
+        const reply = await made.core.handle({ type: 'list', query, limit });
+        keystrokes.push(performance.now() - typed);
+        if (reply.ok) listed += (reply.value as { items: unknown[] }).items.length;
+      }
     }
+    const answer =
+      limit === undefined ? 'every match' : `the first ${limit}, as the quick window asks`;
+    console.log(
+      `list per keystroke over ${ITEMS} items (search, summaries, sort; answer: ${answer}): median ${percentile(keystrokes, 0.5).toFixed(2)} ms, p99 ${percentile(keystrokes, 0.99).toFixed(2)} ms over ${keystrokes.length} keystrokes (${listed} entries); a frame is 16 ms`,
+    );
   }
-  console.log(
-    `list per keystroke over ${ITEMS} items (search, summaries, sort): median ${percentile(keystrokes, 0.5).toFixed(2)} ms, p99 ${percentile(keystrokes, 0.99).toFixed(2)} ms over ${keystrokes.length} keystrokes (${listed} entries); a frame is 16 ms`,
-  );
 } finally {
   await service.close();
 }

@@ -22,6 +22,10 @@ const text = (value: unknown, fallback = ''): string =>
 const collator = new Intl.Collator();
 const byTitle = (a: ItemSummary, b: ItemSummary): number => collator.compare(a.title, b.title);
 
+/** The first `limit` entries when it is a positive whole number (the quick window shows 8), else all. */
+const firstOf = <T>(entries: T[], limit: unknown): T[] =>
+  Number.isInteger(limit) && (limit as number) > 0 ? entries.slice(0, limit as number) : entries;
+
 function findItem(open: OpenContext, id: unknown) {
   const item = typeof id === 'string' ? open.client.item(id) : undefined;
   if (!item || item.error) throw new ApiError(404, 'not_found');
@@ -74,7 +78,7 @@ export function quickHandlers({ options, now, session }: CoreDeps) {
     return open;
   };
 
-  async function list({ query, pageUrl, tree }: Record<string, unknown>) {
+  async function list({ query, pageUrl, tree, limit }: Record<string, unknown>) {
     const open = await opened();
     const { client } = open;
     const wanted = text(query);
@@ -106,7 +110,7 @@ export function quickHandlers({ options, now, session }: CoreDeps) {
       matches,
       moreMatches,
       domainName,
-      items: candidates.map(summary).sort(byTitle),
+      items: firstOf(candidates.map(summary).sort(byTitle), limit),
       online: client.online,
     };
     if (tree === true) {
