@@ -2,7 +2,15 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import WebSocket from 'ws';
 import type { DeviceState, InboxEntry } from '../web/app/deviceRuntime';
 import type { Session } from '../web/core/account';
+import { createApiClient, createTokenAuth, type TokenSet } from '../web/core/api';
 import { sendClip } from '../web/core/clips';
+import {
+  devicePublicKeys,
+  encryptDeviceName,
+  newDeviceKeys,
+  newSignKeyPair,
+  signDeviceCertificate,
+} from '../web/core/crypto';
 import { listDevices, removeDevice } from '../web/core/devices';
 import { normaliseItem } from '../web/core/items';
 import { connectRealtime, type RealtimeSocketConstructor } from '../web/core/realtime';
@@ -37,6 +45,25 @@ function browserStore(): WebDeviceStore {
     set: async (key, value) => void values.set(key, value),
     del: async (key) => void values.delete(key),
   };
+}
+
+/** A device of the account whose certificate was not made with the account's key. */
+async function uncertifiedDevice(account: TestAccount, name: string) {
+  const deviceId = `forged-${name}`;
+  const device = await newDeviceKeys();
+  const keys = await devicePublicKeys(device);
+  const certificate = await signDeviceCertificate(await newSignKeyPair(), deviceId, keys);
+  const encryptedName = await encryptDeviceName(account.vmk, deviceId, name);
+  await account.app.post('/api/devices', {
+    id: deviceId,
+    platform: 'linux',
+    encryptedName,
+    ...keys,
+    certificate,
+  });
+  const tokens = await account.app.post<TokenSet>(`/api/devices/${deviceId}/tokens`);
+  const auth = createTokenAuth({ base: service.url, deviceId, device, tokens });
+  return { self: { deviceId, device }, http: createApiClient({ base: service.url, auth }) };
 }
 
 /** The web client's runtime for the account, over a browser store that outlives it. */
@@ -126,6 +153,19 @@ describe('the web device runtime against the service', () => {
     await until(() => web.inbox().length > 0, 'the clip');
     expect(web.inbox()[0]).toMatchObject({ itemId, field: 'password', value: 'pw', title: 'Bank' });
     expect(web.inbox()[0]!.from.name).toBe('Phone');
+
+    // A device the account never certified is refused, named by its own name.
+    const forged = await uncertifiedDevice(ann, 'Intruder');
+    await sendClip(forged.http, {
+      sender: forged.self,
+      target,
+      itemId,
+      field: 'password',
+      value: 'evil',
+    });
+    await until(() => web.inbox().length > 1, 'the refused clip');
+    expect(web.inbox()[1]).toMatchObject({ error: 'UNKNOWN_SENDER', from: { name: 'Intruder' } });
+    expect(web.inbox()[1]).not.toHaveProperty('value');
 
     // A copy is logged as a batch signed by this device, sent at the stop at the latest.
     web.runtime.itemEvent('item.copy', itemId, 'password');

@@ -40,9 +40,10 @@ class Call {
     return state;
   }
 
-  // Moves an extracted argument into `out`, or rejects the call with its error.
+  // Moves an extracted argument into `out`, or rejects the call with its error
+  // and answers false: the body then stops.
   template <class T>
-  bool take(Outcome<T> outcome, T& out) {
+  [[nodiscard]] bool take(Outcome<T> outcome, T& out) {
     if (auto* failure = std::get_if<Failure>(&outcome)) {
       reject(*failure);
       return false;
