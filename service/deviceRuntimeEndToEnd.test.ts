@@ -5,11 +5,13 @@ import type { Session } from '../web/core/account';
 import { createApiClient, createTokenAuth, type TokenSet } from '../web/core/api';
 import { sendClip } from '../web/core/clips';
 import {
+  createTenantSigningKey,
   devicePublicKeys,
   encryptDeviceName,
   newDeviceKeys,
   newSignKeyPair,
   signDeviceCertificate,
+  signPolicy,
 } from '../web/core/crypto';
 import { listDevices, removeDevice } from '../web/core/devices';
 import { normaliseItem } from '../web/core/items';
@@ -18,6 +20,7 @@ import { memoryStore } from '../web/core/cache';
 import { createVaultClient } from '../web/core/vault';
 import { ensureWebDevice, type WebDeviceStore } from '../web/core/webDevice';
 import { browserDeps, startDeviceRuntime } from '../web/device/deviceRuntime';
+import { loadBusiness } from '../web/organisations/loadBusiness';
 import { accountWithKeys, addDevice, type TestAccount } from './testing/devices';
 import { startTestService, type TestService } from './testing/testService';
 
@@ -99,7 +102,7 @@ async function runtimeOf(account: TestAccount, store: WebDeviceStore) {
   );
   stops.push(runtime.stop);
   await runtime.started;
-  return { runtime, ticks, accepted, device: () => device!, inbox: () => inbox };
+  return { runtime, session, ticks, accepted, device: () => device!, inbox: () => inbox };
 }
 
 describe('the web device runtime against the service', () => {
@@ -179,5 +182,27 @@ describe('the web device runtime against the service', () => {
     await until(() => again.device().revoked, 'the revocation');
     expect(again.device().self).toBeNull();
     await expect(again.runtime.passwords()).resolves.toBeDefined();
+  });
+
+  it("follows the organisation's policy notice to the new clearing time", async () => {
+    const ann = await accountWithKeys(service, 'ann@example.com');
+    const made = await createTenantSigningKey({ [ann.id]: ann.publicKey });
+    const { tenantId } = await ann.app.put<{ tenantId: string }>('/api/tenant/keys', {
+      signPublicKey: made.publicKey,
+      sealed: made.sealedFor,
+    });
+    const web = await runtimeOf(ann, browserStore());
+    const before = await loadBusiness(ann.app, web.session);
+    expect(before.tenant?.tenantId).toBe(tenantId);
+    expect(before.signing?.publicKey).toEqual(made.keyPair.publicKey);
+    expect(before.policy.policy.clipClearSeconds).toBe(30);
+
+    await ann.app.put(
+      '/api/tenant/policy',
+      await signPolicy(made.keyPair, tenantId, { version: 1, clipClearSeconds: 10 }),
+    );
+    await until(() => web.ticks.policy === 1, 'the policy notice');
+    const after = await loadBusiness(ann.app, web.session);
+    expect(after.policy).toMatchObject({ source: 'server', policy: { clipClearSeconds: 10 } });
   });
 });
