@@ -6,5 +6,8 @@ export default defineConfig({
   test: {
     include: ['web/**/*.test.{ts,tsx}', 'desktop/**/*.test.{ts,tsx}', 'service/**/*.test.ts'],
     environment: 'node',
+    // Key derivation and service round trips run long on a small, busy CI machine.
+    testTimeout: 30_000,
+    hookTimeout: 30_000,
   },
 });

@@ -137,7 +137,7 @@ beforeEach(async () => {
   context = await browser.newContext();
   tab = await openTab(context);
   await newAccount(tab);
-});
+}, 60_000);
 
 describe('account passkeys in Chromium', () => {
   it('adds (with a checked packed attestation), lists, signs in after the password and removes', async () => {
@@ -207,6 +207,21 @@ describe('account passkeys in Chromium', () => {
     // Nor can the first account remove the second one's passkey.
     expect(failure(await tab.call('removePasskey', second.id)).code).toBe('not_found');
   }, 90_000);
+
+  it('refuses a passkey made on an origin the service does not list', async () => {
+    ok(await tab.call('startSignIn', email, PASSWORD));
+    ok(await tab.call('finishWithCode', code()));
+    const listed = settings.origins.splice(0);
+    try {
+      settings.origins.push('http://localhost:1');
+      expect(failure(await tab.call('addPasskey', PASSWORD, 'Elsewhere')).code).toBe(
+        'passkey_refused',
+      );
+    } finally {
+      settings.origins.splice(0, settings.origins.length, ...listed);
+    }
+    expect(ok(await tab.call('listPasskeys')).passkeys).toEqual([]);
+  }, 60_000);
 
   it('reports a refused user verification with the cancel sentence', async () => {
     ok(await tab.call('startSignIn', email, PASSWORD));

@@ -24,6 +24,7 @@ import { createHttpServer } from './http/server';
 import { phoneRoutes } from './phone/routes';
 import { createRealtime, type Realtime } from './realtime/hub';
 import { realtimeRoutes } from './realtime/routes';
+import { withSyncNotices } from './realtime/syncNotices';
 import { createSecrets } from './secrets/secrets';
 import { loadServiceKey } from './secrets/serviceKey';
 import { createSessions } from './sessions/sessions';
@@ -80,9 +81,11 @@ function routes(context: ServiceContext, realtime: Realtime, options: ServiceOpt
   const vaults = createVaultStore(context);
   const passkeys = createPasskeys(context);
   return [
-    ...vaultRoutes({ auth, store: vaults }),
-    ...vaultAdminRoutes({ auth, admin: createVaultAdmin(context, vaults.clock) }),
-    ...fileRoutes({ auth, files: createFileStore(context, vaults.clock) }),
+    ...withSyncNotices(context.db, { auth, realtime }, [
+      ...vaultRoutes({ auth, store: vaults }),
+      ...vaultAdminRoutes({ auth, admin: createVaultAdmin(context, vaults.clock) }),
+      ...fileRoutes({ auth, files: createFileStore(context, vaults.clock) }),
+    ]),
     ...reminderRoutes({ auth, reminders: createReminders(context) }),
     ...syncRoutes(context, { auth, clock: vaults.clock }),
     ...prefsRoutes(context, { auth, clock: vaults.clock }),

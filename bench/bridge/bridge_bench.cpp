@@ -62,7 +62,7 @@ class Answerer {
         std::uint64_t id = queue->ids.front();
         queue->ids.pop_front();
         lock.unlock();
-        native_answer(*pending, id, nlohmann::json::parse(kAnswer));
+        require(native_answer(*pending, id, nlohmann::json::parse(kAnswer)).ok(), "native_answer");
       }
     }).detach();
   }
@@ -97,7 +97,7 @@ void serve_bare(const std::filesystem::path& path) {
       Fd connection(::accept4(server, nullptr, nullptr, SOCK_CLOEXEC));
       if (!connection) continue;
       std::thread([connection = std::move(connection)] {
-        if (read_line(connection.get())) write_all(connection.get(), kAnswer + "\n");
+        if (read_line(connection.get()).ok()) (void)write_all(connection.get(), kAnswer + "\n");
       }).detach();
     }
   }).detach();
@@ -110,8 +110,9 @@ std::string socket_round_trip(const std::filesystem::path& path) {
   std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
   require(::connect(client.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0,
           "connect");
-  require(write_all(client.get(), kRequest + "\n"), "request");
-  return read_line(client.get()).value_or("");
+  require(write_all(client.get(), kRequest + "\n").ok(), "request");
+  auto line = read_line(client.get());
+  return line.ok() ? line.value() : "";
 }
 
 std::string relay_round_trip(const char* executable) {
@@ -120,7 +121,7 @@ std::string relay_round_trip(const char* executable) {
   input += kRequest;
   int in[2], out[2];
   require(::pipe2(in, O_CLOEXEC) == 0 && ::pipe2(out, O_CLOEXEC) == 0, "pipes");
-  require(write_all(in[1], input), "message");  // fits the pipe's buffer
+  require(write_all(in[1], input).ok(), "message");  // fits the pipe's buffer
   ::close(in[1]);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -177,8 +178,7 @@ int main(int argc, char** argv) {
   ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   auto pending = std::make_shared<PendingAnswers>();
   Answerer answerer(pending);
-  auto error = open_bridge_listener(answerer.emitter(), pending);
-  require(!error, "open_bridge_listener");
+  require(open_bridge_listener(answerer.emitter(), pending).ok(), "open_bridge_listener");
   auto bridge = runtime / "tessalock_desktop_bridge" / "native.sock";
   auto bare = runtime / "bare.sock";
   serve_bare(bare);

@@ -203,6 +203,10 @@ describe('list, item, copy and typeIn', () => {
       expect.objectContaining({ name: 'Home', closed: false }),
       { id: 'shared', name: 'Shared with me', closed: false },
     ]);
+    const first = await made.core.handle({ type: 'list', limit: 2 });
+    expect(
+      (first as { value: { items: { title: string }[] } }).value.items.map((i) => i.title),
+    ).toEqual(['Bank', 'Mail']);
     const found = await made.core.handle({ type: 'list', query: 'mai' });
     expect(
       (found as { value: { items: { title: string }[] } }).value.items.map((i) => i.title),

@@ -68,17 +68,21 @@ export function itemFieldValue(value: ItemValue, field: string, now: number): st
   return fieldText(value, field);
 }
 
-export function itemSummary(item: DecryptedItem, folders: readonly DecryptedFolder[]): ItemSummary {
-  const { value } = item;
-  const listed = folders.some((folder) => folder.id === item.folderId);
+/** Each listed folder's path, names joined with " › ". */
+export function folderPaths(folders: readonly DecryptedFolder[]): Map<string, string> {
   const tree = folders.map((folder) => ({ ...folder, vaultId: folder.vaultId ?? SHARED_UNIT }));
+  return new Map(folders.map((folder) => [folder.id, folderPathName(tree, folder.id)]));
+}
+
+export function itemSummary(item: DecryptedItem, paths: ReadonlyMap<string, string>): ItemSummary {
+  const { value } = item;
   return {
     id: item.id,
     folderId: item.folderId,
     title: value.title || UNTITLED,
     username: fieldText(value, 'username'),
     uri: urisOf(value)[0] ?? fieldText(value, 'website'),
-    folder: listed ? folderPathName(tree, item.folderId) : '',
+    folder: paths.get(item.folderId) ?? '',
     type: value.type,
   };
 }

@@ -2,11 +2,11 @@
 // type, and the switch behind the extension unlock.
 import { ApiError } from '../../web/core/api';
 import { registrableDomain, parseUrl } from '../../web/core/urls';
-import { SHARED_UNIT, type DecryptedItem } from '../../web/core/vault';
+import { SHARED_UNIT, type DecryptedFolder, type DecryptedItem } from '../../web/core/vault';
 import type { ItemSummary } from '../messages';
 import { audit } from './audit';
 import type { CoreDeps } from './context';
-import { itemDetail, itemFieldValue, itemFields, itemSummary } from './itemFields';
+import { folderPaths, itemDetail, itemFieldValue, itemFields, itemSummary } from './itemFields';
 import type { OpenContext } from './session';
 import { localKeys } from './state';
 import type { Handler } from './types';
@@ -18,7 +18,13 @@ const defaultClearSeconds = 30;
 const text = (value: unknown, fallback = ''): string =>
   typeof value === 'string' ? value : fallback;
 
-const byTitle = (a: ItemSummary, b: ItemSummary): number => a.title.localeCompare(b.title);
+// One collator for every comparison: the page's locale order, much cheaper than localeCompare per pair.
+const collator = new Intl.Collator();
+const byTitle = (a: ItemSummary, b: ItemSummary): number => collator.compare(a.title, b.title);
+
+/** The first `limit` entries when it is a positive whole number (the quick window shows 8), else all. */
+const firstOf = <T>(entries: T[], limit: unknown): T[] =>
+  Number.isInteger(limit) && (limit as number) > 0 ? entries.slice(0, limit as number) : entries;
 
 function findItem(open: OpenContext, id: unknown) {
   const item = typeof id === 'string' ? open.client.item(id) : undefined;
@@ -42,14 +48,37 @@ function hostOf(pageUrl: string): string {
   }
 }
 
+/**
+ * Summaries are made once per item and kept until the folders change (a new
+ * view), so that each keystroke over a large vault only searches and sorts.
+ */
+function summaryCache() {
+  let folders: readonly DecryptedFolder[] | undefined;
+  let paths = new Map<string, string>();
+  let made = new WeakMap<DecryptedItem, ItemSummary>();
+  return (current: readonly DecryptedFolder[]) => {
+    if (current !== folders) {
+      folders = current;
+      paths = folderPaths(current);
+      made = new WeakMap();
+    }
+    return (item: DecryptedItem): ItemSummary => {
+      let summary = made.get(item);
+      if (!summary) made.set(item, (summary = itemSummary(item, paths)));
+      return summary;
+    };
+  };
+}
+
 export function quickHandlers({ options, now, session }: CoreDeps) {
+  const summaries = summaryCache();
   const opened = async (): Promise<OpenContext> => {
     const open = await session.ensureOpen();
     await session.touch();
     return open;
   };
 
-  async function list({ query, pageUrl, tree }: Record<string, unknown>) {
+  async function list({ query, pageUrl, tree, limit }: Record<string, unknown>) {
     const open = await opened();
     const { client } = open;
     const wanted = text(query);
@@ -57,7 +86,7 @@ export function quickHandlers({ options, now, session }: CoreDeps) {
     const candidates = options.passwordsOnly
       ? []
       : readable(wanted !== '' ? client.search(wanted) : client.items());
-    const summary = (item: DecryptedItem) => itemSummary(item, client.folders);
+    const summary = summaries(client.folders);
     let matches: ItemSummary[] = [];
     let moreMatches: ItemSummary[] = [];
     let domainName = '';
@@ -81,7 +110,7 @@ export function quickHandlers({ options, now, session }: CoreDeps) {
       matches,
       moreMatches,
       domainName,
-      items: candidates.map(summary).sort(byTitle),
+      items: firstOf(candidates.map(summary).sort(byTitle), limit),
       online: client.online,
     };
     if (tree === true) {

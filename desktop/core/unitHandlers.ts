@@ -127,6 +127,9 @@ export function unitHandlers(deps: CoreDeps) {
   async function closeUnit({ unitId }: Record<string, unknown>) {
     const open = await session.ensureOpen();
     await open.client.closeUnit(String(unitId));
+    // Closing the last open unit locks the core (the client tells it a moment later).
+    if (open.client.units.length > 0 && open.client.units.every((unit) => unit.closed))
+      await session.lock();
     if ((await readKey(options.session, sessionKeys.unlocked)) === undefined || !session.context)
       return [];
     await session.saveUnits();

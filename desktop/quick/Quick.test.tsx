@@ -146,7 +146,10 @@ describe('the quick window', () => {
     await typeText('ba');
     await bus.reply(bus.last('status').id, unlocked);
     const newer = bus.last('list');
-    expect([older.fields, newer.fields]).toEqual([{ query: 'b' }, { query: 'ba' }]);
+    expect([older.fields, newer.fields]).toEqual([
+      { query: 'b', limit: 8 },
+      { query: 'ba', limit: 8 },
+    ]);
     await bus.reply(newer.id, ok({ items: [entry('2', 'Bank')] }));
     await bus.reply(older.id, ok({ items: [entry('1', 'Bakery'), entry('2', 'Bank')] }));
     expect(titles()).toEqual(['Bank']);

@@ -57,7 +57,8 @@ export function Quick({ bus, timeoutMs }: { bus: QuickBus; timeoutMs?: number })
         setProblem(status.state === 'locked' ? lockedText : signInFirst);
         return;
       }
-      const list = await askMain<ListAnswer>('list', { query: text });
+      // Only the entries shown travel between the windows.
+      const list = await askMain<ListAnswer>('list', { query: text, limit: shownEntries });
       if (!current()) return;
       setEntries(list.items.slice(0, shownEntries));
       setSelection(0);

@@ -1,10 +1,16 @@
 import { afterEach, describe, expect, it } from 'vitest';
+import { openDatabase } from '../db/schema';
+import { createSecrets } from '../secrets/secrets';
 import { failureOf, newAuthKey, newClient, signUp } from '../testing/accounts';
 import { startTestService, type TestService } from '../testing/testService';
+import { createPasskeys } from './passkeys';
 import { passkeySettings, type PasskeySettings } from './settings';
 
 let service: TestService | undefined;
-afterEach(() => service?.close());
+afterEach(async () => {
+  await service?.close();
+  service = undefined;
+});
 
 const settings: PasskeySettings = { rpId: 'localhost', origins: ['http://localhost:5173'] };
 const garbage = {
@@ -165,5 +171,53 @@ describe('passkey routes', () => {
       code: 'bad_request',
     });
     expect(await failureOf(ann.http.del('/api/me/passkeys/AAAA'))).toMatchObject({ status: 404 });
+  });
+});
+
+describe('the passkey store', () => {
+  function store() {
+    const db = openDatabase(':memory:');
+    for (const id of ['a1', 'a2']) {
+      db.prepare(
+        `INSERT INTO accounts (id, email, auth_hash, record, role, totp_secret, created_at)
+         VALUES (?, ?, 'h', '{}', 'member', x'00', 0)`,
+      ).run(id, `${id}@example.org`);
+    }
+    let time = 1000;
+    const passkeys = createPasskeys({
+      db,
+      now: () => time,
+      secrets: createSecrets(Buffer.alloc(32)),
+    });
+    return { passkeys, tick: () => (time += 1000) };
+  }
+  const credential = {
+    publicKey: Uint8Array.of(1, 2, 3),
+    counter: 5,
+    transports: ['internal'],
+    label: 'L',
+  };
+
+  it('refuses a credential registered already, whichever account holds it', () => {
+    const { passkeys } = store();
+    expect(passkeys.add({ ...credential, id: 'c1', accountId: 'a1' })).toMatchObject({
+      id: 'c1',
+      counter: 5,
+    });
+    expect(passkeys.add({ ...credential, id: 'c1', accountId: 'a1' })).toBeUndefined();
+    expect(passkeys.add({ ...credential, id: 'c1', accountId: 'a2' })).toBeUndefined();
+    expect(passkeys.owned('a2', 'c1')).toBeUndefined();
+    expect(passkeys.remove('a2', 'c1')).toBe(false);
+    expect(passkeys.has('a1')).toBe(true);
+  });
+
+  it('records a use only over the counter it read', () => {
+    const { passkeys, tick } = store();
+    const row = passkeys.add({ ...credential, id: 'c1', accountId: 'a1' })!;
+    tick();
+    expect(passkeys.recordUse(row, 6)).toBe(true);
+    // A second use that read the same row loses.
+    expect(passkeys.recordUse(row, 7)).toBe(false);
+    expect(passkeys.owned('a1', 'c1')).toMatchObject({ counter: 6, last_used_at: 2000 });
   });
 });

@@ -14,7 +14,29 @@
 namespace tessalock::shell {
 
 constexpr int kMaxRedirects = 20;
-constexpr gsize kChunk = 256 * 1024;
+constexpr gsize kChunk = 1024 * 1024;
+
+namespace {
+
+// Appends to `chunk`, up to a chunk, what the stream holds already, without waiting.
+void take_arrived(GObject* stream, GCancellable* cancellable, std::string& chunk) {
+  if (!G_IS_POLLABLE_INPUT_STREAM(stream)) return;
+  auto* pollable = G_POLLABLE_INPUT_STREAM(stream);
+  if (!g_pollable_input_stream_can_poll(pollable)) return;
+  while (chunk.size() < kChunk) {
+    const std::size_t had = chunk.size();
+    chunk.resize(kChunk);
+    GError* error = nullptr;
+    const gssize got = g_pollable_input_stream_read_nonblocking(pollable, chunk.data() + had,
+                                                                kChunk - had, cancellable, &error);
+    chunk.resize(had + (got > 0 ? static_cast<std::size_t>(got) : 0));
+    // Nothing more yet, the end, or a failure: the next read meets the last two again.
+    if (error != nullptr) g_error_free(error);
+    if (got <= 0) return;
+  }
+}
+
+}  // namespace
 
 struct HttpRequest {
   std::uint64_t id = 0;
@@ -266,6 +288,9 @@ void HttpPlugin::read_body(Invocation& call) {
     std::shared_ptr<HttpRequest> request;
     std::shared_ptr<Responder> responder;
   };
+  // Waits for the first bytes, then also takes what has arrived already, up to
+  // a chunk: a large body crosses to the page in few calls, and a slow stream
+  // still hands over each piece as it comes.
   g_input_stream_read_bytes_async(
       request->response_body, kChunk, G_PRIORITY_DEFAULT, request->cancellable,
       [](GObject* source, GAsyncResult* result, gpointer data) {
@@ -280,9 +305,14 @@ void HttpPlugin::read_body(Invocation& call) {
         }
         gsize size = 0;
         const char* data_ptr = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-        if (size == 0) read->plugin->requests_.erase(read->request->id);
-        read->responder->resolve_bytes(std::string(data_ptr != nullptr ? data_ptr : "", size));
+        std::string chunk(data_ptr != nullptr ? data_ptr : "", size);
         g_bytes_unref(bytes);
+        if (size == 0) {
+          read->plugin->requests_.erase(read->request->id);
+        } else {
+          take_arrived(source, read->request->cancellable, chunk);
+        }
+        read->responder->resolve_bytes(std::move(chunk));
       },
       new Read{this, request, call.responder});
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,19 +28,30 @@ struct ClipboardSlot {
   std::shared_ptr<std::atomic<std::uint64_t>> generation;
 };
 
+// Runs `check` on the main thread once `delay` has passed. The check holds
+// everything it needs; the timer only decides when.
+using ClearTimer =
+    std::function<void(std::chrono::milliseconds delay, std::function<void()> check)>;
+
+// The application's timer: a thread of its own sleeps through the delay (a
+// hidden page's timers are throttled, this one is not) and hands the check
+// to the main loop.
+ClearTimer sleeping_timer();
+
 // Registered empty at start; the first successful opening fills the slot for
 // the rest of the process.
 struct ClipboardState {
   std::mutex lock;
   std::optional<ClipboardSlot> slot;
+  ClearTimer timer = sleeping_timer();
 };
 
 // The clearing delay raised to 1 s or lowered to 2 min.
 std::chrono::milliseconds bounded_clear_delay(std::uint64_t clear_after_ms);
 
-// Puts `value` on the clipboard with the concealed marker and starts one
-// thread that clears it after the bounded delay if it still holds `value` and
-// no later copy happened. Main thread only.
+// Puts `value` on the clipboard with the concealed marker and sets the
+// state's timer to clear it after the bounded delay if it still holds
+// `value` and no later copy happened. Main thread only.
 Outcome<std::monostate> clip_copy(ClipboardState& state, const std::string& value,
                                   std::uint64_t clear_after_ms);
 

@@ -65,15 +65,15 @@ GtkClipboard* open_system_clipboard() {
   return gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD);
 }
 
-bool write_concealed(GtkClipboard* clipboard, const std::string& text) {
+Outcome<std::monostate> write_concealed(GtkClipboard* clipboard, const std::string& text) {
   GObject* owner = G_OBJECT(g_object_new(G_TYPE_OBJECT, nullptr));
   g_object_set_data_full(owner, kTextKey, new std::string(text),
                          [](gpointer text) { delete static_cast<std::string*>(text); });
   if (gtk_clipboard_set_with_owner(clipboard, kTargets, G_N_ELEMENTS(kTargets), serve, release,
                                    owner))
-    return true;
+    return std::monostate{};
   g_object_unref(owner);
-  return false;
+  return Failure{"gtk_clipboard_set_with_owner returned false"};
 }
 
 void clear_if_holding(GtkClipboard* clipboard, std::string text,

@@ -4,6 +4,9 @@
 
 #include <functional>
 #include <string>
+#include <variant>
+
+#include "lib/outcome.h"
 
 typedef struct _GtkClipboard GtkClipboard;
 
@@ -19,8 +22,9 @@ inline constexpr const char* kPasswordManagerHintValue = "secret";
 GtkClipboard* open_system_clipboard();
 
 // Takes the clipboard with `text`, offered as text and with the password
-// manager hint. False when the display refused the ownership.
-bool write_concealed(GtkClipboard* clipboard, const std::string& text);
+// manager hint. A failure when the display refused the ownership.
+[[nodiscard]] Outcome<std::monostate> write_concealed(GtkClipboard* clipboard,
+                                                      const std::string& text);
 
 // Clears the clipboard when it holds exactly `text`, whoever put it there,
 // and only while `still_current()` answers true (it is asked again when the

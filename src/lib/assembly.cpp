@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "app/builder.h"
@@ -30,6 +31,9 @@ bool wants_automation(int argc, char** argv) {
 }  // namespace
 
 int run_application(int argc, char** argv) {
+  // Declared before the runtime so that it goes last: queued and running
+  // tasks reach its managed states until the runtime has shut down.
+  std::unique_ptr<shell::App> app;
   Runtime runtime;
   shell::Builder builder;
   builder.plugin(std::make_unique<shell::SingleInstancePlugin>(
@@ -44,7 +48,10 @@ int run_application(int argc, char** argv) {
   builder.on_window_event(on_window_event);
 
   auto context = build_context_on_thread();
-  if (!context) return kBuildFailed;
+  if (failed(context)) {
+    std::fprintf(stderr, "%s\n", context.failure().text.c_str());
+    return kBuildFailed;
+  }
 
   shell::Options options;
   if (wants_automation(argc, argv)) {
@@ -56,7 +63,7 @@ int run_application(int argc, char** argv) {
   }
   if (auto origin = service_origin_option(argc, argv)) {
     if (!options.automation || !is_loopback_origin(*origin) ||
-        !use_service_origin(*context, *origin)) {
+        !use_service_origin(context.value(), *origin)) {
       std::fprintf(stderr,
                    "Tessalock could not start: --service-origin needs --automation and "
                    "http://127.0.0.1:PORT or http://localhost:PORT\n");
@@ -64,13 +71,17 @@ int run_application(int argc, char** argv) {
     }
   }
 
-  auto result = std::move(builder).build(std::move(*context), options);
+  auto result = std::move(builder).build(std::move(context.value()), options);
   if (auto* ended = std::get_if<shell::Builder::Ended>(&result)) return ended->status;
   if (auto* error = std::get_if<std::string>(&result)) {
     std::fprintf(stderr, "Tessalock could not start: %s\n", error->c_str());
     return kBuildFailed;
   }
-  return std::get<std::unique_ptr<shell::App>>(result)->run();
+  app = std::move(std::get<std::unique_ptr<shell::App>>(result));
+  const int status = app->run();
+  // Quitting: no more calls, queued ones answered, running ones waited for.
+  runtime.shut_down();
+  return status;
 }
 
 }  // namespace tessalock

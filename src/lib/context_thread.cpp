@@ -2,9 +2,10 @@
 
 #include <pthread.h>
 
-#include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
+#include <string>
 
 namespace tessalock {
 namespace {
@@ -12,23 +13,25 @@ namespace {
 constexpr std::size_t kStackSize = 8 * 1024 * 1024;
 
 struct Job {
-  std::optional<context::Context> context;
+  std::optional<Outcome<context::Context>> built;
 };
 
 void* build(void* data) {
   auto* job = static_cast<Job*>(data);
+  // The generated code throws only when it is itself wrong.
   try {
-    job->context = context::build_context();
+    job->built = context::build_context();
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "tessalock: the generated context failed during its creation: %s\n",
-                 error.what());
+    job->built =
+        Failure{std::string("tessalock: the generated context failed during its creation: ") +
+                error.what()};
   }
   return nullptr;
 }
 
 }  // namespace
 
-std::optional<context::Context> build_context_on_thread() {
+Outcome<context::Context> build_context_on_thread() {
   Job job;
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
@@ -36,13 +39,11 @@ std::optional<context::Context> build_context_on_thread() {
   pthread_t thread;
   int error = pthread_create(&thread, &attributes, build, &job);
   pthread_attr_destroy(&attributes);
-  if (error != 0) {
-    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s (os error %d)\n",
-                 std::strerror(error), error);
-    return std::nullopt;
-  }
+  if (error != 0)
+    return Failure{"unable to create thread with 8MiB stack: " + std::string(std::strerror(error)) +
+                   " (os error " + std::to_string(error) + ")"};
   pthread_join(thread, nullptr);
-  return std::move(job.context);
+  return std::move(*job.built);
 }
 
 }  // namespace tessalock

@@ -6,7 +6,7 @@
 #include <csignal>
 #include <cstdio>
 
-#include "lib/assembly.h"
+#include "lib/application_library.h"
 #include "native/host_relay.h"
 
 namespace tessalock {
@@ -38,7 +38,7 @@ int run(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (is_host_argument(argv[i])) return native::run_native_messaging_host();
   }
-  return run_application(argc, argv);
+  return run_application_library(argc, argv);
 }
 
 }  // namespace tessalock

@@ -38,10 +38,10 @@ std::string host_manifest_text(BrowserFamily family, const std::string& executab
 // when there are extension identifiers) and answers the files written, in
 // target order; stops at the first file that cannot be written. Off: removes
 // the manifests wherever they are, ignoring failures, and answers no files.
-Outcome<std::vector<std::filesystem::path>> write_browser_manifests(bool on);
+[[nodiscard]] Outcome<std::vector<std::filesystem::path>> write_browser_manifests(bool on);
 
 // The command `native_setup`: the manifests written or removed; null or the
 // error's text.
-Outcome<std::monostate> native_setup(bool on);
+[[nodiscard]] Outcome<std::monostate> native_setup(bool on);
 
 }  // namespace tessalock::native

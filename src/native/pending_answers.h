@@ -46,7 +46,7 @@ class PendingAnswers {
 
 // The command `native_answer`: delivers the core's answer to a waiting
 // request. Null in every case.
-Outcome<std::monostate> native_answer(PendingAnswers& waiting, std::uint64_t id,
-                                      nlohmann::json answer);
+[[nodiscard]] Outcome<std::monostate> native_answer(PendingAnswers& waiting, std::uint64_t id,
+                                                    nlohmann::json answer);
 
 }  // namespace tessalock::native

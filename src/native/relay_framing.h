@@ -21,15 +21,15 @@ inline constexpr std::string_view kClosedAnswer = R"({"error":"closed","ok":fals
 // One message: a 4-byte length in native byte order, then that many bytes.
 // A failure when the length or the body cannot be read whole, or when the
 // length is above kMessageLimit (the body is then left unread).
-Outcome<std::string> read_native_message(int fd);
+[[nodiscard]] Outcome<std::string> read_native_message(int fd);
 
 // Writes `body` framed as a message; a failure when it cannot be written
 // whole.
-Outcome<std::monostate> write_native_message(int fd, std::string_view body);
+[[nodiscard]] Outcome<std::monostate> write_native_message(int fd, std::string_view body);
 
 // The line the application receives for a message body: the JSON in compact
 // form with sorted keys, then a newline. A failure when the body is not JSON.
-Outcome<std::string> bridge_request_line(std::string_view body);
+[[nodiscard]] Outcome<std::string> bridge_request_line(std::string_view body);
 
 // The answer to pass on from the application's reply: the reply without one
 // trailing newline.

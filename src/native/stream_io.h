@@ -15,16 +15,16 @@ inline constexpr std::size_t kLineLimit = 65'536;
 
 // Reads exactly `count` bytes; a failure at end of input before that or on a
 // read error.
-Outcome<std::string> read_exactly(int fd, std::size_t count);
+[[nodiscard]] Outcome<std::string> read_exactly(int fd, std::size_t count);
 
 // Reads one line: the bytes up to and including the first newline, or up to
 // the end of the stream, but never more than kLineLimit bytes in all (through
 // a buffer of 8,192 bytes; bytes read past the newline are dropped). A
 // failure on a read error.
-Outcome<std::string> read_line(int fd);
+[[nodiscard]] Outcome<std::string> read_line(int fd);
 
 // Writes all of `data`; a failure on any error. Writing to a socket whose
 // peer has gone fails with an error and never raises the broken-pipe signal.
-Outcome<std::monostate> write_all(int fd, std::string_view data);
+[[nodiscard]] Outcome<std::monostate> write_all(int fd, std::string_view data);
 
 }  // namespace tessalock::native

@@ -30,15 +30,15 @@ class Store {
   nlohmann::json get(const std::vector<std::string>& keys) const;
 
   // Adds or replaces each item; other keys are kept.
-  Outcome<std::monostate> set(const nlohmann::json::object_t& items);
+  [[nodiscard]] Outcome<std::monostate> set(const nlohmann::json::object_t& items);
 
   // Removes each listed key that is present; rewrites the file even when
   // nothing was removed.
-  Outcome<std::monostate> remove(const std::vector<std::string>& keys);
+  [[nodiscard]] Outcome<std::monostate> remove(const std::vector<std::string>& keys);
 
  private:
   nlohmann::json::object_t load() const;
-  Outcome<std::monostate> save(const nlohmann::json::object_t& state) const;
+  [[nodiscard]] Outcome<std::monostate> save(const nlohmann::json::object_t& state) const;
 
   std::filesystem::path path_;
   // Guards no data: it makes every read-modify-write one step.

@@ -12,6 +12,7 @@ namespace tessalock::typing {
 
 // Answers "no_typing" at once and leaves the windows alone: no window is
 // recorded and no keystrokes can be produced here.
-Outcome<std::monostate> type_into_previous(Previous& previous, std::string_view value);
+[[nodiscard]] Outcome<std::monostate> type_into_previous(Previous& previous,
+                                                         std::string_view value);
 
 }  // namespace tessalock::typing

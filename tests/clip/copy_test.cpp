@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "clip/clipboard.h"
 #include "clip/system_clipboard.h"
@@ -15,7 +17,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// One state for the whole process, as in the app: older clearing threads of
+// One state for the whole process, as in the app: older clearing checks of
 // earlier cases stay bound to the same generation counter.
 ClipboardState state;
 
@@ -129,14 +131,48 @@ void copy_elsewhere(const std::string& text) {
   ASSERT_EQ(clipboard_text(), text);
 }
 
-// Waits for the clipboard to be emptied; answers how long it took from `since`.
-std::optional<milliseconds> cleared_after(Clock::time_point since) {
-  auto deadline = Clock::now() + milliseconds(15'000);
-  while (Clock::now() < deadline) {
-    if (!clipboard_text()) return std::chrono::duration_cast<milliseconds>(Clock::now() - since);
-    run_for(milliseconds(50));
+// The clearing timer on a clock of the test's own: a check runs, on this
+// (the main) thread, when the clock is moved past its time.
+class FakeTimer {
+ public:
+  ClearTimer timer() {
+    return [this](milliseconds delay, std::function<void()> check) {
+      delays.push_back(delay);
+      due_.push_back({now_ + delay, std::move(check)});
+    };
   }
-  return std::nullopt;
+
+  void advance(milliseconds by) {
+    now_ += by;
+    std::erase_if(due_, [this](Due& due) {
+      if (due.at > now_) return false;
+      due.check();
+      return true;
+    });
+  }
+
+  std::vector<milliseconds> delays;
+
+ private:
+  struct Due {
+    milliseconds at;
+    std::function<void()> check;
+  };
+  milliseconds now_{0};
+  std::vector<Due> due_;
+};
+
+FakeTimer fake_clock;
+
+// Whether the clipboard gets emptied; a check that asks another program for
+// its text needs a few turns of the main loop.
+bool cleared() {
+  auto deadline = Clock::now() + milliseconds(5'000);
+  while (Clock::now() < deadline) {
+    if (!clipboard_text()) return true;
+    run_for(milliseconds(20));
+  }
+  return false;
 }
 
 void copy(const std::string& value, std::uint64_t clear_after_ms) {
@@ -145,20 +181,29 @@ void copy(const std::string& value, std::uint64_t clear_after_ms) {
 }
 
 TEST(ClipCopy, TheCopyIsConcealedAndClearedAfterTheBoundedDelay) {
-  for (std::uint64_t asked : {0, 999, 1'000}) {
-    SCOPED_TRACE(asked);
-    std::string value = "pässwörd " + std::to_string(asked);
-    auto copied = Clock::now();
-    copy(value, asked);
+  const struct {
+    std::uint64_t asked;
+    milliseconds used;
+  } cases[] = {{0, milliseconds(1'000)},
+               {999, milliseconds(1'000)},
+               {1'000, milliseconds(1'000)},
+               {120'001, milliseconds(120'000)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked);
+    std::string value = "pässwörd " + std::to_string(c.asked);
+    copy(value, c.asked);
+    ASSERT_FALSE(fake_clock.delays.empty());
+    EXPECT_EQ(fake_clock.delays.back(), c.used);
 
     EXPECT_EQ(clipboard_text(), value);
     EXPECT_EQ(clipboard_text("text/plain;charset=utf-8"), value);
     EXPECT_EQ(clipboard_text(kPasswordManagerHint), "secret");
     EXPECT_TRUE(offers_hint());
 
-    auto took = cleared_after(copied);
-    ASSERT_TRUE(took.has_value()) << "never cleared";
-    EXPECT_GE(took->count(), 1'000);
+    fake_clock.advance(c.used - milliseconds(1));
+    EXPECT_EQ(clipboard_text(), value) << "cleared early";
+    fake_clock.advance(milliseconds(1));
+    EXPECT_TRUE(cleared()) << "never cleared";
   }
 }
 
@@ -166,41 +211,47 @@ TEST(ClipCopy, TheEmptyTextIsClearedLikeAnyOther) {
   copy("", 1'000);
   EXPECT_EQ(clipboard_text(), "");
   EXPECT_TRUE(offers_hint());
-  EXPECT_TRUE(cleared_after(Clock::now()).has_value());
-}
-
-TEST(ClipCopy, ALongDelayIsAccepted) {
-  copy("kept for two minutes", 120'001);
-  EXPECT_EQ(clipboard_text(), "kept for two minutes");
+  fake_clock.advance(milliseconds(1'000));
+  EXPECT_TRUE(cleared());
 }
 
 TEST(ClipCopy, AnOlderCopyDoesNotClearALaterOneOfTheSameText) {
-  auto first = Clock::now();
   copy("same", 1'000);
   copy("same", 4'000);
-  run_for(milliseconds(2'000));
+  fake_clock.advance(milliseconds(2'000));
   EXPECT_EQ(clipboard_text(), "same");
-  auto took = cleared_after(first);
-  ASSERT_TRUE(took.has_value());
-  EXPECT_GE(took->count(), 4'000);
+  fake_clock.advance(milliseconds(2'000));
+  EXPECT_TRUE(cleared());
 }
 
 TEST(ClipCopy, AnotherProgramsTextIsLeftAlone) {
-  auto copied = Clock::now();
   copy("mine", 1'000);
   copy_elsewhere("theirs");
-  auto elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - copied);
-  run_for(std::max(milliseconds(2'000) - elapsed, milliseconds(0)));
+  fake_clock.advance(milliseconds(1'000));
+  // The check asks the other program for its text: give it the time of two
+  // requests of another client to be answered and acted on.
+  EXPECT_EQ(clipboard_text(), "theirs");
   EXPECT_EQ(clipboard_text(), "theirs");
 }
 
 TEST(ClipCopy, EqualTextFromAnotherProgramIsClearedToo) {
-  auto copied = Clock::now();
   copy("twice", 2'000);
   copy_elsewhere("twice");
-  auto took = cleared_after(copied);
-  ASSERT_TRUE(took.has_value());
-  EXPECT_GE(took->count(), 2'000);
+  fake_clock.advance(milliseconds(1'999));
+  EXPECT_EQ(clipboard_text(), "twice");
+  fake_clock.advance(milliseconds(1));
+  EXPECT_TRUE(cleared());
+}
+
+// The application's own timer, once: a real second on the wall clock.
+TEST(ClipCopy, TheApplicationsTimerClearsAfterTheDelay) {
+  state.timer = sleeping_timer();
+  const auto copied = Clock::now();
+  copy("on the wall clock", 0);
+  EXPECT_EQ(clipboard_text(), "on the wall clock");
+  EXPECT_TRUE(cleared());
+  EXPECT_GE(Clock::now() - copied, milliseconds(1'000));
+  state.timer = fake_clock.timer();
 }
 
 }  // namespace
@@ -208,6 +259,7 @@ TEST(ClipCopy, EqualTextFromAnotherProgramIsClearedToo) {
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
+  tessalock::clip::state.timer = tessalock::clip::fake_clock.timer();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

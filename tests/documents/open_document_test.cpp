@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include "lib/documents/open_document.h"
 #include "scratch.h"
 
@@ -20,6 +22,17 @@ using testing::write_text;
 void write_script(const fs::path& path, const std::string& body) {
   write_text(path, "#!/bin/sh\n" + body);
   fs::permissions(path, fs::perms::owner_all);
+}
+
+// The default application runs on its own: waits for its report, within
+// a generous bound.
+bool appears(const fs::path& path) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!fs::exists(path)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    usleep(10'000);
+  }
+  return true;
 }
 
 class OpenDocument : public ::testing::Test {
@@ -140,7 +153,7 @@ TEST_F(OpenDocument, OtherwiseTheDefaultApplicationOpensTheFile) {
     EXPECT_EQ(opened["changed"], false);
     EXPECT_EQ(opened["path"], file.string());
     EXPECT_EQ(read_text(file), c.body);
-    while (!fs::exists(report)) usleep(10'000);  // the stub runs on its own
+    ASSERT_TRUE(appears(report)) << "the default application never ran";
     const std::string seen = read_text(report);
     EXPECT_TRUE(seen.starts_with("1:" + file.string() + "\n")) << seen;
     const auto ignored = std::stoull(seen.substr(seen.find("SigIgn:") + 7), nullptr, 16);

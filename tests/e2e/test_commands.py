@@ -123,16 +123,23 @@ class Commands(unittest.TestCase):
                                     "payload": {"id": 2, "r": {"ok": True}}}), [200, "null"])
         self.assertEqual(self.call(self.quick, "core:event|emit",
                                    {"event": "open-item", "payload": {"id": "a"}}), [200, "null"])
-        got = {}
-        for handle in (self.main, self.quick):
+        # The main window's core answers the request too: look for what was sent.
+        expected = {
+            self.main: [["quick-ask", {"id": 2, "msg": {"type": "status"}}],
+                        ["open-item", {"id": "a"}]],
+            self.quick: [["quick-answer", {"id": 2, "r": {"ok": True}}],
+                         ["open-item", {"id": "a"}]],
+        }
+        for handle, events in expected.items():
             self.driver.switch_to(handle)
-            got[handle] = wait_for(lambda: self.driver.script("return window.__got.length >= 2 "
-                                                              "&& window.__got"),
-                                   what="the events to arrive")
-        self.assertEqual(got[self.main], [["quick-ask", {"id": 2, "msg": {"type": "status"}}],
-                                          ["open-item", {"id": "a"}]])
-        self.assertEqual(got[self.quick], [["quick-answer", {"id": 2, "r": {"ok": True}}],
-                                           ["open-item", {"id": "a"}]])
+
+            def arrived():
+                got = self.driver.script("return window.__got")
+                return [event for event in got if event in events] == events
+
+            wait_for(arrived, what="the events to arrive")
+            got = self.driver.script("return window.__got")
+            self.assertFalse([name for name, _ in got if name in names[:3]])
 
     def test_fetch_keeps_cookies_and_checks_every_address(self):
         answer = self.host_fetch(self.base + "/set")

@@ -21,8 +21,20 @@ namespace {
 
 using Headers = std::map<std::string, std::string>;
 
+// Several chunks' worth of bytes in which every position differs from its neighbours.
+const std::string& large_body() {
+  static const std::string body = [] {
+    std::string bytes(5 * 1024 * 1024 + 123, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      bytes[i] = static_cast<char>((i * 7 + i / 251) % 256);
+    return bytes;
+  }();
+  return body;
+}
+
 // A loopback server that answers every path in `redirects` with that status
-// and address, and records the headers of any other request.
+// and address, "/large" with `large_body()`, and records the headers of any
+// other request.
 class Server {
  public:
   Server() {
@@ -55,6 +67,13 @@ class Server {
     auto* self = static_cast<Server*>(data);
     if (auto found = self->redirects_.find(path); found != self->redirects_.end()) {
       soup_server_message_set_redirect(message, found->second.first, found->second.second.c_str());
+      return;
+    }
+    if (std::string_view(path) == "/large") {
+      const std::string& body = large_body();
+      soup_server_message_set_status(message, 200, nullptr);
+      soup_server_message_set_response(message, "application/octet-stream", SOUP_MEMORY_STATIC,
+                                       body.data(), body.size());
       return;
     }
     Headers headers;
@@ -126,7 +145,7 @@ class HttpClient : public ::testing::Test {
   // Reads the body to its end, which also frees the connection.
   std::string read_body(const nlohmann::json& rid) {
     std::string body;
-    for (int chunk = 0; chunk < 100; ++chunk) {
+    for (int chunk = 0; chunk < 100000; ++chunk) {
       Answer read = call("fetch_read_body", nlohmann::json{{"rid", rid}});
       if (!read.ok || read.body.empty()) break;
       body += read.body;
@@ -173,6 +192,15 @@ TEST_F(HttpClient, CredentialsNeverFollowARedirectToAnotherOrigin) {
     EXPECT_EQ(got.contains("content-type"), c.keeps_content_type);
     EXPECT_EQ(got.count("x-api-key") == 1 ? got.at("x-api-key") : "", "custom");
   }
+}
+
+TEST_F(HttpClient, ALargeBodyArrivesWholeAndInOrder) {
+  Server server;
+  auto response = fetch("GET", server.origin() + "/large", {});
+  ASSERT_EQ(response["status"], 200) << response.dump();
+  const std::string body = response["body"];
+  ASSERT_EQ(body.size(), large_body().size());
+  EXPECT_TRUE(body == large_body());
 }
 
 TEST_F(HttpClient, ForbiddenHeadersNeverLeaveThePage) {

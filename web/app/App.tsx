@@ -4,6 +4,7 @@ import { SignUpPage } from '../account/SignUpPage';
 import { UnlockPage } from '../account/UnlockPage';
 import { JoinPage } from '../account/JoinPage';
 import type { CookieClient } from '../core/api';
+import { ClipInbox } from '../device/ClipInbox';
 import { DownloadPage } from '../download/DownloadPage';
 import { EmergencyRoute } from '../emergency/EmergencyRoute';
 import { RecoveryLinkPage } from '../organisations/RecoveryLinkPage';
@@ -85,7 +86,16 @@ export function App({ http = appHttp }: { http?: CookieClient }) {
 
   return (
     <AppContext.Provider value={context}>
-      <Banners notice={notice} accountInfo={accountInfo} path={path} />
+      <Banners notice={notice} accountInfo={accountInfo} path={path}>
+        <ClipInbox
+          inbox={context.inbox}
+          onDismiss={context.dismissClip}
+          onCopied={(entry) =>
+            'itemId' in entry && context.itemEvent('item.copy', entry.itemId, entry.field)
+          }
+          clearSeconds={context.policy.clipClearSeconds}
+        />
+      </Banners>
       {page(choice)}
     </AppContext.Provider>
   );

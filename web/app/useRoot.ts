@@ -1,11 +1,13 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { fetchMe, signOutSession, type AccountInfo, type Session } from '../core/account';
-import type { CookieClient } from '../core/api';
+import { hostOrigin, type CookieClient } from '../core/api';
 import { formatLongDate } from '../core/dates';
 import { EXPIRED_SENTENCE, errorMessage } from '../core/errors';
+import { browserDeps } from '../device/deviceRuntime';
+import { useDeviceRuntime } from '../device/useDeviceRuntime';
+import { loadBusiness } from '../organisations/loadBusiness';
+import { useBusiness } from '../organisations/useBusiness';
 import type { AppContextValue, HealthResult } from './AppContext';
-import { idleBusiness } from './businessState';
-import { idleDeviceRuntime } from './deviceRuntime';
 import { navigate } from './router';
 
 /** Who is in, as the root holds it. */
@@ -95,9 +97,19 @@ export function useRoot(http: CookieClient) {
     [session],
   );
 
+  // Nothing runs for an account whose deletion is pending.
+  const running = session && !accountInfo?.deletionDueAt ? session : null;
+  const runtime = useDeviceRuntime(running, {
+    onLockAll: operations.lockAll,
+    deps: () => browserDeps(http, hostOrigin()),
+  });
+  const business = useBusiness(running, runtime.passwords, runtime.policyTick, (opened) =>
+    loadBusiness(http, opened),
+  );
+
   const context: AppContextValue = {
-    ...idleDeviceRuntime,
-    ...idleBusiness,
+    ...runtime,
+    ...business,
     ...operations,
     http,
     session,

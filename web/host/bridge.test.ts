@@ -14,6 +14,15 @@ describe('host bridge', () => {
     });
   });
 
+  it('copies through clip_copy and lets a refusal fail the copy', async () => {
+    const invoke = vi.fn().mockResolvedValue(null);
+    const host = createHost('https://o', vi.fn(), invoke);
+    await host.clipboard!.copy('s3cret', 10_000);
+    expect(invoke).toHaveBeenCalledWith('clip_copy', { value: 's3cret', clearAfterMs: 10_000 });
+    invoke.mockRejectedValue(new Error('clipboard: no display'));
+    await expect(host.clipboard!.copy('x', 1000)).rejects.toThrow('no display');
+  });
+
   it('swallows a failed save', async () => {
     const host = createHost('https://o', vi.fn(), vi.fn().mockRejectedValue('no_home'));
     await expect(host.save('a.txt', 'text/plain', new Uint8Array())).resolves.toBeUndefined();

@@ -1,5 +1,6 @@
 // The one object through which the App reaches the native side: the service
-// origin, fetch through the shell's HTTP client, and saving downloads.
+// origin, fetch through the shell's HTTP client, saving downloads, and the
+// clipboard for secrets.
 import type { TessalockHost } from '../core/api';
 import type { InvokeArgs, InvokeOptions } from '../shell/ipc';
 
@@ -26,6 +27,12 @@ export function createHost(origin: string, fetch: ShellFetch, invoke: Invoke): T
       } catch {
         return undefined;
       }
+    },
+    clipboard: {
+      // The program writes it with the concealed marker and clears it itself.
+      async copy(text, clearAfterMs) {
+        await invoke('clip_copy', { value: text, clearAfterMs: Math.round(clearAfterMs) });
+      },
     },
   };
 }

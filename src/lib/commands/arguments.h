@@ -16,17 +16,17 @@ class Arguments {
   Arguments(std::string command, const nlohmann::json* args)
       : command_(std::move(command)), args_(args) {}
 
-  Outcome<std::string> string(const char* key) const;
-  Outcome<bool> boolean(const char* key) const;
+  [[nodiscard]] Outcome<std::string> string(const char* key) const;
+  [[nodiscard]] Outcome<bool> boolean(const char* key) const;
   // A JSON integer that is not negative: 30000.0, -1 and "1" are refused.
-  Outcome<std::uint64_t> unsigned_integer(const char* key) const;
-  Outcome<std::vector<std::string>> strings(const char* key) const;
-  Outcome<nlohmann::json> object(const char* key) const;
+  [[nodiscard]] Outcome<std::uint64_t> unsigned_integer(const char* key) const;
+  [[nodiscard]] Outcome<std::vector<std::string>> strings(const char* key) const;
+  [[nodiscard]] Outcome<nlohmann::json> object(const char* key) const;
   // Any value, null included; only a missing key is refused.
-  Outcome<nlohmann::json> any(const char* key) const;
+  [[nodiscard]] Outcome<nlohmann::json> any(const char* key) const;
 
  private:
-  Outcome<const nlohmann::json*> find(const char* key) const;
+  [[nodiscard]] Outcome<const nlohmann::json*> find(const char* key) const;
   Failure wrong(const char* key, const char* expected) const;
 
   std::string command_;

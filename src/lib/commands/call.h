@@ -3,6 +3,7 @@
 // answers exactly once; the responder rejects a call dropped unanswered.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <variant>
 
@@ -13,6 +14,13 @@
 #include "runtime/runtime.h"
 
 namespace tessalock {
+
+// Answers a call with an outcome: JSON, nothing (null), raw bytes, or JSON
+// whose keys keep the order the body gave them.
+void answer_to(shell::Responder& responder, const Outcome<nlohmann::json>& outcome);
+void answer_to(shell::Responder& responder, const Outcome<std::monostate>& outcome);
+void answer_to(shell::Responder& responder, const Outcome<Bytes>& outcome);
+void answer_to(shell::Responder& responder, const Outcome<nlohmann::ordered_json>& outcome);
 
 class Call {
  public:
@@ -32,9 +40,10 @@ class Call {
     return state;
   }
 
-  // Moves an extracted argument into `out`, or rejects the call with its error.
+  // Moves an extracted argument into `out`, or rejects the call with its error
+  // and answers false: the body then stops.
   template <class T>
-  bool take(Outcome<T> outcome, T& out) {
+  [[nodiscard]] bool take(Outcome<T> outcome, T& out) {
     if (auto* failure = std::get_if<Failure>(&outcome)) {
       reject(*failure);
       return false;
@@ -49,6 +58,18 @@ class Call {
   // Keys in the order the body gave them.
   void answer(const Outcome<nlohmann::ordered_json>& outcome);
   void reject(const Failure& failure) { invocation_.responder->reject(failure.text); }
+
+  // Runs `work` on a thread of its own and answers with its outcome; the body
+  // goes on at once and its worker is free. `work` must own what it uses.
+  template <class T>
+  void answer_blocking(std::function<Outcome<T>()> work) {
+    auto responder = invocation_.responder;
+    bool started = runtime_.spawn_blocking(
+        [responder, work = std::move(work)] { answer_to(*responder, run_guarded<T>(work)); });
+    if (!started) reject(Failure{kQuitting});
+  }
+
+  static constexpr const char* kQuitting = "the application is quitting";
 
  private:
   shell::App& app_;

@@ -59,19 +59,17 @@ void clip_copy(Call& call) {
   call.answer(clip::clip_copy(*clipboard, value, clear_after_ms));
 }
 
-void keystore_get(Call& call) {
-  call.answer(call.runtime().run_blocking<nlohmann::json>(keystore::keystore_get));
-}
+void keystore_get(Call& call) { call.answer_blocking<nlohmann::json>(keystore::keystore_get); }
 
 void keystore_set(Call& call) {
   std::string value;
   if (!call.take(call.args().string("value"), value)) return;
-  call.answer(call.runtime().run_blocking<std::monostate>(
-      [value = std::move(value)] { return keystore::keystore_set(value); }));
+  call.answer_blocking<std::monostate>(
+      [value = std::move(value)] { return keystore::keystore_set(value); });
 }
 
 void keystore_remove(Call& call) {
-  call.answer(call.runtime().run_blocking<std::monostate>(keystore::keystore_remove));
+  call.answer_blocking<std::monostate>(keystore::keystore_remove);
 }
 
 void type_into_previous(Call& call) {
@@ -91,10 +89,11 @@ void save_download(Call& call) {
 void open_document(Call& call) {
   const shell::RawBody* raw = raw_body(call);
   if (raw == nullptr) return;
-  auto opened = call.runtime().run_blocking<nlohmann::ordered_json>([raw] {
-    return documents::open_document(raw->bytes, raw->header("x-with"), raw->header("x-name"));
-  });
-  call.answer(opened);
+  // The editor may stay open for hours: the work owns a copy of the body.
+  call.answer_blocking<nlohmann::ordered_json>(
+      [bytes = raw->bytes, with = raw->header("x-with"), name = raw->header("x-name")] {
+        return documents::open_document(bytes, with, name);
+      });
 }
 
 // The document commands' arguments: `path`, then the saved documents.
@@ -108,8 +107,7 @@ void read_document(Call& call) {
   std::string path;
   std::shared_ptr<SavedDocuments> saved;
   if (!document_arguments(call, path, saved)) return;
-  call.answer(call.runtime().run_blocking<Bytes>(
-      [path, saved] { return documents::read_document(path, *saved); }));
+  call.answer_blocking<Bytes>([path, saved] { return documents::read_document(path, *saved); });
 }
 
 void stat_document(Call& call) {
@@ -123,8 +121,8 @@ void discard_document(Call& call) {
   std::string path;
   std::shared_ptr<SavedDocuments> saved;
   if (!document_arguments(call, path, saved)) return;
-  call.answer(call.runtime().run_blocking<std::monostate>(
-      [path, saved] { return documents::discard_document(path, *saved); }));
+  call.answer_blocking<std::monostate>(
+      [path, saved] { return documents::discard_document(path, *saved); });
 }
 
 void native_setup(Call& call) {

@@ -19,7 +19,8 @@ bool invoke_handler(shell::App& app, shell::Invocation& invocation, Runtime& run
     return true;
   }
   auto call = std::make_shared<Call>(app, std::move(invocation), runtime);
-  runtime.spawn([call, body = command->body] { body(*call); });
+  if (!runtime.spawn([call, body = command->body] { body(*call); }))
+    call->reject(Failure{Call::kQuitting});
   return true;
 }
 

@@ -26,13 +26,13 @@ class Descriptor {
 };
 
 // Writes every byte, retrying short and interrupted writes.
-Outcome<std::monostate> write_all(int fd, std::string_view bytes);
+[[nodiscard]] Outcome<std::monostate> write_all(int fd, std::string_view bytes);
 
 // Opens `path` with `flags` (O_CREAT among them) and mode 0666 reduced by the
 // file-creation mask, then writes `bytes`.
-Outcome<std::monostate> write_file(const std::filesystem::path& path, int flags,
-                                   std::string_view bytes);
+[[nodiscard]] Outcome<std::monostate> write_file(const std::filesystem::path& path, int flags,
+                                                 std::string_view bytes);
 
-Outcome<std::string> read_whole_file(const std::filesystem::path& path);
+[[nodiscard]] Outcome<std::string> read_whole_file(const std::filesystem::path& path);
 
 }  // namespace tessalock::documents

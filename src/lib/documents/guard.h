@@ -18,6 +18,7 @@ struct AdmittedDocument {
 
 // "not_allowed", or the file error of resolving the path (a missing file
 // answers the system's no-such-file text).
-Outcome<AdmittedDocument> check_document(std::string_view path, const SavedDocuments& saved);
+[[nodiscard]] Outcome<AdmittedDocument> check_document(std::string_view path,
+                                                       const SavedDocuments& saved);
 
 }  // namespace tessalock::documents

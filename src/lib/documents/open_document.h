@@ -16,8 +16,8 @@ namespace tessalock::documents {
 // Blocking: waits for the companion program to exit. Answers
 // {dir, path, app, changed} in that key order; errors "no_plumewick",
 // "editor_failed" or a file or process error text.
-Outcome<nlohmann::ordered_json> open_document(std::string_view bytes,
-                                              const std::optional<std::string>& x_with,
-                                              const std::optional<std::string>& x_name);
+[[nodiscard]] Outcome<nlohmann::ordered_json> open_document(
+    std::string_view bytes, const std::optional<std::string>& x_with,
+    const std::optional<std::string>& x_name);
 
 }  // namespace tessalock::documents

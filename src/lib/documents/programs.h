@@ -17,12 +17,12 @@ namespace tessalock::documents {
 enum class Lookup { as_given, along_path };
 
 // Starts `program` with `argument` as its only argument.
-Outcome<pid_t> start_program(const std::string& program, const std::string& argument,
-                             Lookup lookup);
+[[nodiscard]] Outcome<pid_t> start_program(const std::string& program, const std::string& argument,
+                                           Lookup lookup);
 
 // Waits until the child exits; true when it exited with status 0 (a signal
 // or a non-zero code is false).
-Outcome<bool> wait_for_success(pid_t child);
+[[nodiscard]] Outcome<bool> wait_for_success(pid_t child);
 
 // Lets the child run on; it is reaped when it exits, so no zombie stays.
 void reap_when_done(pid_t child);

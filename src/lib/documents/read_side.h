@@ -13,14 +13,16 @@
 namespace tessalock::documents {
 
 // The file's bytes, answered as a raw body.
-Outcome<Bytes> read_document(std::string_view path, const SavedDocuments& saved);
+[[nodiscard]] Outcome<Bytes> read_document(std::string_view path, const SavedDocuments& saved);
 
 // [size in bytes, modification time in whole ms since the epoch (0 before it)].
-Outcome<nlohmann::json> stat_document(std::string_view path, const SavedDocuments& saved);
+[[nodiscard]] Outcome<nlohmann::json> stat_document(std::string_view path,
+                                                    const SavedDocuments& saved);
 
 // Zeroes the files directly in a temporary document's folder, then removes the
 // folder; a saved download is left in place. Null once the path is admitted,
 // whatever the wiping met.
-Outcome<std::monostate> discard_document(std::string_view path, const SavedDocuments& saved);
+[[nodiscard]] Outcome<std::monostate> discard_document(std::string_view path,
+                                                       const SavedDocuments& saved);
 
 }  // namespace tessalock::documents

@@ -15,7 +15,8 @@ namespace tessalock::downloads {
 
 // Answers the written path (as built from HOME, not resolved) as a JSON
 // string; errors "no_home" or a file error text.
-Outcome<nlohmann::json> save_download(documents::SavedDocuments& saved, std::string_view bytes,
-                                      const std::optional<std::string>& x_name);
+[[nodiscard]] Outcome<nlohmann::json> save_download(documents::SavedDocuments& saved,
+                                                    std::string_view bytes,
+                                                    const std::optional<std::string>& x_name);
 
 }  // namespace tessalock::downloads

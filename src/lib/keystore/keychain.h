@@ -15,11 +15,11 @@ class Keychain {
  public:
   virtual ~Keychain() = default;
   // The secret, or nothing when no item exists.
-  virtual Outcome<std::optional<std::string>> read() = 0;
+  [[nodiscard]] virtual Outcome<std::optional<std::string>> read() = 0;
   // Creates the item or replaces its secret.
-  virtual Outcome<std::monostate> write(const std::string& secret) = 0;
+  [[nodiscard]] virtual Outcome<std::monostate> write(const std::string& secret) = 0;
   // Succeeds also when no item exists.
-  virtual Outcome<std::monostate> erase() = 0;
+  [[nodiscard]] virtual Outcome<std::monostate> erase() = 0;
 };
 
 }  // namespace tessalock::keystore

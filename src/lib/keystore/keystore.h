@@ -23,10 +23,10 @@ class Keystore {
       : keychain_(std::move(keychain)), bound_(bound) {}
 
   // The stored string, or null when no item exists.
-  Outcome<nlohmann::json> get() const;
-  Outcome<std::monostate> set(std::string value) const;
+  [[nodiscard]] Outcome<nlohmann::json> get() const;
+  [[nodiscard]] Outcome<std::monostate> set(std::string value) const;
   // Null also when no item exists.
-  Outcome<std::monostate> remove() const;
+  [[nodiscard]] Outcome<std::monostate> remove() const;
 
  private:
   std::shared_ptr<Keychain> keychain_;
@@ -35,8 +35,8 @@ class Keystore {
 
 // The commands, on the Secret Service with the 60-second bound. Blocking:
 // each holds its calling thread for at most the bound.
-Outcome<nlohmann::json> keystore_get();
-Outcome<std::monostate> keystore_set(std::string value);
-Outcome<std::monostate> keystore_remove();
+[[nodiscard]] Outcome<nlohmann::json> keystore_get();
+[[nodiscard]] Outcome<std::monostate> keystore_set(std::string value);
+[[nodiscard]] Outcome<std::monostate> keystore_remove();
 
 }  // namespace tessalock::keystore

@@ -9,9 +9,9 @@ namespace tessalock::keystore {
 
 class SecretServiceKeychain final : public Keychain {
  public:
-  Outcome<std::optional<std::string>> read() override;
-  Outcome<std::monostate> write(const std::string& secret) override;
-  Outcome<std::monostate> erase() override;
+  [[nodiscard]] Outcome<std::optional<std::string>> read() override;
+  [[nodiscard]] Outcome<std::monostate> write(const std::string& secret) override;
+  [[nodiscard]] Outcome<std::monostate> erase() override;
 };
 
 }  // namespace tessalock::keystore

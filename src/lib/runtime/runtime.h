@@ -1,9 +1,11 @@
-// Where asynchronous commands run: tasks on the worker threads, and their
-// file, keychain and typing work on a separate pool for blocking work.
+// Where asynchronous commands run: tasks on a few worker threads, and work
+// that may wait long (a keyring prompt, the companion editor, file I/O) on
+// threads of its own, so that it never holds a worker.
 #pragma once
 
+#include <atomic>
 #include <exception>
-#include <future>
+#include <functional>
 #include <string>
 
 #include "lib/outcome.h"
@@ -13,29 +15,44 @@ namespace tessalock {
 
 class Runtime {
  public:
-  Runtime() : workers_(4), blocking_(8) {}
+  static constexpr std::size_t kWorkers = 4;
 
-  void spawn(std::function<void()> task) { workers_.submit(std::move(task)); }
+  Runtime() : workers_(kWorkers) {}
+  ~Runtime() { shut_down(); }
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
 
-  // Runs `work` on the blocking pool and waits for it. A job that throws is
-  // answered with the description of that failure.
-  template <class T>
-  Outcome<T> run_blocking(std::function<Outcome<T>()> work) {
-    auto job = std::make_shared<std::packaged_task<Outcome<T>()>>(std::move(work));
-    auto result = job->get_future();
-    blocking_.submit([job] { (*job)(); });
-    try {
-      return result.get();
-    } catch (const std::exception& error) {
-      return Failure{std::string("the blocking task failed: ") + error.what()};
-    } catch (...) {
-      return Failure{"the blocking task failed"};
-    }
+  // Queues `task` for a worker; false once shut down (the task is dropped).
+  bool spawn(std::function<void()> task) { return workers_.submit(std::move(task)); }
+
+  // Starts `job` on a thread of its own; false once shut down. The thread is
+  // not waited for at shutdown, so `job` must own everything it uses and
+  // never reach the App.
+  bool spawn_blocking(std::function<void()> job);
+
+  // Takes no more jobs, drops the queued tasks (their calls are rejected as
+  // they are destroyed) and waits for the running ones. Called before the
+  // App goes, since tasks reach its managed states.
+  void shut_down() {
+    closed_ = true;
+    workers_.close();
   }
 
  private:
+  std::atomic<bool> closed_{false};
   ThreadPool workers_;
-  ThreadPool blocking_;
 };
+
+// Runs `work`, answering an exception with the description of that failure.
+template <class T>
+Outcome<T> run_guarded(const std::function<Outcome<T>()>& work) {
+  try {
+    return work();
+  } catch (const std::exception& error) {
+    return Failure{std::string("the blocking task failed: ") + error.what()};
+  } catch (...) {
+    return Failure{"the blocking task failed"};
+  }
+}
 
 }  // namespace tessalock

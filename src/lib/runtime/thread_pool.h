@@ -17,7 +17,12 @@ class ThreadPool {
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
 
-  void submit(std::function<void()> job);
+  // Queues `job`; false once the pool is closed, and `job` is dropped.
+  bool submit(std::function<void()> job);
+
+  // Takes no more jobs, drops the queued ones (destroying them, not running
+  // them), and waits for the running ones. Safe to call more than once.
+  void close();
 
  private:
   void work();

@@ -1,3 +1,4 @@
+import type { HostClipboard } from '../clipboard';
 import { createHttp, type CookieClient } from './http';
 import type { FetchLike } from './request';
 
@@ -9,6 +10,8 @@ export interface TessalockHost {
   fetch: FetchLike;
   /** Saves a download; the saved path, or nothing when it failed. */
   save(name: string, type: string, bytes: Uint8Array): Promise<string | undefined>;
+  /** The program's clipboard: a concealed write that it clears itself. */
+  clipboard?: HostClipboard;
 }
 
 declare global {
@@ -52,4 +55,9 @@ export function apiBase(scope: Scope = globalThis): string {
 export function hostSave(scope: Scope = globalThis): TessalockHost['save'] | undefined {
   const host = scope.__tessalockHost;
   return host && ((name, type, bytes) => host.save(name, type, bytes));
+}
+
+/** The bridge's clipboard, or nothing when pages run without the desktop program. */
+export function hostClipboard(scope: Scope = globalThis): HostClipboard | undefined {
+  return bridge(scope).clipboard;
 }

@@ -1,6 +1,14 @@
 export { ApiError, isOffline } from './apiError';
 export { createApiClient, type ApiClientOptions, type Authenticator } from './apiClient';
 export { createHttp, type CookieClient } from './http';
-export { apiBase, appHttp, hostFetch, hostOrigin, hostSave, type TessalockHost } from './host';
+export {
+  apiBase,
+  appHttp,
+  hostClipboard,
+  hostFetch,
+  hostOrigin,
+  hostSave,
+  type TessalockHost,
+} from './host';
 export { createTokenAuth, type TokenAuth, type TokenAuthOptions, type TokenSet } from './tokenAuth';
 export type { FetchLike, ServiceClient } from './request';

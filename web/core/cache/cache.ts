@@ -1,6 +1,6 @@
 import {
   decryptCacheEntry,
-  encryptCacheEntry,
+  encryptCacheText,
   newCacheKey,
   openCacheKey,
   type Bytes,
@@ -75,9 +75,11 @@ export async function openCache(raw: RawStore, vmk: Bytes): Promise<Cache> {
       return (await read(key, text))?.value as T | undefined;
     },
     async put(key, value) {
-      const text = await encryptCacheEntry(cacheKey, key, value);
+      // One JSON text serves the sealed entry and the remembered copy.
+      const json = JSON.stringify(value);
+      const text = await encryptCacheText(cacheKey, key, json);
       await raw.put(key, text);
-      memo.set(key, { text, value: JSON.parse(JSON.stringify(value)) as unknown });
+      memo.set(key, { text, value: JSON.parse(json) as unknown });
     },
     async delete(key) {
       memo.delete(key);

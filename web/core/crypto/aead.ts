@@ -10,9 +10,18 @@ export async function encryptJson(
   associatedData: string,
   value: unknown,
 ): Promise<string> {
+  return encryptJsonText(key, associatedData, JSON.stringify(value));
+}
+
+/** `encryptJson` of a value already written as JSON text. */
+export async function encryptJsonText(
+  key: Bytes,
+  associatedData: string,
+  json: string,
+): Promise<string> {
   const s = await sodium();
   const nonce = randomNonce(s.crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
-  const plaintext = utf8(JSON.stringify(value));
+  const plaintext = utf8(json);
   const ciphertext = s.crypto_aead_xchacha20poly1305_ietf_encrypt(
     plaintext,
     utf8(associatedData),

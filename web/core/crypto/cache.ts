@@ -1,4 +1,4 @@
-import { decryptJson, encryptJson } from './aead';
+import { decryptJson, encryptJsonText } from './aead';
 import { AD_LABELS } from './constants';
 import { type Bytes } from './encoding';
 import { sodium } from './sodium';
@@ -20,7 +20,16 @@ export async function encryptCacheEntry(
   entryKey: string,
   value: unknown,
 ): Promise<string> {
-  return encryptJson(cacheKey, AD_LABELS.cacheEntry + entryKey, value);
+  return encryptCacheText(cacheKey, entryKey, JSON.stringify(value));
+}
+
+/** `encryptCacheEntry` of a value already written as JSON text. */
+export async function encryptCacheText(
+  cacheKey: Bytes,
+  entryKey: string,
+  json: string,
+): Promise<string> {
+  return encryptJsonText(cacheKey, AD_LABELS.cacheEntry + entryKey, json);
 }
 
 export async function decryptCacheEntry(

@@ -16,32 +16,38 @@ export function fromUtf8(bytes: Bytes): string {
 }
 
 const ALPHABET = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_';
-/** Two letters for each 12 bits. */
-const PAIRS = Array.from({ length: 4096 }, (_, n) => ALPHABET[n >> 6]! + ALPHABET[n & 63]!);
+const LETTERS = Uint8Array.from(ALPHABET, (letter) => letter.charCodeAt(0));
 const VALUES = new Int16Array(128).fill(-1);
 for (const [index, letter] of [...ALPHABET].entries()) VALUES[letter.charCodeAt(0)] = index;
+const asciiDecoder = new TextDecoder();
 
-/** Unpadded URL-safe base64, in plain script: the same in every engine, and fast in all of them. */
+/**
+ * Unpadded URL-safe base64, in plain script: the letters are written as bytes
+ * and made a string once, which is fast in every engine (building the string
+ * letter by letter, as libsodium's converter does, is slow in the web view).
+ */
 export function encodeB64u(bytes: Bytes): string {
-  const whole = bytes.length - (bytes.length % 3);
-  const parts: string[] = [];
-  for (let start = 0; start < whole; start += 3 * 4096) {
-    let text = '';
-    const end = Math.min(whole, start + 3 * 4096);
-    for (let i = start; i < end; i += 3) {
-      const n = (bytes[i]! << 16) | (bytes[i + 1]! << 8) | bytes[i + 2]!;
-      text += PAIRS[n >> 12]! + PAIRS[n & 4095]!;
-    }
-    parts.push(text);
+  const letters = new Uint8Array(Math.ceil((bytes.length * 4) / 3));
+  let at = 0;
+  let i = 0;
+  for (; i + 2 < bytes.length; i += 3) {
+    const n = (bytes[i]! << 16) | (bytes[i + 1]! << 8) | bytes[i + 2]!;
+    letters[at++] = LETTERS[n >> 18]!;
+    letters[at++] = LETTERS[(n >> 12) & 63]!;
+    letters[at++] = LETTERS[(n >> 6) & 63]!;
+    letters[at++] = LETTERS[n & 63]!;
   }
-  if (bytes.length - whole === 1) {
-    const n = bytes[whole]!;
-    parts.push(ALPHABET[n >> 2]! + ALPHABET[(n & 3) << 4]!);
-  } else if (bytes.length - whole === 2) {
-    const n = (bytes[whole]! << 8) | bytes[whole + 1]!;
-    parts.push(ALPHABET[n >> 10]! + ALPHABET[(n >> 4) & 63]! + ALPHABET[(n & 15) << 2]!);
+  if (bytes.length - i === 1) {
+    const n = bytes[i]!;
+    letters[at] = LETTERS[n >> 2]!;
+    letters[at + 1] = LETTERS[(n & 3) << 4]!;
+  } else if (bytes.length - i === 2) {
+    const n = (bytes[i]! << 8) | bytes[i + 1]!;
+    letters[at] = LETTERS[n >> 10]!;
+    letters[at + 1] = LETTERS[(n >> 4) & 63]!;
+    letters[at + 2] = LETTERS[(n & 15) << 2]!;
   }
-  return parts.join('');
+  return asciiDecoder.decode(letters);
 }
 
 /** Accepts only unpadded URL-safe base64 with zero trailing bits. */

@@ -35,6 +35,7 @@ export const cryptoFailures = {
   streamClosed: ['STREAM_CLOSED', 'Encryptor already finished'],
   chunkTooBig: ['CHUNK_TOO_BIG', 'Chunk exceeds CHUNK_SIZE'],
   truncated: ['TRUNCATED', 'File is incomplete: the final chunk is missing'],
+  fileSize: ['DECRYPT_FAILED', 'File size does not match its record'],
   publicKeyMismatch: ['KEY_MISMATCH', 'The stored public key does not belong to this account'],
   signingKeyMismatch: ['KEY_MISMATCH', 'The stored signing key does not belong to this account'],
   tenantKeyMismatch: ['KEY_MISMATCH', 'The tenant signing key does not match the published key'],

@@ -90,7 +90,13 @@ export {
   type DeviceKeys,
   type DevicePublicKeys,
 } from './devices';
-export { newCacheKey, openCacheKey, encryptCacheEntry, decryptCacheEntry } from './cache';
+export {
+  newCacheKey,
+  openCacheKey,
+  encryptCacheEntry,
+  encryptCacheText,
+  decryptCacheEntry,
+} from './cache';
 export {
   CLIP_MAX_AGE_MS,
   CLIP_MAX_SKEW_MS,

@@ -3,6 +3,7 @@ import {
   b64uDecode,
   b64uEncode,
   chunkSize,
+  cryptoError,
   fileDecryptor,
   fileEncryptor,
   newFileKey,
@@ -71,28 +72,46 @@ export async function uploadFile(
   return { fileId, size: source.size };
 }
 
+/** The plain size a file record describes, or null when its size and chunk count disagree. */
+export function plainSizeOf(record: { size?: unknown; chunkCount?: unknown }): number | null {
+  const { size, chunkCount } = record;
+  if (!Number.isSafeInteger(size) || !Number.isSafeInteger(chunkCount)) return null;
+  const plain = (size as number) - chunkOverhead * (chunkCount as number);
+  return (chunkCount as number) >= 1 && plain >= 0 && chunkCountOf(plain) === chunkCount
+    ? plain
+    : null;
+}
+
+/**
+ * Downloads and decrypts a file into one buffer sized from its record, so the plain
+ * file is never held twice. Bytes that do not fill that buffer exactly are an error.
+ */
 export async function downloadFile(
   http: ServiceClient,
   folder: OpsFolder,
   fileId: string,
 ): Promise<Uint8Array> {
-  const file = await http.get<{ wrappedFileKey: string; header: string; chunkCount: number }>(
-    `/api/files/${fileId}`,
-  );
+  const file = await http.get<{
+    wrappedFileKey: string;
+    header: string;
+    chunkCount: number;
+    size: number;
+  }>(`/api/files/${fileId}`);
   const fileKey = await unwrapKey(file.wrappedFileKey, folder.key);
   const decryptor = await fileDecryptor(fileKey, await b64uDecode(file.header));
-  const pieces: Uint8Array[] = [];
-  for (let n = 0; n < file.chunkCount; n += 1) {
-    pieces.push(decryptor.pull(await http.get<Uint8Array>(`/api/files/${fileId}/chunks/${n}`)));
-  }
-  decryptor.finish();
-  const joined = new Uint8Array(pieces.reduce((total, piece) => total + piece.length, 0));
+  const size = plainSizeOf(file);
+  if (size === null) throw cryptoError('fileSize');
+  const plain = new Uint8Array(size);
   let at = 0;
-  for (const piece of pieces) {
-    joined.set(piece, at);
+  for (let n = 0; n < file.chunkCount; n += 1) {
+    const piece = decryptor.pull(await http.get<Uint8Array>(`/api/files/${fileId}/chunks/${n}`));
+    if (at + piece.length > size) throw cryptoError('fileSize');
+    plain.set(piece, at);
     at += piece.length;
   }
-  return joined;
+  decryptor.finish();
+  if (at !== size) throw cryptoError('fileSize');
+  return plain;
 }
 
 export async function deleteFile(http: ServiceClient, fileId: string): Promise<void> {

@@ -1,4 +1,5 @@
-import { characterClassNames, type CharacterClass } from '../generator';
+// The character classes alone: the policy needs no word list.
+import { characterClassNames, type CharacterClass } from '../generator/characterClasses';
 
 /** What an organisation's policy binds, as every reader sees it after `normalisePolicy`. */
 export interface PolicyRules {

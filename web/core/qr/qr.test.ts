@@ -13,20 +13,23 @@ const bits = (value: number, width: number) => value.toString(2).padStart(width,
 
 describe('qrMatrix', () => {
   it('reads back exactly for every version, every forced mask and the chosen one', async () => {
-    const jobs: Promise<void>[] = [];
+    const cases: { text: string; mask?: number; matrix: number[][] }[] = [];
     for (let version = 1; version <= maxQrVersion; version++) {
       const text = `${version}:`.padEnd(byteCapacity(version), 'abcXYZ019-');
       for (const mask of [undefined, 0, 1, 2, 3, 4, 5, 6, 7]) {
         const matrix = qrMatrix(text, { mask });
         expect(versionOf(matrix)).toBe(version);
-        jobs.push(
-          zbarDecodeMatrix(matrix).then((back) =>
-            expect(back, `v${version} mask ${mask}`).toBe(text),
-          ),
-        );
+        cases.push({ text, mask, matrix });
       }
     }
-    await Promise.all(jobs);
+    // A few decoders at a time, to spare a shared machine.
+    const worker = async () => {
+      for (let next = cases.shift(); next; next = cases.shift()) {
+        const back = await zbarDecodeMatrix(next.matrix);
+        expect(back, `${next.matrix.length} modules, mask ${next.mask}`).toBe(next.text);
+      }
+    };
+    await Promise.all(Array.from({ length: 4 }, worker));
   }, 60_000);
 
   it.each([

@@ -1,0 +1,72 @@
+// @vitest-environment happy-dom
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import type { BusinessState, BusinessValue } from '../app/businessState';
+import type { Session } from '../core/account';
+import { normalisePolicy } from '../core/organisations';
+import { mount, unmountAll, until } from '../ui/testing';
+import { useBusiness } from './useBusiness';
+
+afterEach(unmountAll);
+
+const session = { me: { id: 'u1' } } as unknown as Session;
+const other = { me: { id: 'u2' } } as unknown as Session;
+
+let seen: BusinessValue;
+function Probe(props: {
+  session: Session | null;
+  tick: number;
+  load(s: Session): Promise<BusinessState>;
+}) {
+  seen = useBusiness(
+    props.session,
+    () => Promise.reject(new Error('locked')),
+    props.tick,
+    props.load,
+  );
+  return null;
+}
+
+const withPolicy = (clipClearSeconds: number): BusinessState => ({
+  policy: { policy: normalisePolicy({ clipClearSeconds }), source: 'server' },
+});
+
+describe('useBusiness', () => {
+  it('loads once per session and again on each policy notice', async () => {
+    let version = 20;
+    const load = vi.fn(async () => withPolicy(version));
+    const page = await mount(<Probe session={session} tick={0} load={load} />);
+    await until(() => seen.business !== null);
+    expect(seen.policy.clipClearSeconds).toBe(20);
+    expect(seen.businessReady).toBe(seen.business);
+
+    version = 10;
+    const { render } = await import('preact');
+    render(<Probe session={session} tick={1} load={load} />, page);
+    await until(() => seen.policy.clipClearSeconds === 10);
+    expect(load).toHaveBeenCalledTimes(2);
+    expect(seen.businessReady?.policy).toEqual(withPolicy(20).policy);
+  });
+
+  it('keeps the default policy outside an organisation and after a failure', async () => {
+    await mount(
+      <Probe session={session} tick={0} load={() => Promise.reject(new Error('offline'))} />,
+    );
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(seen.business).toBeNull();
+    expect(seen.businessReady).toBeNull();
+    expect(seen.policy).toEqual(normalisePolicy(undefined));
+  });
+
+  it('drops a state set after the session changed', async () => {
+    const load = vi.fn(async () => withPolicy(20));
+    const page = await mount(<Probe session={session} tick={0} load={load} />);
+    await until(() => seen.business !== null);
+    const stale = seen.setBusiness;
+    const { render } = await import('preact');
+    render(<Probe session={other} tick={0} load={() => new Promise(() => {})} />, page);
+    await until(() => seen.business === null);
+    stale(withPolicy(99));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(seen.business).toBeNull();
+  });
+});

@@ -1,0 +1,196 @@
+import { describe, expect, it } from 'vitest';
+import { normaliseItem } from '../core/items';
+import {
+  filterItems,
+  type DecryptedFolder,
+  type DecryptedItem,
+  type DecryptedVault,
+} from '../core/vault';
+import {
+  codesVault,
+  codesVaultIds,
+  folderOf,
+  healthRows,
+  isCodesVault,
+  isPasswordsVault,
+  passwordRows,
+  passwordsVault,
+  type PasswordsData,
+} from './passwords';
+
+const key = new Uint8Array(32);
+
+const vault = (id: string, name: string, extra: Partial<DecryptedVault> = {}): DecryptedVault => ({
+  id,
+  kind: 'personal',
+  role: 'owner',
+  keyVersion: 1,
+  name,
+  key,
+  ...extra,
+});
+
+const folder = (
+  id: string,
+  name: string,
+  extra: Partial<DecryptedFolder> = {},
+): DecryptedFolder => ({
+  id,
+  vaultId: 'home',
+  name,
+  kind: 'list',
+  key,
+  keyVersion: 1,
+  access: 'write',
+  via: 'vault',
+  parentId: null,
+  ...extra,
+});
+
+const item = (
+  id: string,
+  folderId: string,
+  title: string,
+  extra: Record<string, unknown> = {},
+): DecryptedItem => ({
+  id,
+  folderId,
+  version: 1,
+  value: normaliseItem({ v: 2, type: 'login', title, fields: {}, ...extra }),
+});
+
+function data(
+  vaults: DecryptedVault[],
+  folders: DecryptedFolder[] = [],
+  items: DecryptedItem[] = [],
+): PasswordsData & { touched: boolean[] } {
+  const touched: boolean[] = [];
+  return {
+    vaults,
+    folders,
+    touched,
+    search(text, { touch = true } = {}) {
+      touched.push(touch);
+      return filterItems(items, text);
+    },
+  };
+}
+
+describe('special vaults', () => {
+  it.each([
+    ['Passwords', 'personal', true, false],
+    ['passwords', 'personal', false, false],
+    ['Passwords', 'shared', false, false],
+    ['Codes', 'personal', false, true],
+    ['Codes ', 'personal', false, false],
+  ])('%j of kind %s', (name, kind, passwords, codes) => {
+    const candidate = vault('v', name, { kind });
+    expect([isPasswordsVault(candidate), isCodesVault(candidate)]).toEqual([passwords, codes]);
+  });
+
+  it('never chooses a vault that could not be read', () => {
+    const both = data([
+      vault('a', 'Passwords', { error: 'unreadable' }),
+      vault('b', 'Passwords'),
+      vault('c', 'Codes', { error: 'unreadable' }),
+    ]);
+    expect(passwordsVault(both)?.id).toBe('b');
+    expect(codesVault(both)).toBeNull();
+    expect(passwordsVault(data([vault('x', 'passwords')]))).toBeNull();
+  });
+
+  it('two codes vaults give both ids and the smaller one', () => {
+    const two = data([vault('z9', 'Codes'), vault('a1', 'Codes'), vault('m', 'Home')]);
+    expect(codesVaultIds(two)).toEqual(new Set(['z9', 'a1']));
+    expect(codesVault(two)?.id).toBe('a1');
+  });
+});
+
+describe('folderOf', () => {
+  const folders = data(
+    [vault('home', 'Home')],
+    [
+      folder('own', 'Mine'),
+      folder('read', 'Family', { vaultId: null, via: 'share', access: 'read', sharedBy: 'bo@x' }),
+      folder('fill', 'Logins', { vaultId: null, via: 'share', access: 'fill' }),
+      folder('keyless', 'Broken', { key: null, error: 'unreadable' }),
+    ],
+  );
+
+  it.each([
+    ['own', { readOnly: false, fillOnly: false, sharedBy: null }],
+    ['read', { readOnly: true, fillOnly: false, sharedBy: 'bo@x' }],
+    ['fill', { readOnly: true, fillOnly: true, sharedBy: null }],
+  ])('%s', (id, access) => {
+    expect(folderOf(folders, id)).toMatchObject({ id, key, keyVersion: 1, ...access });
+  });
+
+  it('is null for an unknown folder and one without a key', () => {
+    expect(folderOf(folders, 'nowhere')).toBeNull();
+    expect(folderOf(folders, 'keyless')).toBeNull();
+  });
+});
+
+describe('passwordRows', () => {
+  const source = () =>
+    data(
+      [vault('home', 'Home'), vault('work', 'Work', { kind: 'shared', role: 'member' })],
+      [
+        folder('top', 'Top'),
+        folder('sub', 'Sub', { parentId: 'top' }),
+        folder('team', 'Team', { vaultId: 'work' }),
+        folder('family', 'Family', {
+          vaultId: null,
+          via: 'share',
+          access: 'read',
+          sharedBy: 'bo@x',
+        }),
+        folder('gone', 'Old', { vaultId: null, via: 'share', access: 'fill' }),
+      ],
+      [
+        item('b2', 'top', 'Bank'),
+        item('b1', 'sub', 'Bank', { favourite: true }),
+        item('note', 'top', 'Alarm code', { type: 'note' }),
+        item('wiki', 'team', 'wiki'),
+        item('tv', 'family', 'TV'),
+        item('fill', 'gone', 'Router'),
+        { ...item('bad', 'top', ''), error: 'unreadable' },
+      ],
+    );
+  const ids = (options: Parameters<typeof passwordRows>[1]) =>
+    passwordRows(source(), options).rows.map((row) => row.id);
+
+  it.each([
+    ['no options', {}, ['b1', 'b2', 'fill', 'tv', 'wiki']],
+    ['all types', { all: true }, ['note', 'b1', 'b2', 'fill', 'tv', 'wiki']],
+    ['favourites', { favourites: true }, ['b1']],
+    ['a parent folder takes its subfolders', { folderId: 'top' }, ['b1', 'b2']],
+    ['a subfolder alone', { folderId: 'sub' }, ['b1']],
+    ['one vault', { vaultId: 'work' }, ['wiki']],
+    ['a query', { query: 'ban' }, ['b1', 'b2']],
+  ])('%s', (_name, options, expected) => {
+    expect(ids(options)).toEqual(expected);
+  });
+
+  it('counts unreadable items, places each row and never touches unit locks', () => {
+    const input = source();
+    const { rows, unreadable } = passwordRows(input);
+    expect(unreadable).toBe(1);
+    expect(input.touched).toEqual([false]);
+    const places = Object.fromEntries(
+      passwordRows(source()).rows.map((row) => [row.id, [row.where, row.place]]),
+    );
+    expect(places).toEqual({
+      b1: ['Home › Top › Sub', 'Top › Sub'],
+      b2: ['Home › Top', 'Top'],
+      wiki: ['Work › Team', 'Team'],
+      tv: ['Family (from bo@x)', 'Family (from bo@x)'],
+      fill: ['Old (from a former member)', 'Old (from a former member)'],
+    });
+    expect(rows.every((row) => row.where !== '')).toBe(true);
+  });
+
+  it('health rows leave out fill-only folders', () => {
+    expect(healthRows(source()).map((row) => row.id)).toEqual(['b1', 'b2', 'tv', 'wiki']);
+  });
+});
