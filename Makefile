@@ -1,15 +1,17 @@
 # make run   builds and starts the app
 # make test  builds and runs every test
 # make build builds only (the executable lands at build/tessalock)
+# make asan  builds the C++ with the sanitizers and runs its unit tests
 SHELL := /bin/bash
 BUILD := build
+ASAN_BUILD := build-asan
 JOBS ?= $(shell nproc)
 # The development build talks to the local reference service.
 SERVICE_ORIGIN ?= http://127.0.0.1:8787
 PRETTIER_FILES := 'web/**/*.{ts,tsx,css,html}' 'desktop/**/*.{ts,tsx}' 'service/**/*.ts' \
   'bench/**/*.{ts,mjs,js}' '*.{ts,js,json}'
 
-.PHONY: deps web native build run test lint clean
+.PHONY: deps web native build run test lint asan clean
 
 deps:
 	@scripts/deps.sh
@@ -42,6 +44,20 @@ test: build lint
 	npx tsc --noEmit -p .
 	npx vitest run
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory asan
+
+# The C++ once more with AddressSanitizer and UndefinedBehaviorSanitizer, in a
+# folder of its own on the same page build, running the C++ unit tests. Left
+# out there, as they run in the main build: the end-to-end suites (the real
+# app under WebDriver for minutes), the bridge fuzz run (sanitized already),
+# and the tests on a display (label "display"; GTK and WebKit are not built
+# for the sanitizers and their start-up would dominate the run).
+asan: web
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTESSALOCK_SANITIZE=ON \
+	  -DTESSALOCK_WEB_DIST=$(CURDIR)/dist -DTESSALOCK_SERVICE_ORIGIN=$(SERVICE_ORIGIN) >/dev/null
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE display -E '^e2e_|_fuzz$$'
 
 clean:
-	rm -rf $(BUILD) dist
+	rm -rf $(BUILD) $(ASAN_BUILD) dist

@@ -2,7 +2,17 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import WebSocket from 'ws';
 import type { DeviceState, InboxEntry } from '../web/app/deviceRuntime';
 import type { Session } from '../web/core/account';
+import { createApiClient, createTokenAuth, type TokenSet } from '../web/core/api';
 import { sendClip } from '../web/core/clips';
+import {
+  createTenantSigningKey,
+  devicePublicKeys,
+  encryptDeviceName,
+  newDeviceKeys,
+  newSignKeyPair,
+  signDeviceCertificate,
+  signPolicy,
+} from '../web/core/crypto';
 import { listDevices, removeDevice } from '../web/core/devices';
 import { normaliseItem } from '../web/core/items';
 import { connectRealtime, type RealtimeSocketConstructor } from '../web/core/realtime';
@@ -10,6 +20,7 @@ import { memoryStore } from '../web/core/cache';
 import { createVaultClient } from '../web/core/vault';
 import { ensureWebDevice, type WebDeviceStore } from '../web/core/webDevice';
 import { browserDeps, startDeviceRuntime } from '../web/device/deviceRuntime';
+import { loadBusiness } from '../web/organisations/loadBusiness';
 import { accountWithKeys, addDevice, type TestAccount } from './testing/devices';
 import { startTestService, type TestService } from './testing/testService';
 
@@ -37,6 +48,25 @@ function browserStore(): WebDeviceStore {
     set: async (key, value) => void values.set(key, value),
     del: async (key) => void values.delete(key),
   };
+}
+
+/** A device of the account whose certificate was not made with the account's key. */
+async function uncertifiedDevice(account: TestAccount, name: string) {
+  const deviceId = `forged-${name}`;
+  const device = await newDeviceKeys();
+  const keys = await devicePublicKeys(device);
+  const certificate = await signDeviceCertificate(await newSignKeyPair(), deviceId, keys);
+  const encryptedName = await encryptDeviceName(account.vmk, deviceId, name);
+  await account.app.post('/api/devices', {
+    id: deviceId,
+    platform: 'linux',
+    encryptedName,
+    ...keys,
+    certificate,
+  });
+  const tokens = await account.app.post<TokenSet>(`/api/devices/${deviceId}/tokens`);
+  const auth = createTokenAuth({ base: service.url, deviceId, device, tokens });
+  return { self: { deviceId, device }, http: createApiClient({ base: service.url, auth }) };
 }
 
 /** The web client's runtime for the account, over a browser store that outlives it. */
@@ -72,7 +102,7 @@ async function runtimeOf(account: TestAccount, store: WebDeviceStore) {
   );
   stops.push(runtime.stop);
   await runtime.started;
-  return { runtime, ticks, accepted, device: () => device!, inbox: () => inbox };
+  return { runtime, session, ticks, accepted, device: () => device!, inbox: () => inbox };
 }
 
 describe('the web device runtime against the service', () => {
@@ -127,6 +157,19 @@ describe('the web device runtime against the service', () => {
     expect(web.inbox()[0]).toMatchObject({ itemId, field: 'password', value: 'pw', title: 'Bank' });
     expect(web.inbox()[0]!.from.name).toBe('Phone');
 
+    // A device the account never certified is refused, named by its own name.
+    const forged = await uncertifiedDevice(ann, 'Intruder');
+    await sendClip(forged.http, {
+      sender: forged.self,
+      target,
+      itemId,
+      field: 'password',
+      value: 'evil',
+    });
+    await until(() => web.inbox().length > 1, 'the refused clip');
+    expect(web.inbox()[1]).toMatchObject({ error: 'UNKNOWN_SENDER', from: { name: 'Intruder' } });
+    expect(web.inbox()[1]).not.toHaveProperty('value');
+
     // A copy is logged as a batch signed by this device, sent at the stop at the latest.
     web.runtime.itemEvent('item.copy', itemId, 'password');
     web.runtime.stop();
@@ -139,5 +182,27 @@ describe('the web device runtime against the service', () => {
     await until(() => again.device().revoked, 'the revocation');
     expect(again.device().self).toBeNull();
     await expect(again.runtime.passwords()).resolves.toBeDefined();
+  });
+
+  it("follows the organisation's policy notice to the new clearing time", async () => {
+    const ann = await accountWithKeys(service, 'ann@example.com');
+    const made = await createTenantSigningKey({ [ann.id]: ann.publicKey });
+    const { tenantId } = await ann.app.put<{ tenantId: string }>('/api/tenant/keys', {
+      signPublicKey: made.publicKey,
+      sealed: made.sealedFor,
+    });
+    const web = await runtimeOf(ann, browserStore());
+    const before = await loadBusiness(ann.app, web.session);
+    expect(before.tenant?.tenantId).toBe(tenantId);
+    expect(before.signing?.publicKey).toEqual(made.keyPair.publicKey);
+    expect(before.policy.policy.clipClearSeconds).toBe(30);
+
+    await ann.app.put(
+      '/api/tenant/policy',
+      await signPolicy(made.keyPair, tenantId, { version: 1, clipClearSeconds: 10 }),
+    );
+    await until(() => web.ticks.policy === 1, 'the policy notice');
+    const after = await loadBusiness(ann.app, web.session);
+    expect(after.policy).toMatchObject({ source: 'server', policy: { clipClearSeconds: 10 } });
   });
 });

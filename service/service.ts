@@ -28,6 +28,8 @@ import { withSyncNotices } from './realtime/syncNotices';
 import { createSecrets } from './secrets/secrets';
 import { loadServiceKey } from './secrets/serviceKey';
 import { createSessions } from './sessions/sessions';
+import { createKits } from './kits/kits';
+import { kitRoutes } from './kits/routes';
 import { prefsRoutes } from './prefs/routes';
 import { createReminders } from './reminders/reminders';
 import { reminderRoutes } from './reminders/routes';
@@ -89,6 +91,7 @@ function routes(context: ServiceContext, realtime: Realtime, options: ServiceOpt
     ...reminderRoutes({ auth, reminders: createReminders(context) }),
     ...syncRoutes(context, { auth, clock: vaults.clock }),
     ...prefsRoutes(context, { auth, clock: vaults.clock }),
+    ...kitRoutes({ auth, kits: createKits(context) }),
     ...accountRoutes(context, {
       accounts,
       sessions,

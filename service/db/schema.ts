@@ -241,6 +241,25 @@ const migrations: readonly string[] = [
   );
   CREATE INDEX passkeys_account ON passkeys(account_id);
   `,
+  // Emergency kits: the wrapped master key and, per key part, its fingerprint and holder.
+  `
+  CREATE TABLE emergency_kits (
+    account_id TEXT PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,
+    kit_id TEXT NOT NULL,
+    m INTEGER NOT NULL,
+    n INTEGER NOT NULL,
+    delay_days INTEGER NOT NULL,
+    wrapped_vmk TEXT NOT NULL,
+    created_at TEXT NOT NULL
+  );
+  CREATE TABLE emergency_kit_parts (
+    account_id TEXT NOT NULL REFERENCES emergency_kits(account_id) ON DELETE CASCADE,
+    x INTEGER NOT NULL,
+    fingerprint TEXT NOT NULL,
+    holder_label TEXT NOT NULL,
+    PRIMARY KEY (account_id, x)
+  );
+  `,
 ];
 
 /** Opens (or creates) the database at `path`, ":memory:" for one that lives only in this process. */

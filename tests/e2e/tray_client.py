@@ -28,9 +28,17 @@ def main():
         return
     label = sys.argv[4]
     item = next(item_id for item_id, text in items if text == label)
-    bus.call_sync(name, path, "com.canonical.dbusmenu", "Event",
-                  GLib.Variant("(isvu)", (item, "clicked", GLib.Variant("i", 0), 0)),
-                  None, Gio.DBusCallFlags.NONE, 5000, None)
+    try:
+        bus.call_sync(name, path, "com.canonical.dbusmenu", "Event",
+                      GLib.Variant("(isvu)", (item, "clicked", GLib.Variant("i", 0), 0)),
+                      None, Gio.DBusCallFlags.NONE, 5000, None)
+    except GLib.Error as error:
+        # An entry that ends the application ("Quit") may take the item off
+        # the bus before the answer goes out: the click was delivered.
+        gone = (Gio.DBusError.NO_REPLY, Gio.DBusError.SERVICE_UNKNOWN,
+                Gio.DBusError.NAME_HAS_NO_OWNER, Gio.DBusError.DISCONNECTED)
+        if not any(error.matches(Gio.DBusError.quark(), code) for code in gone):
+            raise
 
 
 main()

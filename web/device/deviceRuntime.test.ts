@@ -301,3 +301,46 @@ describe('device runtime', () => {
     expect(cleanField(field)).toBe(cleaned);
   });
 });
+
+describe('device runtime over a real vault client', () => {
+  async function withClient(lockedOnly: boolean) {
+    const { fakeVaultService } = await import('../core/sync/testing');
+    const { vmk, keyPair } = await import('../core/vault/testing');
+    const { fastKdf, weak } = await import('../core/crypto/testing');
+    const { openPasswords } = await import('../passwords/passwords');
+    const service = fakeVaultService();
+    if (lockedOnly) await service.addLockedVault(vmk, 'safe', 'Safe', 'open sesame', fastKdf, weak);
+    else await service.addPersonalVault(vmk, 'home', 'Home');
+    const run = setUp();
+    let minutes = 0;
+    const real = { ...session, vmk, keyPair } as Session;
+    run.deps.openClient = (_session, options) =>
+      openPasswords(service.http, real, {
+        ...options,
+        client: { now: () => Date.UTC(2030, 0, 1) + minutes * 60_000, kdfOptions: weak },
+      });
+    return { run, later: (by: number) => (minutes += by) };
+  }
+
+  it('locks when the lock check closes the last open unit', async () => {
+    const { run, later } = await withClient(false);
+    await run.runtime.started;
+    await run.runtime.passwords();
+    await settle();
+    expect(run.lockAll).not.toHaveBeenCalled();
+    later(16);
+    await run.time.advance(lockTickMs);
+    await settle();
+    expect(run.ticks.lock).toBe(1);
+    expect(run.lockAll).toHaveBeenCalledTimes(1);
+  });
+
+  it('does not lock when the only vault waits for its own password', async () => {
+    const { run } = await withClient(true);
+    await run.runtime.started;
+    const client = await run.runtime.passwords();
+    await settle();
+    expect(client.locks.openIds().size).toBe(0);
+    expect(run.lockAll).not.toHaveBeenCalled();
+  });
+});

@@ -1,5 +1,6 @@
 // @vitest-environment happy-dom
 import { render } from 'preact';
+import { useEffect } from 'preact/hooks';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { DeviceRuntimeValue } from '../app/deviceRuntime';
 import type { Session } from '../core/account';
@@ -34,9 +35,18 @@ const deps = (): RuntimeDeps => ({
   now: Date.now,
 });
 
+const failures: string[] = [];
+/** A screen that asks for the client as soon as it appears. */
+function Screen({ passwords }: { passwords: () => Promise<unknown> }) {
+  useEffect(() => {
+    passwords().catch((error: Error) => failures.push(error.message));
+  }, []);
+  return null;
+}
+
 function Probe({ session: given }: { session: Session | null }) {
   seen = useDeviceRuntime(given, { onLockAll: () => {}, deps });
-  return null;
+  return given ? <Screen passwords={seen.passwords} /> : null;
 }
 
 describe('useDeviceRuntime', () => {
@@ -53,14 +63,16 @@ describe('useDeviceRuntime', () => {
     const page = await mount(<Probe session={session} />);
     await until(() => seen.device.ready);
     expect(seen.device.self).toBe(self);
+    // The screen's first request reached this session's runtime.
+    expect(failures).toEqual([]);
     realtime!.onEvent!('policy.changed');
     await until(() => seen.policyTick === 1);
     seen.bumpLock();
     await until(() => seen.lockTick === 1);
 
     render(<Probe session={null} />, page);
-    await until(() => !seen.device.ready);
-    expect(closed).toHaveBeenCalled();
+    expect(seen.device.ready).toBe(false);
+    await until(() => closed.mock.calls.length > 0);
     await expect(seen.passwords()).rejects.toThrow('locked');
   });
 });

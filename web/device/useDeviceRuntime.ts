@@ -18,31 +18,46 @@ export function useDeviceRuntime(
   session: Session | null,
   { onLockAll, deps }: { onLockAll(): void; deps: (session: Session) => RuntimeDeps },
 ): DeviceRuntimeValue {
-  const [device, setDevice] = useState<DeviceState>(initialDeviceState);
-  const [inbox, setInbox] = useState<InboxEntry[]>([]);
+  // Published state carries the runtime it came from, so that a new session
+  // starts from the initial state without a reset racing its first answers.
+  const [published, setPublished] = useState<{
+    owner: object | null;
+    device: DeviceState;
+    inbox: InboxEntry[];
+  }>({ owner: null, device: initialDeviceState, inbox: [] });
   const [ticks, setTicks] = useState({ sync: 0, policy: 0, lock: 0 });
-  const [runtime, setRuntime] = useState<DeviceRuntime | null>(null);
   const lockAll = useRef(onLockAll);
   lockAll.current = onLockAll;
   const makeDeps = useRef(deps);
   makeDeps.current = deps;
 
-  useEffect(() => {
-    setDevice(initialDeviceState);
-    setInbox([]);
-    if (!session) {
-      setRuntime(null);
-      return;
-    }
+  // Started while rendering, so that screens whose effects run before this
+  // hook's (children first) already reach the new session's runtime.
+  const runtime = useMemo<(DeviceRuntime & { owner: object }) | null>(() => {
+    if (!session) return null;
+    const owner = {};
+    const publish = (change: (mine: { device: DeviceState; inbox: InboxEntry[] }) => object) =>
+      setPublished((current) => {
+        const mine = current.owner === owner ? current : { device: initialDeviceState, inbox: [] };
+        return { owner, device: mine.device, inbox: mine.inbox, ...change(mine) };
+      });
     const started = startDeviceRuntime(session, makeDeps.current(session), {
-      device: (update) => setDevice(update),
-      inbox: (update) => setInbox(update),
+      device: (update) => publish((mine) => ({ device: update(mine.device) })),
+      inbox: (update) => publish((mine) => ({ inbox: update(mine.inbox) })),
       tick: (which) => setTicks((current) => ({ ...current, [which]: current[which] + 1 })),
       lockAll: () => lockAll.current(),
     });
-    setRuntime(started);
-    return () => started.stop();
+    return Object.assign(started, { owner });
   }, [session]);
+
+  useEffect(() => {
+    if (!runtime) return;
+    return () => runtime.stop();
+  }, [runtime]);
+
+  const own = runtime !== null && published.owner === runtime.owner;
+  const device = own ? published.device : initialDeviceState;
+  const inbox = own ? published.inbox : [];
 
   const operations = useMemo(() => {
     if (!runtime) return idleDeviceRuntime;

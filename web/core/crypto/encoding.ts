@@ -95,3 +95,9 @@ export function sameBytes(a: Bytes, b: Bytes): boolean {
   for (let i = 0; i < a.length; i++) difference |= a[i]! ^ b[i]!;
   return difference === 0;
 }
+
+/** A synchronous source of libsodium random bytes, for callers that draw in a loop. */
+export async function randomSource(): Promise<(length: number) => Bytes> {
+  const s = await sodium();
+  return (length) => s.randombytes_buf(length);
+}

@@ -7,7 +7,16 @@ export {
   chunkSize,
 } from './constants';
 export { CryptoError, cryptoError, cryptoFailures, type CryptoFailure } from './errors';
-export { b64uDecode, b64uEncode, randomBytes, randomKey, type Bytes } from './encoding';
+export {
+  b64uDecode,
+  b64uEncode,
+  decodeB64u,
+  encodeB64u,
+  randomBytes,
+  randomSource,
+  randomKey,
+  type Bytes,
+} from './encoding';
 export {
   newBoxKeyPair,
   openSealed,
@@ -18,6 +27,7 @@ export {
   type BoxKeyPair,
 } from './wrapping';
 export { decryptJson, encryptJson } from './aead';
+export { blake2b, wipeBytes } from './hashing';
 export {
   defaultKdf,
   deriveLoginKeys,

@@ -1,0 +1,72 @@
+import { useState } from 'preact/hooks';
+import { useApp } from '../../app/AppContext';
+import type { OpsFolder } from '../../core/operations';
+import { formatSize, mediaKind, mediaType } from './classify';
+import type { Attachment } from './previews';
+import { useObjectUrl } from './useObjectUrl';
+import { cannotOpen, ViewerDialog } from './ViewerDialog';
+
+/** Plays a video or a sound file from its decrypted bytes. */
+export function MediaPlayer({
+  folder,
+  att,
+  onClose,
+  onDownload,
+}: {
+  folder: OpsFolder;
+  att: Attachment;
+  onClose: () => void;
+  onDownload: (att: Attachment) => void;
+}) {
+  const { http } = useApp();
+  const loaded = useObjectUrl(http, folder, att.fileId, mediaType(att));
+  const [broken, setBroken] = useState(false);
+  const video = mediaKind(att) === 'video';
+  const failed = loaded.state === 'failed' || broken;
+  return (
+    <ViewerDialog label={video ? 'Video player' : 'Audio player'} onClose={onClose}>
+      <div class="viewer-bar">
+        <span class="viewer-name" title={att.name}>
+          {att.name}
+        </span>
+        <span class="viewer-position">{formatSize(att.size)}</span>
+        <button type="button" class="button button-secondary" onClick={() => onDownload(att)}>
+          Download {att.name}
+        </button>
+        <button type="button" class="button button-secondary" onClick={onClose}>
+          Close
+        </button>
+      </div>
+      <div class="viewer-stage">
+        {failed ? (
+          <p class="problem" role="alert">
+            {cannotOpen}
+          </p>
+        ) : loaded.state === 'ready' ? (
+          video ? (
+            <video
+              class="viewer-media"
+              src={loaded.url}
+              controls
+              autoplay
+              playsInline
+              onError={() => setBroken(true)}
+            />
+          ) : (
+            <audio
+              class="viewer-media"
+              src={loaded.url}
+              controls
+              autoplay
+              onError={() => setBroken(true)}
+            />
+          )
+        ) : (
+          <p class="viewer-wait" role="status">
+            Opening…
+          </p>
+        )}
+      </div>
+    </ViewerDialog>
+  );
+}

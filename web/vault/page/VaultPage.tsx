@@ -1,0 +1,242 @@
+import { useEffect, useState } from 'preact/hooks';
+import { AppShell } from '../../app/AppShell';
+import { useApp } from '../../app/AppContext';
+import { itemSubtitle } from '../../core/items';
+import {
+  deleteItem,
+  ensurePersonalVault,
+  listFolders,
+  listItems,
+  type OpsFolder,
+  type OpsVault,
+  type SavedItem,
+} from '../../core/operations';
+import { Button } from '../../ui/Button';
+import { ProblemLine } from '../../ui/ProblemLine';
+import { failureSentence, useRunner } from '../../ui/runner';
+import { ItemEditor } from '../items/ItemEditor';
+import { ItemView } from '../items/ItemView';
+import { SendToDevice } from '../items/SendToDevice';
+import { FolderNav } from '../navigation/FolderNav';
+import { unitTile, VaultArt } from '../navigation/VaultArt';
+import { saveWithReminder } from './saveWithReminder';
+import { noSeams, type VaultPageSeams } from './seams';
+
+/** The personal vaults of the passwords and codes screens, which the page does not show. */
+const moduleVaultNames = new Set(['Passwords', 'Codes']);
+export const isModuleVault = (vault: OpsVault) =>
+  vault.kind === 'personal' && moduleVaultNames.has(vault.name);
+
+/** Vaults shown on the home screen for a search text. */
+export function shownVaults(vaults: readonly OpsVault[], query: string): OpsVault[] {
+  const wanted = query.trim().toLowerCase();
+  return vaults.filter(
+    (vault) => !isModuleVault(vault) && (!wanted || vault.name.toLowerCase().includes(wanted)),
+  );
+}
+
+type Editing = 'new' | 'edit' | null;
+
+export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
+  const app = useApp();
+  const { busy, problem, run } = useRunner(app);
+  const [vaults, setVaults] = useState<OpsVault[] | null>(null);
+  const [loadProblem, setLoadProblem] = useState<string | null>(null);
+  const [query, setQuery] = useState('');
+  const [vault, setVault] = useState<OpsVault | null>(null);
+  const [folders, setFolders] = useState<OpsFolder[]>([]);
+  const [folder, setFolder] = useState<OpsFolder | null>(null);
+  const [items, setItems] = useState<SavedItem[]>([]);
+  const [selectedId, setSelectedId] = useState<string | null>(null);
+  const [editing, setEditing] = useState<Editing>(null);
+  const session = app.session;
+
+  useEffect(() => {
+    if (!session) return;
+    let current = true;
+    ensurePersonalVault(app.http, session, {
+      ...(seams.afterPersonalVault ? { after: seams.afterPersonalVault } : {}),
+    })
+      .then((list) => current && setVaults(list))
+      .catch((failure) => current && setLoadProblem(failureSentence(failure, app)));
+    return () => {
+      current = false;
+    };
+  }, [session]);
+
+  const goHome = () => {
+    setVault(null);
+    setFolders([]);
+    openFolderState(null, []);
+  };
+  const openFolderState = (next: OpsFolder | null, list: SavedItem[]) => {
+    setFolder(next);
+    setItems(list);
+    setSelectedId(null);
+    setEditing(null);
+  };
+  const openVault = (next: OpsVault) =>
+    run(async () => {
+      const list = await listFolders(app.http, next);
+      setVault(next);
+      setFolders(list);
+      openFolderState(null, []);
+    });
+  const openFolder = (next: OpsFolder | null) =>
+    run(async () => {
+      app.bumpLock();
+      const list = next ? (await listItems(app.http, next)).items : [];
+      openFolderState(next, list);
+    });
+
+  const selected = items.find((item) => item.id === selectedId) ?? null;
+  const readOnly = !vault || vault.readOnly || !folder || folder.readOnly;
+  const listed = (saved: SavedItem) => {
+    setItems((old) =>
+      old.some((item) => item.id === saved.id)
+        ? old.map((item) => (item.id === saved.id ? saved : item))
+        : [...old, saved],
+    );
+    setSelectedId(saved.id);
+    setEditing(null);
+  };
+
+  const body = () => {
+    if (!session) return null;
+    if (loadProblem) return <ProblemLine problem={loadProblem} />;
+    if (!vaults) return <p>Opening your vault…</p>;
+    if (!vault) {
+      return (
+        <section aria-label="Vaults">
+          <div class="field">
+            <label for="vault-search">Search vaults</label>
+            <input
+              id="vault-search"
+              value={query}
+              onInput={(event) => setQuery(event.currentTarget.value)}
+            />
+          </div>
+          <div class="tile-row">
+            {shownVaults(vaults, query).map((one) => (
+              <button
+                type="button"
+                class="vault-tile"
+                key={one.id}
+                aria-label={one.key ? one.name : `Open ${one.name}`}
+                disabled={!one.key}
+                onClick={() => void openVault(one)}
+              >
+                <VaultArt artKey={unitTile(one.id)} />
+                <span>{one.name}</span>
+                {one.kind === 'shared' && <span class="badge">shared</span>}
+              </button>
+            ))}
+            {seams.incoming?.tile(() => {})}
+            {seams.inherited?.tiles()}
+          </div>
+        </section>
+      );
+    }
+    return (
+      <section aria-label={vault.name}>
+        <FolderNav
+          folders={folders}
+          currentId={folder?.id ?? null}
+          rootName={vault.name}
+          lead={
+            <Button type="button" variant="link" onClick={goHome}>
+              All vaults
+            </Button>
+          }
+          onGo={(next) => void openFolder(next)}
+        />
+        {vault.kind === 'personal' && seams.kitNotice?.(vault)}
+        {seams.adminPanels?.(vault)}
+        {folder && folder.kind === 'folder' ? (
+          seams.documentFolder?.(folder)
+        ) : (
+          <div class="vault-columns">
+            <div class="item-list">
+              {folder && !readOnly && (
+                <Button type="button" onClick={() => (setEditing('new'), setSelectedId(null))}>
+                  Add item
+                </Button>
+              )}
+              {folder && items.length === 0 && <p>Nothing here yet.</p>}
+              {!folder && folders.length === 0 && <p>No lists yet. Use “New list or folder”.</p>}
+              {!folder && folders.length > 0 && <p>Pick a list above to see what is in it.</p>}
+              <ul>
+                {items
+                  .filter((item) => item.value.type !== 'checklist')
+                  .map((item) => (
+                    <li key={item.id}>
+                      <button
+                        type="button"
+                        aria-pressed={item.id === selectedId}
+                        onClick={() => (setSelectedId(item.id), setEditing(null))}
+                      >
+                        <strong>{item.value.title || '(untitled)'}</strong>{' '}
+                        <span>{itemSubtitle(item.value)}</span>
+                      </button>
+                    </li>
+                  ))}
+              </ul>
+            </div>
+            <div class="detail-pane">
+              {folder && editing ? (
+                <ItemEditor
+                  key={editing === 'edit' ? selected?.id : 'new'}
+                  isNew={editing === 'new'}
+                  initial={editing === 'edit' ? selected?.value : undefined}
+                  {...(editing === 'edit' && selected ? { itemId: selected.id } : {})}
+                  busy={busy}
+                  policy={app.policy}
+                  onCancel={() => setEditing(null)}
+                  onSave={(value, reminder) =>
+                    void run(() =>
+                      saveWithReminder(
+                        app.http,
+                        folder,
+                        editing === 'edit' && selected ? selected : undefined,
+                        value,
+                        reminder,
+                        listed,
+                      ),
+                    )
+                  }
+                />
+              ) : (
+                selected && (
+                  <ItemView
+                    item={selected}
+                    readOnly={readOnly}
+                    busy={busy}
+                    clearSeconds={app.policy.clipClearSeconds}
+                    onCopy={(field) => app.itemEvent('item.copy', selected.id, field)}
+                    onEdit={() => setEditing('edit')}
+                    onDelete={() =>
+                      void run(async () => {
+                        await deleteItem(app.http, selected.id);
+                        setItems((old) => old.filter((item) => item.id !== selected.id));
+                        setSelectedId(null);
+                      })
+                    }
+                    extra={<SendToDevice item={selected} />}
+                  />
+                )
+              )}
+            </div>
+          </div>
+        )}
+      </section>
+    );
+  };
+
+  return (
+    <AppShell current="vault">
+      <h1>Vault</h1>
+      <ProblemLine problem={problem} />
+      {body()}
+    </AppShell>
+  );
+}
