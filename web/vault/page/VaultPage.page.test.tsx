@@ -25,6 +25,8 @@ vi.mock('../../core/operations', async (original) => ({
   listFolders: vi.fn(),
   listItems: vi.fn(),
   saveItem: vi.fn(),
+  createVault: vi.fn(),
+  createFolder: vi.fn(),
   setReminder: vi.fn(),
   getReminder: vi.fn(async () => undefined),
   deleteItem: vi.fn(),
@@ -131,6 +133,23 @@ describe('VaultPage', () => {
     await until(() => pageText(root).includes('Search vaults'));
     expect(client.closeUnit).toHaveBeenCalledWith('home');
     expect(root.querySelector('[aria-label="Open Home"]')).not.toBeNull();
+  });
+
+  it('makes a vault, opens it and adds a list to it', async () => {
+    ops.createVault.mockResolvedValue(vault('Business'));
+    ops.listFolders.mockResolvedValue([]);
+    ops.createFolder.mockResolvedValue({ ...list, id: 'f2', vaultId: 'business', name: 'Clients' });
+    const root = await page();
+    await click(button(root, 'New vault'));
+    await type(field(root, 'Name, e.g. “Business” or “Family”'), ' Business ');
+    await click(button(root, 'Create'));
+    await until(() => pageText(root).includes('No lists yet.'));
+    expect(ops.createVault.mock.calls[0]![2]).toBe('Business');
+    await click(button(root, 'New list or folder'));
+    await type(field(root, 'New list name'), 'Clients');
+    await click(button(root, 'Add'));
+    await until(() => pageText(root).includes('Pick a list above'));
+    expect(ops.createFolder.mock.calls[0]!.slice(2)).toEqual(['Clients', undefined, 'list']);
   });
 
   it('lists and selects a new item before its refused reminder, so the next save edits it', async () => {

@@ -4,6 +4,8 @@ import { useApp } from '../../app/AppContext';
 import { itemSubtitle } from '../../core/items';
 import { downloadBytes } from '../../app/downloadBytes';
 import {
+  createFolder,
+  createVault,
   deleteItem,
   downloadFile,
   ensurePersonalVault,
@@ -68,6 +70,10 @@ export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
   const session = app.session;
   const [client, setClient] = useState<VaultClient | null>(null);
   const [unlocking, setUnlocking] = useState<OpsVault | null>(null);
+  const [newVault, setNewVault] = useState<string | null>(null);
+  const [newFolder, setNewFolder] = useState<{ name: string; kind: 'list' | 'folder' } | null>(
+    null,
+  );
 
   useEffect(() => {
     if (!session) return;
@@ -91,6 +97,7 @@ export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
 
   const goHome = () => {
     setVault(null);
+    setNewFolder(null);
     setFolders([]);
     openFolderState(null, []);
   };
@@ -201,6 +208,40 @@ export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
               onInput={(event) => setQuery(event.currentTarget.value)}
             />
           </div>
+          {newVault === null ? (
+            <Button type="button" title="Create new vault" onClick={() => setNewVault('')}>
+              New vault
+            </Button>
+          ) : (
+            <form
+              onSubmit={(event) => {
+                event.preventDefault();
+                if (!newVault.trim()) return;
+                void run(async () => {
+                  const made = await createVault(app.http, session, newVault.trim());
+                  setVaults((old) => [...(old ?? []), made]);
+                  setNewVault(null);
+                  await showVault(made);
+                  await client?.sync().catch(() => {});
+                });
+              }}
+            >
+              <div class="field">
+                <label for="new-vault-name">Name, e.g. “Business” or “Family”</label>
+                <input
+                  id="new-vault-name"
+                  value={newVault}
+                  onInput={(event) => setNewVault(event.currentTarget.value)}
+                />
+              </div>
+              <Button variant="primary" disabled={busy}>
+                Create
+              </Button>
+              <Button type="button" onClick={() => setNewVault(null)}>
+                Cancel
+              </Button>
+            </form>
+          )}
           <div class="tile-row">
             {shownVaults(vaults, query).map((one) => (
               <button type="button" class="vault-tile" key={one.id} onClick={() => openVault(one)}>
@@ -234,8 +275,71 @@ export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
           onGo={(next) => void openFolder(next)}
         />
         <div class="toolbar" role="toolbar" aria-label="Vault actions">
+          {!vault.readOnly && !folder && (
+            <Button type="button" onClick={() => setNewFolder({ name: '', kind: 'list' })}>
+              New list or folder
+            </Button>
+          )}
           <MenuButton label={`${vault.name} menu`} entries={menuEntries(vault)} />
         </div>
+        {newFolder && (
+          <form
+            class="card"
+            onSubmit={(event) => {
+              event.preventDefault();
+              const name = newFolder.name.trim();
+              if (!name) return;
+              void run(async () => {
+                const made = await createFolder(app.http, vault, name, undefined, newFolder.kind);
+                setFolders((old) => [...old, made]);
+                setNewFolder(null);
+              });
+            }}
+          >
+            <fieldset>
+              <legend>What is it?</legend>
+              {(['list', 'folder'] as const).map((kind) => (
+                <label
+                  key={kind}
+                  title={kind === 'list' ? 'Passwords and notes' : 'Documents you upload'}
+                >
+                  <input
+                    type="radio"
+                    name="new-folder-kind"
+                    aria-label={
+                      kind === 'list' ? 'List (passwords and notes)' : 'Folder (documents)'
+                    }
+                    checked={newFolder.kind === kind}
+                    onChange={() => setNewFolder({ ...newFolder, kind })}
+                  />{' '}
+                  {kind === 'list' ? 'List' : 'Folder'}
+                </label>
+              ))}
+              <p class="field-hint">
+                {newFolder.kind === 'list'
+                  ? 'For passwords and notes.'
+                  : 'For documents you upload.'}
+              </p>
+            </fieldset>
+            <div class="field">
+              <label for="new-folder-name">
+                {newFolder.kind === 'list' ? 'New list name' : 'New folder name'}
+              </label>
+              <input
+                id="new-folder-name"
+                placeholder={newFolder.kind === 'list' ? 'List name' : 'Folder name'}
+                value={newFolder.name}
+                onInput={(event) => setNewFolder({ ...newFolder, name: event.currentTarget.value })}
+              />
+            </div>
+            <Button variant="primary" disabled={busy}>
+              Add
+            </Button>
+            <Button type="button" onClick={() => setNewFolder(null)}>
+              Cancel
+            </Button>
+          </form>
+        )}
         {vault.kind === 'personal' && seams.kitNotice?.(vault)}
         {seams.adminPanels?.(vault)}
         {folder && folder.kind === 'folder' ? (
