@@ -7,13 +7,6 @@
 namespace tessalock::shell {
 namespace {
 
-bool is_own_page(const char* uri) {
-  if (uri == nullptr) return false;
-  std::string_view text(uri);
-  std::string_view own(kPageOrigin);
-  return text.starts_with(own) && (text.size() == own.size() || text[own.size()] == '/');
-}
-
 gboolean decide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                 gpointer) {
   switch (type) {
@@ -37,6 +30,13 @@ gboolean decide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDeci
 }
 
 }  // namespace
+
+bool is_own_page(const char* uri) {
+  if (uri == nullptr) return false;
+  std::string_view text(uri);
+  std::string_view own(kPageOrigin);
+  return text.starts_with(own) && (text.size() == own.size() || text[own.size()] == '/');
+}
 
 void guard_navigation(WebKitWebView* view) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(decide), nullptr);

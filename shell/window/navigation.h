@@ -8,6 +8,9 @@ namespace tessalock::shell {
 inline constexpr const char* kPageScheme = "tessalock";
 inline constexpr const char* kPageOrigin = "tessalock://localhost";
 
+// True for an address of the embedded pages, and for nothing else.
+bool is_own_page(const char* uri);
+
 // Keeps a web view on the embedded pages: navigations elsewhere, new windows
 // and downloads started by navigation are refused.
 void guard_navigation(WebKitWebView* view);
