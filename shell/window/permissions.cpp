@@ -29,8 +29,7 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
 }  // namespace
 
 bool allows_permission(PermissionKind kind, std::string_view window_label, const char* page_uri) {
-  return kind == PermissionKind::kUserMedia && window_label == kMediaWindow &&
-         is_own_page(page_uri);
+  return kind == PermissionKind::kUserMedia && window_label == kMainWindow && is_own_page(page_uri);
 }
 
 void answer_permissions(WebKitWebView* view, const std::string& window_label) {

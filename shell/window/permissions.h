@@ -7,9 +7,6 @@ typedef struct _WebKitWebView WebKitWebView;
 
 namespace tessalock::shell {
 
-// The label of the window whose page may use the camera and microphone.
-inline constexpr std::string_view kMediaWindow = "main";
-
 enum class PermissionKind {
   kUserMedia,       // camera or microphone
   kDisplayCapture,  // the screen or a window of it

@@ -52,7 +52,7 @@ void apply_switches(GtkWindow* window, const context::WindowDef& def) {
 }
 
 WebKitWebView* make_web_view(WebKitWebContext* web_context, WebKitUserContentManager* user_content,
-                             bool automation) {
+                             bool automation, bool main_window) {
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
                                             "user-content-manager", user_content,
                                             "is-controlled-by-automation", automation, nullptr));
@@ -61,7 +61,7 @@ WebKitWebView* make_web_view(WebKitWebContext* web_context, WebKitUserContentMan
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, automation);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  guard_navigation(view);
+  guard_navigation(view, main_window);
   return view;
 }
 
@@ -87,7 +87,7 @@ Window::Window(const context::WindowDef& def, WebKitWebContext* web_context,
   gtk_window_set_role(gtk_window, def.label.c_str());
   apply_geometry(gtk_window, def);
   apply_switches(gtk_window, def);
-  web_view_ = make_web_view(web_context, user_content, automation);
+  web_view_ = make_web_view(web_context, user_content, automation, def.label == kMainWindow);
   answer_permissions(web_view_, label_);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
   gtk_widget_show(GTK_WIDGET(web_view_));

@@ -1,10 +1,12 @@
 import { AppShell } from '../app/AppShell';
+import { EmergencyKitPanel } from './EmergencyKitPanel';
 
 /** The first tab is the one that holds emergency access when `emergencyTab` is set. */
-export function SettingsScreen(_props: { emergencyTab: boolean }) {
+export function SettingsScreen({ emergencyTab }: { emergencyTab: boolean }) {
   return (
     <AppShell current="settings">
       <h1>Settings</h1>
+      {emergencyTab && <EmergencyKitPanel />}
     </AppShell>
   );
 }

@@ -2,11 +2,14 @@ import { useEffect, useState } from 'preact/hooks';
 import { AppShell } from '../../app/AppShell';
 import { useApp } from '../../app/AppContext';
 import { itemSubtitle } from '../../core/items';
+import { downloadBytes } from '../../app/downloadBytes';
 import {
   deleteItem,
+  downloadFile,
   ensurePersonalVault,
   listFolders,
   listItems,
+  removeAttachment,
   type OpsFolder,
   type OpsVault,
   type SavedItem,
@@ -19,6 +22,7 @@ import { ItemView } from '../items/ItemView';
 import { SendToDevice } from '../items/SendToDevice';
 import { FolderNav } from '../navigation/FolderNav';
 import { unitTile, VaultArt } from '../navigation/VaultArt';
+import { attachFiles } from './attachFiles';
 import { saveWithReminder } from './saveWithReminder';
 import { noSeams, type VaultPageSeams } from './seams';
 
@@ -100,6 +104,8 @@ export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
     setSelectedId(saved.id);
     setEditing(null);
   };
+  const replaced = (saved: SavedItem) =>
+    setItems((old) => old.map((item) => (item.id === saved.id ? saved : item)));
 
   const body = () => {
     if (!session) return null;
@@ -220,6 +226,22 @@ export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
                         setItems((old) => old.filter((item) => item.id !== selected.id));
                         setSelectedId(null);
                       })
+                    }
+                    onAttach={(files) =>
+                      void run(() => attachFiles(app.http, folder!, selected, files, replaced))
+                    }
+                    onDownload={(attachment) =>
+                      void run(async () => {
+                        const bytes = await downloadFile(app.http, folder!, attachment.fileId);
+                        await downloadBytes(attachment.name, attachment.type, bytes);
+                      })
+                    }
+                    onRemoveAttachment={(attachment) =>
+                      void run(async () =>
+                        replaced(
+                          await removeAttachment(app.http, folder!, selected, attachment.fileId),
+                        ),
+                      )
                     }
                     extra={<SendToDevice item={selected} />}
                   />

@@ -1,0 +1,139 @@
+// @vitest-environment happy-dom
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { AppContext, idleAppContext } from '../../app/AppContext';
+import type { Session } from '../../core/account';
+import { ApiError } from '../../core/api';
+import type { OpsFolder, OpsVault, SavedItem } from '../../core/operations';
+import * as operations from '../../core/operations';
+import {
+  button,
+  click,
+  field,
+  mount,
+  pageText,
+  problemOf,
+  unmountAll,
+  until,
+  type,
+} from '../../ui/testing';
+import { VaultPage } from './VaultPage';
+
+vi.mock('../../core/operations', async (original) => ({
+  ...(await original<typeof import('../../core/operations')>()),
+  ensurePersonalVault: vi.fn(),
+  listFolders: vi.fn(),
+  listItems: vi.fn(),
+  saveItem: vi.fn(),
+  setReminder: vi.fn(),
+  getReminder: vi.fn(async () => undefined),
+  deleteItem: vi.fn(),
+}));
+const ops = vi.mocked(operations);
+
+const vault = (
+  name: string,
+  kind = 'personal',
+  key: Uint8Array | null = new Uint8Array(32),
+): OpsVault => ({
+  id: name.toLowerCase(),
+  kind,
+  role: 'owner',
+  keyVersion: 1,
+  key,
+  name,
+  readOnly: false,
+});
+const list: OpsFolder = {
+  id: 'f1',
+  vaultId: 'home',
+  name: 'Documents and IDs',
+  kind: 'list',
+  key: new Uint8Array(32),
+  keyVersion: 1,
+  readOnly: false,
+  parentId: null,
+};
+
+beforeEach(() => {
+  ops.ensurePersonalVault.mockResolvedValue([
+    vault('Home'),
+    vault('Passwords'),
+    vault('Family', 'shared'),
+  ]);
+  ops.listFolders.mockResolvedValue([list]);
+  ops.listItems.mockResolvedValue({ access: 'write', items: [] });
+  let version = 0;
+  ops.saveItem.mockImplementation(async (_http, _folder, { id = 'new-id', value }) => ({
+    id,
+    version: ++version,
+    value,
+  }));
+});
+afterEach(async () => {
+  await unmountAll();
+  vi.clearAllMocks();
+});
+
+async function page() {
+  const app = {
+    ...idleAppContext(),
+    session: { me: { email: 'me@example.com', role: 'user' } } as unknown as Session,
+  };
+  const root = await mount(
+    <AppContext.Provider value={app}>
+      <VaultPage />
+    </AppContext.Provider>,
+  );
+  await until(() => pageText(root).includes('Search vaults'));
+  return root;
+}
+
+async function openList(root: HTMLElement) {
+  await click(button(root, 'Home'));
+  await until(() => pageText(root).includes('Documents and IDs'));
+  await click(button(root, 'Documents and IDs'));
+  await until(() => pageText(root).includes('Nothing here yet.'));
+}
+
+describe('VaultPage', () => {
+  it('shows the own vaults, without the passwords vault, filtered by the search', async () => {
+    const root = await page();
+    expect(pageText(root)).toContain('Home');
+    expect(pageText(root)).toContain('Family');
+    expect(pageText(root)).not.toContain('Passwords vault');
+    await type(field(root, 'Search vaults'), 'fam');
+    expect(() => button(root, 'Home')).toThrow();
+  });
+
+  it('lists and selects a new item before its refused reminder, so the next save edits it', async () => {
+    ops.setReminder.mockRejectedValue(new ApiError(0, 'offline'));
+    const root = await page();
+    await openList(root);
+    await click(button(root, 'Add item'));
+    const kind = field(root, 'Kind of item') as unknown as HTMLSelectElement;
+    kind.value = 'identity';
+    kind.dispatchEvent(new Event('change', { bubbles: true }));
+    await until(() => pageText(root).includes('Expires'));
+    await type(field(root, 'Title'), 'Passport');
+    await type(field(root, 'Expires'), '2030-05-31');
+    await click(root.querySelector<HTMLInputElement>('fieldset input[type="checkbox"]')!);
+    await click(button(root, 'Save'));
+    await until(() => problemOf(root) !== null);
+    expect(ops.saveItem).toHaveBeenCalledTimes(1);
+    expect(ops.setReminder).toHaveBeenCalledTimes(1);
+    // The item is listed and shown; the failure is the reminder's.
+    const row = [...root.querySelectorAll('.item-list button[aria-pressed]')];
+    expect(
+      row.map((one) => [
+        one.textContent?.trim().startsWith('Passport'),
+        one.getAttribute('aria-pressed'),
+      ]),
+    ).toEqual([[true, 'true']]);
+    expect(pageText(root)).toContain('Identity document');
+    await click(button(root, 'Edit'));
+    await click(button(root, 'Save'));
+    await until(() => ops.saveItem.mock.calls.length === 2);
+    const second = ops.saveItem.mock.calls[1]![2] as Partial<SavedItem>;
+    expect(second).toMatchObject({ id: 'new-id', version: 1 });
+  });
+});
