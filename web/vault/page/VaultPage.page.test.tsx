@@ -4,6 +4,7 @@ import { AppContext, idleAppContext } from '../../app/AppContext';
 import type { Session } from '../../core/account';
 import { ApiError } from '../../core/api';
 import type { OpsFolder, OpsVault, SavedItem } from '../../core/operations';
+import type { VaultClient } from '../../core/vault';
 import * as operations from '../../core/operations';
 import {
   button,
@@ -74,9 +75,10 @@ afterEach(async () => {
   vi.clearAllMocks();
 });
 
-async function page() {
+async function page(client?: object) {
   const app = {
     ...idleAppContext(),
+    ...(client ? { passwords: async () => client as unknown as VaultClient } : {}),
     session: { me: { email: 'me@example.com', role: 'user' } } as unknown as Session,
   };
   const root = await mount(
@@ -103,6 +105,32 @@ describe('VaultPage', () => {
     expect(pageText(root)).not.toContain('Passwords vault');
     await type(field(root, 'Search vaults'), 'fam');
     expect(() => button(root, 'Home')).toThrow();
+  });
+
+  it('asks for the password of a closed vault and locks an open one from its menu', async () => {
+    const units = [
+      { id: 'home', closed: false },
+      { id: 'family', closed: true },
+    ];
+    const client = {
+      units,
+      sync: vi.fn(async () => {}),
+      closeUnit: vi.fn(
+        async (id: string) => void (units.find((one) => one.id === id)!.closed = true),
+      ),
+    };
+    const root = await page(client);
+    const badge = root.querySelector<HTMLElement>('[aria-label="Open Family"]')!;
+    await click(badge.closest('button')!);
+    expect(pageText(root)).toContain('Open Family');
+    expect(pageText(root)).toContain('Type your master password to open it.');
+    await click(button(root, 'Home'));
+    await until(() => pageText(root).includes('Documents and IDs'));
+    await click(root.querySelector<HTMLElement>('[aria-label="Home menu"]')!);
+    await click(button(root, 'Lock Home'));
+    await until(() => pageText(root).includes('Search vaults'));
+    expect(client.closeUnit).toHaveBeenCalledWith('home');
+    expect(root.querySelector('[aria-label="Open Home"]')).not.toBeNull();
   });
 
   it('lists and selects a new item before its refused reminder, so the next save edits it', async () => {

@@ -9,11 +9,14 @@ import {
   ensurePersonalVault,
   listFolders,
   listItems,
+  reloadVault,
   removeAttachment,
   type OpsFolder,
   type OpsVault,
   type SavedItem,
 } from '../../core/operations';
+import type { VaultClient } from '../../core/vault';
+import { OpenUnitForm } from '../../passwords/OpenUnitForm';
 import { Button } from '../../ui/Button';
 import { ProblemLine } from '../../ui/ProblemLine';
 import { failureSentence, useRunner } from '../../ui/runner';
@@ -21,6 +24,7 @@ import { ItemEditor } from '../items/ItemEditor';
 import { ItemView } from '../items/ItemView';
 import { SendToDevice } from '../items/SendToDevice';
 import { FolderNav } from '../navigation/FolderNav';
+import { MenuButton, type MenuEntry } from '../navigation/menus';
 import { unitTile, VaultArt } from '../navigation/VaultArt';
 import { attachFiles } from './attachFiles';
 import { saveWithReminder } from './saveWithReminder';
@@ -41,6 +45,14 @@ export function shownVaults(vaults: readonly OpsVault[], query: string): OpsVaul
 
 type Editing = 'new' | 'edit' | null;
 
+/** Vaults whose unit the passwords client holds closed lose their key here too. */
+export function markClosed(vaults: readonly OpsVault[], client: VaultClient | null): OpsVault[] {
+  const closed = new Set(client?.units.filter((unit) => unit.closed).map((unit) => unit.id));
+  return vaults.map((vault) =>
+    closed.has(vault.id) && !vault.readOnly ? { ...vault, key: null } : vault,
+  );
+}
+
 export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
   const app = useApp();
   const { busy, problem, run } = useRunner(app);
@@ -54,6 +66,8 @@ export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
   const [selectedId, setSelectedId] = useState<string | null>(null);
   const [editing, setEditing] = useState<Editing>(null);
   const session = app.session;
+  const [client, setClient] = useState<VaultClient | null>(null);
+  const [unlocking, setUnlocking] = useState<OpsVault | null>(null);
 
   useEffect(() => {
     if (!session) return;
@@ -61,7 +75,14 @@ export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
     ensurePersonalVault(app.http, session, {
       ...(seams.afterPersonalVault ? { after: seams.afterPersonalVault } : {}),
     })
-      .then((list) => current && setVaults(list))
+      .then(async (list) => {
+        const passwords = await app.passwords().catch(() => null);
+        // Without a fresh sync the units stay as last known; the page still opens.
+        await passwords?.sync().catch(() => {});
+        if (!current) return;
+        setClient(passwords);
+        setVaults(markClosed(list, passwords));
+      })
       .catch((failure) => current && setLoadProblem(failureSentence(failure, app)));
     return () => {
       current = false;
@@ -79,13 +100,48 @@ export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
     setSelectedId(null);
     setEditing(null);
   };
-  const openVault = (next: OpsVault) =>
-    run(async () => {
-      const list = await listFolders(app.http, next);
-      setVault(next);
-      setFolders(list);
-      openFolderState(null, []);
-    });
+  const showVault = async (next: OpsVault) => {
+    const list = await listFolders(app.http, next);
+    setUnlocking(null);
+    setVault(next);
+    setFolders(list);
+    openFolderState(null, []);
+  };
+  const openVault = (next: OpsVault) => {
+    if (!next.key) {
+      goHome();
+      setUnlocking(next);
+      return;
+    }
+    void run(() => showVault(next));
+  };
+  const replaceVault = (next: OpsVault) =>
+    setVaults((old) => old && old.map((one) => (one.id === next.id ? next : one)));
+
+  // A lock elsewhere (timer, tray, another page) closes what this page shows.
+  useEffect(() => {
+    if (!client || !vaults) return;
+    const marked = markClosed(vaults, client);
+    if (marked.some((one, index) => one.key !== vaults[index]!.key)) setVaults(marked);
+    if (vault && !marked.find((one) => one.id === vault.id)?.key) goHome();
+  }, [app.lockTick]);
+
+  const menuEntries = (open: OpsVault): MenuEntry[] =>
+    !open.readOnly && client
+      ? [
+          {
+            icon: 'lock',
+            label: `Lock ${open.name}`,
+            run: () =>
+              void run(async () => {
+                await client.closeUnit(open.id);
+                replaceVault({ ...open, key: null });
+                goHome();
+                app.bumpLock();
+              }),
+          },
+        ]
+      : [];
   const openFolder = (next: OpsFolder | null) =>
     run(async () => {
       app.bumpLock();
@@ -114,6 +170,29 @@ export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
     if (!vault) {
       return (
         <section aria-label="Vaults">
+          {unlocking && client && (
+            <section class="card" aria-label={`Open ${unlocking.name}`}>
+              <h2>Open {unlocking.name}</h2>
+              <p>
+                {unlocking.locked
+                  ? 'Type your vault password to open it.'
+                  : 'Type your master password to open it.'}
+              </p>
+              <OpenUnitForm
+                unit={{ id: unlocking.id, ...(unlocking.locked ? { locked: true } : {}) }}
+                client={client}
+                onCancel={() => setUnlocking(null)}
+                onOpened={() =>
+                  void run(async () => {
+                    // Reloaded so that the vault has its key again.
+                    const fresh = await reloadVault(app.http, session, unlocking);
+                    replaceVault(fresh);
+                    await showVault(fresh);
+                  })
+                }
+              />
+            </section>
+          )}
           <div class="field">
             <label for="vault-search">Search vaults</label>
             <input
@@ -124,16 +203,14 @@ export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
           </div>
           <div class="tile-row">
             {shownVaults(vaults, query).map((one) => (
-              <button
-                type="button"
-                class="vault-tile"
-                key={one.id}
-                aria-label={one.key ? one.name : `Open ${one.name}`}
-                disabled={!one.key}
-                onClick={() => void openVault(one)}
-              >
+              <button type="button" class="vault-tile" key={one.id} onClick={() => openVault(one)}>
                 <VaultArt artKey={unitTile(one.id)} />
                 <span>{one.name}</span>
+                {!one.key && (
+                  <span class="badge" aria-label={`Open ${one.name}`}>
+                    🔒
+                  </span>
+                )}
                 {one.kind === 'shared' && <span class="badge">shared</span>}
               </button>
             ))}
@@ -156,6 +233,9 @@ export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
           }
           onGo={(next) => void openFolder(next)}
         />
+        <div class="toolbar" role="toolbar" aria-label="Vault actions">
+          <MenuButton label={`${vault.name} menu`} entries={menuEntries(vault)} />
+        </div>
         {vault.kind === 'personal' && seams.kitNotice?.(vault)}
         {seams.adminPanels?.(vault)}
         {folder && folder.kind === 'folder' ? (
