@@ -88,7 +88,7 @@ async function page(client?: object) {
       <VaultPage />
     </AppContext.Provider>,
   );
-  await until(() => pageText(root).includes('Search vaults'));
+  await until(() => pageText(root).includes('Search vaults'), `the vaults: ${pageText(root)}`);
   return root;
 }
 
@@ -117,6 +117,12 @@ describe('VaultPage', () => {
     const client = {
       units,
       sync: vi.fn(async () => {}),
+      loadPrefs: vi.fn(async () => ({ v: 1, units: {}, art: {} })),
+      setVaultArt: vi.fn(async (id: string, tile: string) => ({
+        v: 1,
+        units: {},
+        art: { [id]: tile },
+      })),
       closeUnit: vi.fn(
         async (id: string) => void (units.find((one) => one.id === id)!.closed = true),
       ),
@@ -129,8 +135,15 @@ describe('VaultPage', () => {
     await click(button(root, 'Home'));
     await until(() => pageText(root).includes('Documents and IDs'));
     await click(root.querySelector<HTMLElement>('[aria-label="Home menu"]')!);
+    await click(button(root, 'Change picture'));
+    const gold = root.querySelector<HTMLButtonElement>('[aria-label="Gold door"]')!;
+    expect(gold.getAttribute('aria-pressed')).toBe('false');
+    await click(gold);
+    await until(() => gold.getAttribute('aria-pressed') === 'true', 'gold');
+    expect(client.setVaultArt).toHaveBeenCalledWith('home', 'vault-03-gold');
+    await click(root.querySelector<HTMLElement>('[aria-label="Home menu"]')!);
     await click(button(root, 'Lock Home'));
-    await until(() => pageText(root).includes('Search vaults'));
+    await until(() => pageText(root).includes('Search vaults'), pageText(root));
     expect(client.closeUnit).toHaveBeenCalledWith('home');
     expect(root.querySelector('[aria-label="Open Home"]')).not.toBeNull();
   });

@@ -27,7 +27,8 @@ import { ItemView } from '../items/ItemView';
 import { SendToDevice } from '../items/SendToDevice';
 import { FolderNav } from '../navigation/FolderNav';
 import { MenuButton, type MenuEntry } from '../navigation/menus';
-import { unitTile, VaultArt } from '../navigation/VaultArt';
+import { allVaultTiles } from '../../core/folders';
+import { tileCaptions, unitTile, VaultArt } from '../navigation/VaultArt';
 import { attachFiles } from './attachFiles';
 import { saveWithReminder } from './saveWithReminder';
 import { noSeams, type VaultPageSeams } from './seams';
@@ -70,6 +71,8 @@ export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
   const session = app.session;
   const [client, setClient] = useState<VaultClient | null>(null);
   const [unlocking, setUnlocking] = useState<OpsVault | null>(null);
+  const [art, setArt] = useState<Record<string, string>>({});
+  const [picturePanel, setPicturePanel] = useState(false);
   const [newVault, setNewVault] = useState<string | null>(null);
   const [newFolder, setNewFolder] = useState<{ name: string; kind: 'list' | 'folder' } | null>(
     null,
@@ -87,6 +90,11 @@ export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
         await passwords?.sync().catch(() => {});
         if (!current) return;
         setClient(passwords);
+        void Promise.resolve()
+          .then(() => passwords?.loadPrefs())
+          .then((prefs) => current && setArt(prefs?.art ?? {}))
+          // The doors by default when the preferences cannot be read.
+          .catch(() => {});
         setVaults(markClosed(list, passwords));
       })
       .catch((failure) => current && setLoadProblem(failureSentence(failure, app)));
@@ -97,6 +105,7 @@ export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
 
   const goHome = () => {
     setVault(null);
+    setPicturePanel(false);
     setNewFolder(null);
     setFolders([]);
     openFolderState(null, []);
@@ -146,6 +155,11 @@ export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
                 goHome();
                 app.bumpLock();
               }),
+          },
+          {
+            icon: 'image',
+            label: 'Change picture',
+            run: () => setPicturePanel(true),
           },
         ]
       : [];
@@ -245,7 +259,7 @@ export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
           <div class="tile-row">
             {shownVaults(vaults, query).map((one) => (
               <button type="button" class="vault-tile" key={one.id} onClick={() => openVault(one)}>
-                <VaultArt artKey={unitTile(one.id)} />
+                <VaultArt artKey={unitTile(one.id, { art })} />
                 <span>{one.name}</span>
                 {!one.key && (
                   <span class="badge" aria-label={`Open ${one.name}`}>
@@ -282,6 +296,32 @@ export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
           )}
           <MenuButton label={`${vault.name} menu`} entries={menuEntries(vault)} />
         </div>
+        {picturePanel && client && (
+          <section class="card" aria-label={`Picture for ${vault.name}`}>
+            <h2>Picture for {vault.name}</h2>
+            <div class="tile-row">
+              {allVaultTiles.map((tile) => (
+                <button
+                  type="button"
+                  key={tile}
+                  aria-label={tileCaptions[tile]}
+                  aria-pressed={unitTile(vault.id, { art }) === tile}
+                  disabled={busy}
+                  onClick={() =>
+                    void run(async () =>
+                      setArt((await client.setVaultArt(vault.id, tile)).art ?? {}),
+                    )
+                  }
+                >
+                  <VaultArt artKey={tile} size={72} />
+                </button>
+              ))}
+            </div>
+            <Button type="button" onClick={() => setPicturePanel(false)}>
+              Close
+            </Button>
+          </section>
+        )}
         {newFolder && (
           <form
             class="card"
