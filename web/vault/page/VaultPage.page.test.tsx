@@ -4,6 +4,7 @@ import { AppContext, idleAppContext } from '../../app/AppContext';
 import type { Session } from '../../core/account';
 import { ApiError } from '../../core/api';
 import type { OpsFolder, OpsVault, SavedItem } from '../../core/operations';
+import type { VaultClient } from '../../core/vault';
 import * as operations from '../../core/operations';
 import {
   button,
@@ -24,6 +25,8 @@ vi.mock('../../core/operations', async (original) => ({
   listFolders: vi.fn(),
   listItems: vi.fn(),
   saveItem: vi.fn(),
+  createVault: vi.fn(),
+  createFolder: vi.fn(),
   setReminder: vi.fn(),
   getReminder: vi.fn(async () => undefined),
   deleteItem: vi.fn(),
@@ -74,9 +77,10 @@ afterEach(async () => {
   vi.clearAllMocks();
 });
 
-async function page() {
+async function page(client?: object) {
   const app = {
     ...idleAppContext(),
+    ...(client ? { passwords: async () => client as unknown as VaultClient } : {}),
     session: { me: { email: 'me@example.com', role: 'user' } } as unknown as Session,
   };
   const root = await mount(
@@ -103,6 +107,49 @@ describe('VaultPage', () => {
     expect(pageText(root)).not.toContain('Passwords vault');
     await type(field(root, 'Search vaults'), 'fam');
     expect(() => button(root, 'Home')).toThrow();
+  });
+
+  it('asks for the password of a closed vault and locks an open one from its menu', async () => {
+    const units = [
+      { id: 'home', closed: false },
+      { id: 'family', closed: true },
+    ];
+    const client = {
+      units,
+      sync: vi.fn(async () => {}),
+      closeUnit: vi.fn(
+        async (id: string) => void (units.find((one) => one.id === id)!.closed = true),
+      ),
+    };
+    const root = await page(client);
+    const badge = root.querySelector<HTMLElement>('[aria-label="Open Family"]')!;
+    await click(badge.closest('button')!);
+    expect(pageText(root)).toContain('Open Family');
+    expect(pageText(root)).toContain('Type your master password to open it.');
+    await click(button(root, 'Home'));
+    await until(() => pageText(root).includes('Documents and IDs'));
+    await click(root.querySelector<HTMLElement>('[aria-label="Home menu"]')!);
+    await click(button(root, 'Lock Home'));
+    await until(() => pageText(root).includes('Search vaults'));
+    expect(client.closeUnit).toHaveBeenCalledWith('home');
+    expect(root.querySelector('[aria-label="Open Home"]')).not.toBeNull();
+  });
+
+  it('makes a vault, opens it and adds a list to it', async () => {
+    ops.createVault.mockResolvedValue(vault('Business'));
+    ops.listFolders.mockResolvedValue([]);
+    ops.createFolder.mockResolvedValue({ ...list, id: 'f2', vaultId: 'business', name: 'Clients' });
+    const root = await page();
+    await click(button(root, 'New vault'));
+    await type(field(root, 'Name, e.g. “Business” or “Family”'), ' Business ');
+    await click(button(root, 'Create'));
+    await until(() => pageText(root).includes('No lists yet.'));
+    expect(ops.createVault.mock.calls[0]![2]).toBe('Business');
+    await click(button(root, 'New list or folder'));
+    await type(field(root, 'New list name'), 'Clients');
+    await click(button(root, 'Add'));
+    await until(() => pageText(root).includes('Pick a list above'));
+    expect(ops.createFolder.mock.calls[0]!.slice(2)).toEqual(['Clients', undefined, 'list']);
   });
 
   it('lists and selects a new item before its refused reminder, so the next save edits it', async () => {
