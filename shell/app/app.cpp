@@ -143,6 +143,9 @@ std::optional<std::string> App::start_toolkit() {
 void App::create_windows() {
   for (const auto& def : context_.windows) {
     auto window = std::make_unique<Window>(def, web_context_, user_content_, options_.automation);
+    if (options_.automation && options_.mock_capture)
+      webkit_settings_set_enable_mock_capture_devices(
+          webkit_web_view_get_settings(window->web_view()), TRUE);
     auto* close = new CloseContext{this, window.get()};
     g_signal_connect_data(
         window->widget(), "delete-event", G_CALLBACK(on_delete), close,

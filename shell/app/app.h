@@ -24,7 +24,8 @@ typedef struct _WebKitUserContentManager WebKitUserContentManager;
 namespace tessalock::shell {
 
 struct Options {
-  bool automation = false;  // let a WebDriver session drive the windows
+  bool automation = false;    // let a WebDriver session drive the windows
+  bool mock_capture = false;  // fake camera and microphone for tests; only with automation
 };
 
 struct Hooks {

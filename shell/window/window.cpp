@@ -8,6 +8,7 @@
 
 #include "app/main_thread.h"
 #include "window/navigation.h"
+#include "window/permissions.h"
 
 namespace tessalock::shell {
 namespace {
@@ -87,6 +88,7 @@ Window::Window(const context::WindowDef& def, WebKitWebContext* web_context,
   apply_geometry(gtk_window, def);
   apply_switches(gtk_window, def);
   web_view_ = make_web_view(web_context, user_content, automation, def.label == kMainWindow);
+  answer_permissions(web_view_, label_);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
   gtk_widget_show(GTK_WIDGET(web_view_));
   // A hidden window exists all the same, ready to be shown at once.

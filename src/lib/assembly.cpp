@@ -22,11 +22,13 @@ namespace {
 
 constexpr int kBuildFailed = 101;
 
-bool wants_automation(int argc, char** argv) {
+bool has_flag(int argc, char** argv, std::string_view flag) {
   for (int i = 1; i < argc; ++i)
-    if (std::string_view(argv[i]) == "--automation") return true;
+    if (std::string_view(argv[i]) == flag) return true;
   return false;
 }
+
+bool wants_automation(int argc, char** argv) { return has_flag(argc, argv, "--automation"); }
 
 }  // namespace
 
@@ -60,6 +62,15 @@ int run_application(int argc, char** argv) {
       return kBuildFailed;
     }
     options.automation = true;
+  }
+  // Fake capture devices exist for tests only: Xvfb has no camera and no microphone.
+  if (has_flag(argc, argv, "--mock-capture-devices")) {
+    if (!options.automation) {
+      std::fprintf(stderr,
+                   "Tessalock could not start: --mock-capture-devices needs --automation\n");
+      return kBuildFailed;
+    }
+    options.mock_capture = true;
   }
   if (auto origin = service_origin_option(argc, argv)) {
     if (!options.automation || !is_loopback_origin(*origin) ||

@@ -65,7 +65,13 @@ describe('the background scene', () => {
     ],
   ])('falls back to a plain block with a warning when %s fails', async (_, loadScene) => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
-    const page = await mount(<SignInFrame loadScene={loadScene}>card</SignInFrame>);
+    const page = await mount(
+      <SignInFrame loadScene={loadScene}>
+        <input aria-label="typed" />
+      </SignInFrame>,
+    );
+    const field = page.querySelector('input')!;
+    field.value = 'typed before the fallback';
     await elapse(200);
     expect(page.querySelector('canvas')).toBeNull();
     expect(page.querySelector('.signin-background-plain')).not.toBeNull();
@@ -73,7 +79,9 @@ describe('the background scene', () => {
       '[tessalock] sign-in background unavailable:',
       expect.any(Error),
     );
-    expect(page.querySelector('.signin-card')!.textContent).toBe('card');
+    // The card is the same, with what was typed in it.
+    expect(page.querySelector('.signin-card input')).toBe(field);
+    expect(field.value).toBe('typed before the fallback');
   });
 
   it('takes the plain path with the module this build carries', async () => {

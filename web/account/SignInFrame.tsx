@@ -66,11 +66,16 @@ export function SignInFrame({ children, loadScene = loadSignInScene }: SignInFra
   return (
     <div class="signin-frame" style={style}>
       {plain ? (
-        <div class="signin-background signin-background-plain" data-testid="plain-background" />
+        <div
+          key="plain"
+          class="signin-background signin-background-plain"
+          data-testid="plain-background"
+        />
       ) : (
-        <canvas class="signin-background" ref={canvas} aria-hidden="true" />
+        <canvas key="scene" class="signin-background" ref={canvas} aria-hidden="true" />
       )}
-      <div class="signin-card">
+      {/* Keyed, so that swapping the background never rebuilds the card and loses what was typed. */}
+      <div key="card" class="signin-card">
         {brand && (
           <p class="brand-line">
             <span>{brand.displayName}</span>

@@ -2,15 +2,23 @@ import { useEffect, useState } from 'preact/hooks';
 import { AppShell } from '../../app/AppShell';
 import { useApp } from '../../app/AppContext';
 import { itemSubtitle } from '../../core/items';
+import { downloadBytes } from '../../app/downloadBytes';
 import {
+  createFolder,
+  createVault,
   deleteItem,
+  downloadFile,
   ensurePersonalVault,
   listFolders,
   listItems,
+  reloadVault,
+  removeAttachment,
   type OpsFolder,
   type OpsVault,
   type SavedItem,
 } from '../../core/operations';
+import type { VaultClient } from '../../core/vault';
+import { OpenUnitForm } from '../../passwords/OpenUnitForm';
 import { Button } from '../../ui/Button';
 import { ProblemLine } from '../../ui/ProblemLine';
 import { failureSentence, useRunner } from '../../ui/runner';
@@ -18,7 +26,9 @@ import { ItemEditor } from '../items/ItemEditor';
 import { ItemView } from '../items/ItemView';
 import { SendToDevice } from '../items/SendToDevice';
 import { FolderNav } from '../navigation/FolderNav';
+import { MenuButton, type MenuEntry } from '../navigation/menus';
 import { unitTile, VaultArt } from '../navigation/VaultArt';
+import { attachFiles } from './attachFiles';
 import { saveWithReminder } from './saveWithReminder';
 import { noSeams, type VaultPageSeams } from './seams';
 
@@ -37,6 +47,14 @@ export function shownVaults(vaults: readonly OpsVault[], query: string): OpsVaul
 
 type Editing = 'new' | 'edit' | null;
 
+/** Vaults whose unit the passwords client holds closed lose their key here too. */
+export function markClosed(vaults: readonly OpsVault[], client: VaultClient | null): OpsVault[] {
+  const closed = new Set(client?.units.filter((unit) => unit.closed).map((unit) => unit.id));
+  return vaults.map((vault) =>
+    closed.has(vault.id) && !vault.readOnly ? { ...vault, key: null } : vault,
+  );
+}
+
 export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
   const app = useApp();
   const { busy, problem, run } = useRunner(app);
@@ -50,6 +68,12 @@ export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
   const [selectedId, setSelectedId] = useState<string | null>(null);
   const [editing, setEditing] = useState<Editing>(null);
   const session = app.session;
+  const [client, setClient] = useState<VaultClient | null>(null);
+  const [unlocking, setUnlocking] = useState<OpsVault | null>(null);
+  const [newVault, setNewVault] = useState<string | null>(null);
+  const [newFolder, setNewFolder] = useState<{ name: string; kind: 'list' | 'folder' } | null>(
+    null,
+  );
 
   useEffect(() => {
     if (!session) return;
@@ -57,7 +81,14 @@ export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
     ensurePersonalVault(app.http, session, {
       ...(seams.afterPersonalVault ? { after: seams.afterPersonalVault } : {}),
     })
-      .then((list) => current && setVaults(list))
+      .then(async (list) => {
+        const passwords = await app.passwords().catch(() => null);
+        // Without a fresh sync the units stay as last known; the page still opens.
+        await passwords?.sync().catch(() => {});
+        if (!current) return;
+        setClient(passwords);
+        setVaults(markClosed(list, passwords));
+      })
       .catch((failure) => current && setLoadProblem(failureSentence(failure, app)));
     return () => {
       current = false;
@@ -66,6 +97,7 @@ export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
 
   const goHome = () => {
     setVault(null);
+    setNewFolder(null);
     setFolders([]);
     openFolderState(null, []);
   };
@@ -75,13 +107,48 @@ export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
     setSelectedId(null);
     setEditing(null);
   };
-  const openVault = (next: OpsVault) =>
-    run(async () => {
-      const list = await listFolders(app.http, next);
-      setVault(next);
-      setFolders(list);
-      openFolderState(null, []);
-    });
+  const showVault = async (next: OpsVault) => {
+    const list = await listFolders(app.http, next);
+    setUnlocking(null);
+    setVault(next);
+    setFolders(list);
+    openFolderState(null, []);
+  };
+  const openVault = (next: OpsVault) => {
+    if (!next.key) {
+      goHome();
+      setUnlocking(next);
+      return;
+    }
+    void run(() => showVault(next));
+  };
+  const replaceVault = (next: OpsVault) =>
+    setVaults((old) => old && old.map((one) => (one.id === next.id ? next : one)));
+
+  // A lock elsewhere (timer, tray, another page) closes what this page shows.
+  useEffect(() => {
+    if (!client || !vaults) return;
+    const marked = markClosed(vaults, client);
+    if (marked.some((one, index) => one.key !== vaults[index]!.key)) setVaults(marked);
+    if (vault && !marked.find((one) => one.id === vault.id)?.key) goHome();
+  }, [app.lockTick]);
+
+  const menuEntries = (open: OpsVault): MenuEntry[] =>
+    !open.readOnly && client
+      ? [
+          {
+            icon: 'lock',
+            label: `Lock ${open.name}`,
+            run: () =>
+              void run(async () => {
+                await client.closeUnit(open.id);
+                replaceVault({ ...open, key: null });
+                goHome();
+                app.bumpLock();
+              }),
+          },
+        ]
+      : [];
   const openFolder = (next: OpsFolder | null) =>
     run(async () => {
       app.bumpLock();
@@ -100,6 +167,8 @@ export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
     setSelectedId(saved.id);
     setEditing(null);
   };
+  const replaced = (saved: SavedItem) =>
+    setItems((old) => old.map((item) => (item.id === saved.id ? saved : item)));
 
   const body = () => {
     if (!session) return null;
@@ -108,6 +177,29 @@ export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
     if (!vault) {
       return (
         <section aria-label="Vaults">
+          {unlocking && client && (
+            <section class="card" aria-label={`Open ${unlocking.name}`}>
+              <h2>Open {unlocking.name}</h2>
+              <p>
+                {unlocking.locked
+                  ? 'Type your vault password to open it.'
+                  : 'Type your master password to open it.'}
+              </p>
+              <OpenUnitForm
+                unit={{ id: unlocking.id, ...(unlocking.locked ? { locked: true } : {}) }}
+                client={client}
+                onCancel={() => setUnlocking(null)}
+                onOpened={() =>
+                  void run(async () => {
+                    // Reloaded so that the vault has its key again.
+                    const fresh = await reloadVault(app.http, session, unlocking);
+                    replaceVault(fresh);
+                    await showVault(fresh);
+                  })
+                }
+              />
+            </section>
+          )}
           <div class="field">
             <label for="vault-search">Search vaults</label>
             <input
@@ -116,18 +208,50 @@ export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
               onInput={(event) => setQuery(event.currentTarget.value)}
             />
           </div>
+          {newVault === null ? (
+            <Button type="button" title="Create new vault" onClick={() => setNewVault('')}>
+              New vault
+            </Button>
+          ) : (
+            <form
+              onSubmit={(event) => {
+                event.preventDefault();
+                if (!newVault.trim()) return;
+                void run(async () => {
+                  const made = await createVault(app.http, session, newVault.trim());
+                  setVaults((old) => [...(old ?? []), made]);
+                  setNewVault(null);
+                  await showVault(made);
+                  await client?.sync().catch(() => {});
+                });
+              }}
+            >
+              <div class="field">
+                <label for="new-vault-name">Name, e.g. “Business” or “Family”</label>
+                <input
+                  id="new-vault-name"
+                  value={newVault}
+                  onInput={(event) => setNewVault(event.currentTarget.value)}
+                />
+              </div>
+              <Button variant="primary" disabled={busy}>
+                Create
+              </Button>
+              <Button type="button" onClick={() => setNewVault(null)}>
+                Cancel
+              </Button>
+            </form>
+          )}
           <div class="tile-row">
             {shownVaults(vaults, query).map((one) => (
-              <button
-                type="button"
-                class="vault-tile"
-                key={one.id}
-                aria-label={one.key ? one.name : `Open ${one.name}`}
-                disabled={!one.key}
-                onClick={() => void openVault(one)}
-              >
+              <button type="button" class="vault-tile" key={one.id} onClick={() => openVault(one)}>
                 <VaultArt artKey={unitTile(one.id)} />
                 <span>{one.name}</span>
+                {!one.key && (
+                  <span class="badge" aria-label={`Open ${one.name}`}>
+                    🔒
+                  </span>
+                )}
                 {one.kind === 'shared' && <span class="badge">shared</span>}
               </button>
             ))}
@@ -150,6 +274,72 @@ export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
           }
           onGo={(next) => void openFolder(next)}
         />
+        <div class="toolbar" role="toolbar" aria-label="Vault actions">
+          {!vault.readOnly && !folder && (
+            <Button type="button" onClick={() => setNewFolder({ name: '', kind: 'list' })}>
+              New list or folder
+            </Button>
+          )}
+          <MenuButton label={`${vault.name} menu`} entries={menuEntries(vault)} />
+        </div>
+        {newFolder && (
+          <form
+            class="card"
+            onSubmit={(event) => {
+              event.preventDefault();
+              const name = newFolder.name.trim();
+              if (!name) return;
+              void run(async () => {
+                const made = await createFolder(app.http, vault, name, undefined, newFolder.kind);
+                setFolders((old) => [...old, made]);
+                setNewFolder(null);
+              });
+            }}
+          >
+            <fieldset>
+              <legend>What is it?</legend>
+              {(['list', 'folder'] as const).map((kind) => (
+                <label
+                  key={kind}
+                  title={kind === 'list' ? 'Passwords and notes' : 'Documents you upload'}
+                >
+                  <input
+                    type="radio"
+                    name="new-folder-kind"
+                    aria-label={
+                      kind === 'list' ? 'List (passwords and notes)' : 'Folder (documents)'
+                    }
+                    checked={newFolder.kind === kind}
+                    onChange={() => setNewFolder({ ...newFolder, kind })}
+                  />{' '}
+                  {kind === 'list' ? 'List' : 'Folder'}
+                </label>
+              ))}
+              <p class="field-hint">
+                {newFolder.kind === 'list'
+                  ? 'For passwords and notes.'
+                  : 'For documents you upload.'}
+              </p>
+            </fieldset>
+            <div class="field">
+              <label for="new-folder-name">
+                {newFolder.kind === 'list' ? 'New list name' : 'New folder name'}
+              </label>
+              <input
+                id="new-folder-name"
+                placeholder={newFolder.kind === 'list' ? 'List name' : 'Folder name'}
+                value={newFolder.name}
+                onInput={(event) => setNewFolder({ ...newFolder, name: event.currentTarget.value })}
+              />
+            </div>
+            <Button variant="primary" disabled={busy}>
+              Add
+            </Button>
+            <Button type="button" onClick={() => setNewFolder(null)}>
+              Cancel
+            </Button>
+          </form>
+        )}
         {vault.kind === 'personal' && seams.kitNotice?.(vault)}
         {seams.adminPanels?.(vault)}
         {folder && folder.kind === 'folder' ? (
@@ -220,6 +410,22 @@ export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
                         setItems((old) => old.filter((item) => item.id !== selected.id));
                         setSelectedId(null);
                       })
+                    }
+                    onAttach={(files) =>
+                      void run(() => attachFiles(app.http, folder!, selected, files, replaced))
+                    }
+                    onDownload={(attachment) =>
+                      void run(async () => {
+                        const bytes = await downloadFile(app.http, folder!, attachment.fileId);
+                        await downloadBytes(attachment.name, attachment.type, bytes);
+                      })
+                    }
+                    onRemoveAttachment={(attachment) =>
+                      void run(async () =>
+                        replaced(
+                          await removeAttachment(app.http, folder!, selected, attachment.fileId),
+                        ),
+                      )
                     }
                     extra={<SendToDevice item={selected} />}
                   />

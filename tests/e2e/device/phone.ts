@@ -1,0 +1,98 @@
+// A registered device of one account that plays the user's phone for the
+// end-to-end suites, built on the web client's own core. It reads one JSON
+// command per line on standard input and answers one JSON line each:
+//   {"do": "create", "email", "password"}  makes the account, answers its {totpSecret}
+//   {"do": "enrol", "mode": "code" | "free"}  registers this device and turns phone sign-in on
+//   {"do": "answer", "approve": bool, "picked"?: number}  answers the next waiting request
+//   {"do": "pending"}  the requests waiting now
+// Failures answer {"error": "..."}.
+import { createInterface } from 'node:readline';
+import { confirmSignUpTotp, signUp, type Session } from '../../../web/core/account';
+import {
+  createApiClient,
+  createHttp,
+  createTokenAuth,
+  type ServiceClient,
+  type TokenSet,
+} from '../../../web/core/api';
+import { registerDevice, type OwnDevice } from '../../../web/core/devices';
+import { totpCode } from '../../../web/core/otp';
+import {
+  answerPhoneRequest,
+  listPhoneRequests,
+  type PendingPhoneRequest,
+} from '../../../web/core/phone';
+import { cookieJarFetch } from '../../../service/testing/testService';
+
+const origin = process.argv[2];
+if (!origin) throw new Error('usage: phone.ts SERVICE_ORIGIN');
+
+const web = createHttp({ base: origin, fetch: cookieJarFetch().fetch });
+let session: Session | undefined;
+let self: OwnDevice | undefined;
+let device: ServiceClient | undefined;
+
+type Command = { do: string; [key: string]: unknown };
+
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function nextRequest(): Promise<PendingPhoneRequest> {
+  for (let tries = 0; tries < 200; tries++) {
+    const [first] = await listPhoneRequests(device!);
+    if (first) return first;
+    await sleep(100);
+  }
+  throw new Error('no request arrived');
+}
+
+const commands: Record<string, (command: Command) => Promise<unknown>> = {
+  async create({ email, password }) {
+    const created = await signUp(web, { email: String(email), password: String(password) });
+    session = await confirmSignUpTotp(web, created, totpCode(created.totpSecret).code);
+    return { totpSecret: created.totpSecret };
+  },
+  async enrol({ mode }) {
+    if (!session) throw new Error('create the account first');
+    const me = await web.get<{ signPublicKey?: string }>('/api/me');
+    self = await registerDevice(web, { vmk: session.vmk, me, platform: 'ios', name: 'Test phone' });
+    const tokens = await web.post<TokenSet>(`/api/devices/${self.deviceId}/tokens`);
+    const auth = createTokenAuth({
+      base: origin,
+      deviceId: self.deviceId,
+      device: self.device,
+      tokens,
+    });
+    device = createApiClient({ base: origin, auth });
+    await web.put('/api/me/phone-signin', { mode });
+    return { deviceId: self.deviceId };
+  },
+  async answer({ approve, picked }) {
+    const request = await nextRequest();
+    await answerPhoneRequest(device!, {
+      self: self!,
+      request,
+      approve: approve === true,
+      picked: typeof picked === 'number' ? picked : null,
+      vmk: session!.vmk,
+    });
+    return { answered: request.id };
+  },
+  async pending() {
+    return { requests: await listPhoneRequests(device!) };
+  },
+};
+
+for await (const line of createInterface({ input: process.stdin })) {
+  let reply: unknown;
+  try {
+    const command = JSON.parse(line) as Command;
+    const run = commands[command.do];
+    if (!run) throw new Error(`unknown command ${command.do}`);
+    reply = (await run(command)) ?? {};
+  } catch (failure) {
+    reply = {
+      error: failure instanceof Error ? `${failure.name}: ${failure.message}` : String(failure),
+    };
+  }
+  process.stdout.write(`${JSON.stringify(reply)}\n`);
+}

@@ -1,0 +1,101 @@
+"""What the account suites need beside the app: the reference service on a
+free loopback port with a throw-away database, a test phone, and the codes an
+authenticator app would show."""
+
+import base64
+import hashlib
+import hmac
+import json
+import os
+import struct
+import subprocess
+import time
+from pathlib import Path
+
+from harness import ROOT, free_port, wait_for
+
+TSX = ROOT / "node_modules" / ".bin" / "tsx"
+
+
+class ReferenceService:
+    """The service of service/, on its own port and database; it can be
+    stopped and started again on the same port with the same data."""
+
+    def __init__(self, folder):
+        self.port = free_port()
+        self.origin = f"http://127.0.0.1:{self.port}"
+        self.db = Path(folder) / "service.sqlite"
+        self.process = None
+        self.start()
+
+    def start(self):
+        env = {**os.environ, "TESSALOCK_SERVICE_PORT": str(self.port),
+               "TESSALOCK_SERVICE_DB": str(self.db)}
+        self.process = subprocess.Popen([str(TSX), "service/main.ts"], cwd=ROOT, env=env,
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                        text=True)
+        line = self.process.stdout.readline()
+        if "listening" not in line:
+            raise RuntimeError(f"the reference service did not start: {line}")
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=10)
+        if self.process:
+            self.process.stdout.close()
+        self.process = None
+
+    def sql(self, statement):
+        """Runs one statement on the database, as an operator would."""
+        subprocess.run(["sqlite3", str(self.db), statement], check=True, timeout=10)
+
+
+class Phone:
+    """The test device program of tests/e2e/device: a phone of one account."""
+
+    def __init__(self, service):
+        self.process = subprocess.Popen([str(TSX), "tests/e2e/device/phone.ts", service.origin],
+                                        cwd=ROOT, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        text=True)
+
+    def do(self, command, **fields):
+        self.process.stdin.write(json.dumps({"do": command, **fields}) + "\n")
+        self.process.stdin.flush()
+        reply = json.loads(self.process.stdout.readline())
+        if "error" in reply:
+            raise RuntimeError(reply["error"])
+        return reply
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait(timeout=10)
+        self.process.stdout.close()
+
+
+class Authenticator:
+    """An authenticator app holding one secret. The service takes each code
+    once and one step either side of now, so a code newer than the last one
+    used is handed out, waiting for the clock when there is none."""
+
+    def __init__(self, secret):
+        self.key = base64.b32decode(secret + "=" * (-len(secret) % 8))
+        self.last_step = -1
+
+    def code_at(self, step):
+        digest = hmac.new(self.key, struct.pack(">Q", step), hashlib.sha1).digest()
+        offset = digest[-1] & 0x0F
+        number = struct.unpack(">I", digest[offset:offset + 4])[0] & 0x7FFFFFFF
+        return f"{number % 1_000_000:06d}"
+
+    def next_code(self):
+        now = int(time.time()) // 30
+        step = max(now, self.last_step + 1)
+        while step > int(time.time()) // 30 + 1:
+            time.sleep(0.5)
+        self.last_step = step
+        return self.code_at(step)
+
+    def wrong_code(self):
+        code = self.code_at(int(time.time()) // 30)
+        return f"{(int(code) + 500_000) % 1_000_000:06d}"

@@ -1,0 +1,186 @@
+// @vitest-environment happy-dom
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { AppContext, idleAppContext } from '../../app/AppContext';
+import type { Session } from '../../core/account';
+import { ApiError } from '../../core/api';
+import type { OpsFolder, OpsVault, SavedItem } from '../../core/operations';
+import type { VaultClient } from '../../core/vault';
+import * as operations from '../../core/operations';
+import {
+  button,
+  click,
+  field,
+  mount,
+  pageText,
+  problemOf,
+  unmountAll,
+  until,
+  type,
+} from '../../ui/testing';
+import { VaultPage } from './VaultPage';
+
+vi.mock('../../core/operations', async (original) => ({
+  ...(await original<typeof import('../../core/operations')>()),
+  ensurePersonalVault: vi.fn(),
+  listFolders: vi.fn(),
+  listItems: vi.fn(),
+  saveItem: vi.fn(),
+  createVault: vi.fn(),
+  createFolder: vi.fn(),
+  setReminder: vi.fn(),
+  getReminder: vi.fn(async () => undefined),
+  deleteItem: vi.fn(),
+}));
+const ops = vi.mocked(operations);
+
+const vault = (
+  name: string,
+  kind = 'personal',
+  key: Uint8Array | null = new Uint8Array(32),
+): OpsVault => ({
+  id: name.toLowerCase(),
+  kind,
+  role: 'owner',
+  keyVersion: 1,
+  key,
+  name,
+  readOnly: false,
+});
+const list: OpsFolder = {
+  id: 'f1',
+  vaultId: 'home',
+  name: 'Documents and IDs',
+  kind: 'list',
+  key: new Uint8Array(32),
+  keyVersion: 1,
+  readOnly: false,
+  parentId: null,
+};
+
+beforeEach(() => {
+  ops.ensurePersonalVault.mockResolvedValue([
+    vault('Home'),
+    vault('Passwords'),
+    vault('Family', 'shared'),
+  ]);
+  ops.listFolders.mockResolvedValue([list]);
+  ops.listItems.mockResolvedValue({ access: 'write', items: [] });
+  let version = 0;
+  ops.saveItem.mockImplementation(async (_http, _folder, { id = 'new-id', value }) => ({
+    id,
+    version: ++version,
+    value,
+  }));
+});
+afterEach(async () => {
+  await unmountAll();
+  vi.clearAllMocks();
+});
+
+async function page(client?: object) {
+  const app = {
+    ...idleAppContext(),
+    ...(client ? { passwords: async () => client as unknown as VaultClient } : {}),
+    session: { me: { email: 'me@example.com', role: 'user' } } as unknown as Session,
+  };
+  const root = await mount(
+    <AppContext.Provider value={app}>
+      <VaultPage />
+    </AppContext.Provider>,
+  );
+  await until(() => pageText(root).includes('Search vaults'));
+  return root;
+}
+
+async function openList(root: HTMLElement) {
+  await click(button(root, 'Home'));
+  await until(() => pageText(root).includes('Documents and IDs'));
+  await click(button(root, 'Documents and IDs'));
+  await until(() => pageText(root).includes('Nothing here yet.'));
+}
+
+describe('VaultPage', () => {
+  it('shows the own vaults, without the passwords vault, filtered by the search', async () => {
+    const root = await page();
+    expect(pageText(root)).toContain('Home');
+    expect(pageText(root)).toContain('Family');
+    expect(pageText(root)).not.toContain('Passwords vault');
+    await type(field(root, 'Search vaults'), 'fam');
+    expect(() => button(root, 'Home')).toThrow();
+  });
+
+  it('asks for the password of a closed vault and locks an open one from its menu', async () => {
+    const units = [
+      { id: 'home', closed: false },
+      { id: 'family', closed: true },
+    ];
+    const client = {
+      units,
+      sync: vi.fn(async () => {}),
+      closeUnit: vi.fn(
+        async (id: string) => void (units.find((one) => one.id === id)!.closed = true),
+      ),
+    };
+    const root = await page(client);
+    const badge = root.querySelector<HTMLElement>('[aria-label="Open Family"]')!;
+    await click(badge.closest('button')!);
+    expect(pageText(root)).toContain('Open Family');
+    expect(pageText(root)).toContain('Type your master password to open it.');
+    await click(button(root, 'Home'));
+    await until(() => pageText(root).includes('Documents and IDs'));
+    await click(root.querySelector<HTMLElement>('[aria-label="Home menu"]')!);
+    await click(button(root, 'Lock Home'));
+    await until(() => pageText(root).includes('Search vaults'));
+    expect(client.closeUnit).toHaveBeenCalledWith('home');
+    expect(root.querySelector('[aria-label="Open Home"]')).not.toBeNull();
+  });
+
+  it('makes a vault, opens it and adds a list to it', async () => {
+    ops.createVault.mockResolvedValue(vault('Business'));
+    ops.listFolders.mockResolvedValue([]);
+    ops.createFolder.mockResolvedValue({ ...list, id: 'f2', vaultId: 'business', name: 'Clients' });
+    const root = await page();
+    await click(button(root, 'New vault'));
+    await type(field(root, 'Name, e.g. “Business” or “Family”'), ' Business ');
+    await click(button(root, 'Create'));
+    await until(() => pageText(root).includes('No lists yet.'));
+    expect(ops.createVault.mock.calls[0]![2]).toBe('Business');
+    await click(button(root, 'New list or folder'));
+    await type(field(root, 'New list name'), 'Clients');
+    await click(button(root, 'Add'));
+    await until(() => pageText(root).includes('Pick a list above'));
+    expect(ops.createFolder.mock.calls[0]!.slice(2)).toEqual(['Clients', undefined, 'list']);
+  });
+
+  it('lists and selects a new item before its refused reminder, so the next save edits it', async () => {
+    ops.setReminder.mockRejectedValue(new ApiError(0, 'offline'));
+    const root = await page();
+    await openList(root);
+    await click(button(root, 'Add item'));
+    const kind = field(root, 'Kind of item') as unknown as HTMLSelectElement;
+    kind.value = 'identity';
+    kind.dispatchEvent(new Event('change', { bubbles: true }));
+    await until(() => pageText(root).includes('Expires'));
+    await type(field(root, 'Title'), 'Passport');
+    await type(field(root, 'Expires'), '2030-05-31');
+    await click(root.querySelector<HTMLInputElement>('fieldset input[type="checkbox"]')!);
+    await click(button(root, 'Save'));
+    await until(() => problemOf(root) !== null);
+    expect(ops.saveItem).toHaveBeenCalledTimes(1);
+    expect(ops.setReminder).toHaveBeenCalledTimes(1);
+    // The item is listed and shown; the failure is the reminder's.
+    const row = [...root.querySelectorAll('.item-list button[aria-pressed]')];
+    expect(
+      row.map((one) => [
+        one.textContent?.trim().startsWith('Passport'),
+        one.getAttribute('aria-pressed'),
+      ]),
+    ).toEqual([[true, 'true']]);
+    expect(pageText(root)).toContain('Identity document');
+    await click(button(root, 'Edit'));
+    await click(button(root, 'Save'));
+    await until(() => ops.saveItem.mock.calls.length === 2);
+    const second = ops.saveItem.mock.calls[1]![2] as Partial<SavedItem>;
+    expect(second).toMatchObject({ id: 'new-id', version: 1 });
+  });
+});
