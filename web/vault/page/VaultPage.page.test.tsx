@@ -27,6 +27,7 @@ vi.mock('../../core/operations', async (original) => ({
   saveItem: vi.fn(),
   createVault: vi.fn(),
   createFolder: vi.fn(),
+  reloadVault: vi.fn(),
   setReminder: vi.fn(),
   getReminder: vi.fn(async () => undefined),
   deleteItem: vi.fn(),
@@ -163,6 +164,18 @@ describe('VaultPage', () => {
     await click(button(root, 'Add'));
     await until(() => pageText(root).includes('Pick a list above'));
     expect(ops.createFolder.mock.calls[0]!.slice(2)).toEqual(['Clients', undefined, 'list']);
+  });
+
+  it('reads the vault again when its key was replaced elsewhere, then shows the failure', async () => {
+    ops.reloadVault.mockResolvedValue({ ...vault('Home'), keyVersion: 2 });
+    ops.listItems.mockRejectedValueOnce(new ApiError(409, 'stale_key'));
+    const root = await page();
+    await click(button(root, 'Home'));
+    await until(() => pageText(root).includes('Documents and IDs'));
+    await click(button(root, 'Documents and IDs'));
+    await until(() => problemOf(root) !== null);
+    expect(ops.reloadVault).toHaveBeenCalledTimes(1);
+    expect(ops.listFolders).toHaveBeenCalledTimes(2);
   });
 
   it('lists and selects a new item before its refused reminder, so the next save edits it', async () => {

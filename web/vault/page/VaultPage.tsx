@@ -58,7 +58,7 @@ export function markClosed(vaults: readonly OpsVault[], client: VaultClient | nu
 
 export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
   const app = useApp();
-  const { busy, problem, run } = useRunner(app);
+  const { busy, problem, run: runOnce } = useRunner(app);
   const [vaults, setVaults] = useState<OpsVault[] | null>(null);
   const [loadProblem, setLoadProblem] = useState<string | null>(null);
   const [query, setQuery] = useState('');
@@ -163,6 +163,31 @@ export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
           },
         ]
       : [];
+  /** A key replaced elsewhere: the open vault is read again, at the same list, before the failure shows. */
+  const reloadAfterStaleKey = async (open: OpsVault, at: OpsFolder | null) => {
+    if (!session) return;
+    const fresh = open.readOnly ? open : await reloadVault(app.http, session, open);
+    replaceVault(fresh);
+    const list = await listFolders(app.http, fresh);
+    setVault(fresh);
+    setFolders(list);
+    const again = at ? list.find((one) => one.id === at.id) : undefined;
+    openFolderState(again ?? null, again ? (await listItems(app.http, again)).items : []);
+  };
+  /** Every action of the page: one at a time, its failure shown, the vault reloaded on a stale key. */
+  const run = <T,>(action: () => Promise<T>) =>
+    runOnce(async () => {
+      const open = vault;
+      const at = folder;
+      try {
+        return await action();
+      } catch (failure) {
+        if ((failure as { code?: unknown } | null)?.code === 'stale_key' && open) {
+          await reloadAfterStaleKey(open, at).catch(() => {});
+        }
+        throw failure;
+      }
+    });
   const openFolder = (next: OpsFolder | null) =>
     run(async () => {
       app.bumpLock();
