@@ -1,6 +1,7 @@
 """Desktop integration in the real app: the command table, the state store,
 the clipboard, the tray, the shortcut and window behaviour."""
 
+import os
 import json
 import subprocess
 import threading
@@ -128,6 +129,21 @@ class Desktop(unittest.TestCase):
         wait_for(lambda: not self.quick_window.mapped(), what="quick to hide itself")
 
 
+def read_available(fd):
+    """What a pipe holds now, without waiting for its other end to close."""
+    os.set_blocking(fd, False)
+    chunks = []
+    while True:
+        try:
+            chunk = os.read(fd, 65536)
+        except BlockingIOError:
+            break
+        if not chunk:
+            break
+        chunks.append(chunk)
+    return b"".join(chunks).decode(errors="replace")
+
+
 class Quit(unittest.TestCase):
     def test_the_tray_quits_with_status_zero(self):
         with Sandbox() as sandbox:
@@ -136,7 +152,9 @@ class Quit(unittest.TestCase):
             tray.wait_for_item()
             tray.click("Quit Tessalock")
             self.assertEqual(app.wait(timeout=20), 0)
-            stderr = app.stderr.read()
+            # What the app wrote is in the pipe; a helper process of the web
+            # view that outlives it for a moment may still hold the pipe open.
+            stderr = read_available(app.stderr.fileno())
             self.assertNotIn("tessalock: the quick-search shortcut", stderr)
 
     def test_a_taken_shortcut_is_reported_and_start_up_goes_on(self):
