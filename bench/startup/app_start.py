@@ -25,13 +25,16 @@ class TimedWebDriver(WebDriver):
         return super()._call(method, path, body)
 
 
-def measure(settle):
+SIGN_IN_SHOWN = "return document.querySelector('input[type=password]') !== null"
+
+
+def measure(settle, service_origin):
     started = []
     try:
         with Sandbox() as sandbox:
             driver = None
             try:
-                driver = TimedWebDriver(sandbox)
+                driver = TimedWebDriver(sandbox, args=(f"--service-origin={service_origin}",))
                 return _measure(sandbox, driver, settle)
             finally:
                 started = _ours(sandbox)
@@ -45,6 +48,12 @@ def measure(settle):
 
 def _measure(sandbox, driver, settle):
     answered_at = time.time()
+    # The App asks the service who is in and then draws the sign-in page:
+    # polled from here, so the figure is late by at most one round trip.
+    driver.switch_to(driver.handles()[0])
+    wait_for(lambda: driver.script(SIGN_IN_SHOWN), timeout=30, interval=0.005,
+             what="the sign-in page")
+    sign_in_at = time.time()
     app = wait_for(lambda: _app_below(driver.process.pid), timeout=10, what="the app's process")
     # Creation time has clock-tick precision: take the middle of the tick.
     spawn_delay = (processes.started_at(app) + 0.5 / processes.CLOCK_TICKS
@@ -60,6 +69,7 @@ def _measure(sandbox, driver, settle):
         exec_at=driver.requested_at + spawn_delay, pages=pages, memory=memory,
         sampled_at=sampled_at, not_counted=WRAPPERS, extra={
             "spawn_delay_ms": spawn_delay * 1000,
+            "sign_in_ms": (sign_in_at - driver.requested_at - spawn_delay) * 1000,
             "session_ms": (answered_at - driver.requested_at) * 1000,
             "request_to_load_ms": main["origin"] + main["load"] - driver.requested_at * 1000,
             "services": sorted({processes.label(pid) for pid in services})})

@@ -28,6 +28,8 @@ def report(apps, browsers, settle):
         app, browser = medians(measure)
         print(f"{title:<46}{fmt(app, digits):>10}{fmt(browser, digits):>10}"
               f"{fmt(ratio(app, browser), 2):>14}")
+    sign_in = median(start.extra["sign_in_ms"] for start in apps)
+    print(f"{'exec -> sign-in page shown (app, polled), ms':<46}{fmt(sign_in):>10}")
     app_paint, browser_paint = medians(lambda s: s.paint_ms())
     if app_paint is None and browser_paint is not None:
         app_load = median(start.load_ms() for start in apps)

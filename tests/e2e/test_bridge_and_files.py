@@ -39,6 +39,17 @@ def relay_body(sandbox, body, timeout=30):
     return result.returncode, json.loads(result.stdout[4:4 + length]) if length else None
 
 
+def wait_for_core(sandbox, timeout=90):
+    """Waits until the main page's desktop core answers the extension. It is
+    loaded after the App's first screen, so a request that comes earlier
+    reaches no listener and gets the bridge's "locked" after its 10 s wait."""
+    deadline = time.monotonic() + timeout
+    while True:
+        answer = relay(sandbox, {"type": "unlock"})
+        if answer == (0, {"error": "off", "ok": False}) or time.monotonic() > deadline:
+            return answer
+
+
 class FilesAndBridge(unittest.TestCase):
     def test_save_lands_in_downloads_and_is_readable(self):
         with Sandbox() as sandbox:
@@ -64,6 +75,7 @@ class FilesAndBridge(unittest.TestCase):
                              (0, {"error": "closed", "ok": False}))
             driver = WebDriver(sandbox)
             try:
+                wait_for_core(sandbox)
                 # The desktop core answers at once; the bridge's own 10 s wait is not needed.
                 started = time.monotonic()
                 self.assertEqual(relay(sandbox, {"type": "unlock"}),

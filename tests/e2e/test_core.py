@@ -7,7 +7,7 @@ import time
 import unittest
 
 from harness import ROOT, Sandbox, WebDriver, XWindow, wait_for
-from test_bridge_and_files import relay
+from test_bridge_and_files import relay, wait_for_core
 
 SIGN_IN = "Open Tessalock and sign in first."
 LOCKED = "Tessalock is locked. Open Tessalock to unlock it."
@@ -36,6 +36,7 @@ class Core(unittest.TestCase):
         cls.driver = WebDriver(cls.sandbox)
         cls.main, cls.quick = cls.driver.handles()
         cls.quick_window = XWindow.find(cls.sandbox, "quick")
+        wait_for_core(cls.sandbox)
 
     @classmethod
     def tearDownClass(cls):

@@ -25,6 +25,9 @@ vi.mock('../../core/operations', async (original) => ({
   listFolders: vi.fn(),
   listItems: vi.fn(),
   saveItem: vi.fn(),
+  createVault: vi.fn(),
+  createFolder: vi.fn(),
+  reloadVault: vi.fn(),
   setReminder: vi.fn(),
   getReminder: vi.fn(async () => undefined),
   deleteItem: vi.fn(),
@@ -86,7 +89,7 @@ async function page(client?: object) {
       <VaultPage />
     </AppContext.Provider>,
   );
-  await until(() => pageText(root).includes('Search vaults'));
+  await until(() => pageText(root).includes('Search vaults'), `the vaults: ${pageText(root)}`);
   return root;
 }
 
@@ -115,6 +118,12 @@ describe('VaultPage', () => {
     const client = {
       units,
       sync: vi.fn(async () => {}),
+      loadPrefs: vi.fn(async () => ({ v: 1, units: {}, art: {} })),
+      setVaultArt: vi.fn(async (id: string, tile: string) => ({
+        v: 1,
+        units: {},
+        art: { [id]: tile },
+      })),
       closeUnit: vi.fn(
         async (id: string) => void (units.find((one) => one.id === id)!.closed = true),
       ),
@@ -127,10 +136,46 @@ describe('VaultPage', () => {
     await click(button(root, 'Home'));
     await until(() => pageText(root).includes('Documents and IDs'));
     await click(root.querySelector<HTMLElement>('[aria-label="Home menu"]')!);
+    await click(button(root, 'Change picture'));
+    const gold = root.querySelector<HTMLButtonElement>('[aria-label="Gold door"]')!;
+    expect(gold.getAttribute('aria-pressed')).toBe('false');
+    await click(gold);
+    await until(() => gold.getAttribute('aria-pressed') === 'true', 'gold');
+    expect(client.setVaultArt).toHaveBeenCalledWith('home', 'vault-03-gold');
+    await click(root.querySelector<HTMLElement>('[aria-label="Home menu"]')!);
     await click(button(root, 'Lock Home'));
-    await until(() => pageText(root).includes('Search vaults'));
+    await until(() => pageText(root).includes('Search vaults'), pageText(root));
     expect(client.closeUnit).toHaveBeenCalledWith('home');
     expect(root.querySelector('[aria-label="Open Home"]')).not.toBeNull();
+  });
+
+  it('makes a vault, opens it and adds a list to it', async () => {
+    ops.createVault.mockResolvedValue(vault('Business'));
+    ops.listFolders.mockResolvedValue([]);
+    ops.createFolder.mockResolvedValue({ ...list, id: 'f2', vaultId: 'business', name: 'Clients' });
+    const root = await page();
+    await click(button(root, 'New vault'));
+    await type(field(root, 'Name, e.g. “Business” or “Family”'), ' Business ');
+    await click(button(root, 'Create'));
+    await until(() => pageText(root).includes('No lists yet.'));
+    expect(ops.createVault.mock.calls[0]![2]).toBe('Business');
+    await click(button(root, 'New list or folder'));
+    await type(field(root, 'New list name'), 'Clients');
+    await click(button(root, 'Add'));
+    await until(() => pageText(root).includes('Pick a list above'));
+    expect(ops.createFolder.mock.calls[0]!.slice(2)).toEqual(['Clients', undefined, 'list']);
+  });
+
+  it('reads the vault again when its key was replaced elsewhere, then shows the failure', async () => {
+    ops.reloadVault.mockResolvedValue({ ...vault('Home'), keyVersion: 2 });
+    ops.listItems.mockRejectedValueOnce(new ApiError(409, 'stale_key'));
+    const root = await page();
+    await click(button(root, 'Home'));
+    await until(() => pageText(root).includes('Documents and IDs'));
+    await click(button(root, 'Documents and IDs'));
+    await until(() => problemOf(root) !== null);
+    expect(ops.reloadVault).toHaveBeenCalledTimes(1);
+    expect(ops.listFolders).toHaveBeenCalledTimes(2);
   });
 
   it('lists and selects a new item before its refused reminder, so the next save edits it', async () => {

@@ -4,6 +4,8 @@ import { useApp } from '../../app/AppContext';
 import { itemSubtitle } from '../../core/items';
 import { downloadBytes } from '../../app/downloadBytes';
 import {
+  createFolder,
+  createVault,
   deleteItem,
   downloadFile,
   ensurePersonalVault,
@@ -25,7 +27,8 @@ import { ItemView } from '../items/ItemView';
 import { SendToDevice } from '../items/SendToDevice';
 import { FolderNav } from '../navigation/FolderNav';
 import { MenuButton, type MenuEntry } from '../navigation/menus';
-import { unitTile, VaultArt } from '../navigation/VaultArt';
+import { allVaultTiles } from '../../core/folders';
+import { tileCaptions, unitTile, VaultArt } from '../navigation/VaultArt';
 import { attachFiles } from './attachFiles';
 import { saveWithReminder } from './saveWithReminder';
 import { noSeams, type VaultPageSeams } from './seams';
@@ -55,7 +58,7 @@ export function markClosed(vaults: readonly OpsVault[], client: VaultClient | nu
 
 export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
   const app = useApp();
-  const { busy, problem, run } = useRunner(app);
+  const { busy, problem, run: runOnce } = useRunner(app);
   const [vaults, setVaults] = useState<OpsVault[] | null>(null);
   const [loadProblem, setLoadProblem] = useState<string | null>(null);
   const [query, setQuery] = useState('');
@@ -68,6 +71,12 @@ export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
   const session = app.session;
   const [client, setClient] = useState<VaultClient | null>(null);
   const [unlocking, setUnlocking] = useState<OpsVault | null>(null);
+  const [art, setArt] = useState<Record<string, string>>({});
+  const [picturePanel, setPicturePanel] = useState(false);
+  const [newVault, setNewVault] = useState<string | null>(null);
+  const [newFolder, setNewFolder] = useState<{ name: string; kind: 'list' | 'folder' } | null>(
+    null,
+  );
 
   useEffect(() => {
     if (!session) return;
@@ -81,6 +90,11 @@ export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
         await passwords?.sync().catch(() => {});
         if (!current) return;
         setClient(passwords);
+        void Promise.resolve()
+          .then(() => passwords?.loadPrefs())
+          .then((prefs) => current && setArt(prefs?.art ?? {}))
+          // The doors by default when the preferences cannot be read.
+          .catch(() => {});
         setVaults(markClosed(list, passwords));
       })
       .catch((failure) => current && setLoadProblem(failureSentence(failure, app)));
@@ -91,6 +105,8 @@ export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
 
   const goHome = () => {
     setVault(null);
+    setPicturePanel(false);
+    setNewFolder(null);
     setFolders([]);
     openFolderState(null, []);
   };
@@ -140,8 +156,38 @@ export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
                 app.bumpLock();
               }),
           },
+          {
+            icon: 'image',
+            label: 'Change picture',
+            run: () => setPicturePanel(true),
+          },
         ]
       : [];
+  /** A key replaced elsewhere: the open vault is read again, at the same list, before the failure shows. */
+  const reloadAfterStaleKey = async (open: OpsVault, at: OpsFolder | null) => {
+    if (!session) return;
+    const fresh = open.readOnly ? open : await reloadVault(app.http, session, open);
+    replaceVault(fresh);
+    const list = await listFolders(app.http, fresh);
+    setVault(fresh);
+    setFolders(list);
+    const again = at ? list.find((one) => one.id === at.id) : undefined;
+    openFolderState(again ?? null, again ? (await listItems(app.http, again)).items : []);
+  };
+  /** Every action of the page: one at a time, its failure shown, the vault reloaded on a stale key. */
+  const run = <T,>(action: () => Promise<T>) =>
+    runOnce(async () => {
+      const open = vault;
+      const at = folder;
+      try {
+        return await action();
+      } catch (failure) {
+        if ((failure as { code?: unknown } | null)?.code === 'stale_key' && open) {
+          await reloadAfterStaleKey(open, at).catch(() => {});
+        }
+        throw failure;
+      }
+    });
   const openFolder = (next: OpsFolder | null) =>
     run(async () => {
       app.bumpLock();
@@ -201,10 +247,44 @@ export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
               onInput={(event) => setQuery(event.currentTarget.value)}
             />
           </div>
+          {newVault === null ? (
+            <Button type="button" title="Create new vault" onClick={() => setNewVault('')}>
+              New vault
+            </Button>
+          ) : (
+            <form
+              onSubmit={(event) => {
+                event.preventDefault();
+                if (!newVault.trim()) return;
+                void run(async () => {
+                  const made = await createVault(app.http, session, newVault.trim());
+                  setVaults((old) => [...(old ?? []), made]);
+                  setNewVault(null);
+                  await showVault(made);
+                  await client?.sync().catch(() => {});
+                });
+              }}
+            >
+              <div class="field">
+                <label for="new-vault-name">Name, e.g. “Business” or “Family”</label>
+                <input
+                  id="new-vault-name"
+                  value={newVault}
+                  onInput={(event) => setNewVault(event.currentTarget.value)}
+                />
+              </div>
+              <Button variant="primary" disabled={busy}>
+                Create
+              </Button>
+              <Button type="button" onClick={() => setNewVault(null)}>
+                Cancel
+              </Button>
+            </form>
+          )}
           <div class="tile-row">
             {shownVaults(vaults, query).map((one) => (
               <button type="button" class="vault-tile" key={one.id} onClick={() => openVault(one)}>
-                <VaultArt artKey={unitTile(one.id)} />
+                <VaultArt artKey={unitTile(one.id, { art })} />
                 <span>{one.name}</span>
                 {!one.key && (
                   <span class="badge" aria-label={`Open ${one.name}`}>
@@ -234,8 +314,97 @@ export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
           onGo={(next) => void openFolder(next)}
         />
         <div class="toolbar" role="toolbar" aria-label="Vault actions">
+          {!vault.readOnly && !folder && (
+            <Button type="button" onClick={() => setNewFolder({ name: '', kind: 'list' })}>
+              New list or folder
+            </Button>
+          )}
           <MenuButton label={`${vault.name} menu`} entries={menuEntries(vault)} />
         </div>
+        {picturePanel && client && (
+          <section class="card" aria-label={`Picture for ${vault.name}`}>
+            <h2>Picture for {vault.name}</h2>
+            <div class="tile-row">
+              {allVaultTiles.map((tile) => (
+                <button
+                  type="button"
+                  key={tile}
+                  aria-label={tileCaptions[tile]}
+                  aria-pressed={unitTile(vault.id, { art }) === tile}
+                  disabled={busy}
+                  onClick={() =>
+                    void run(async () =>
+                      setArt((await client.setVaultArt(vault.id, tile)).art ?? {}),
+                    )
+                  }
+                >
+                  <VaultArt artKey={tile} size={72} />
+                </button>
+              ))}
+            </div>
+            <Button type="button" onClick={() => setPicturePanel(false)}>
+              Close
+            </Button>
+          </section>
+        )}
+        {newFolder && (
+          <form
+            class="card"
+            onSubmit={(event) => {
+              event.preventDefault();
+              const name = newFolder.name.trim();
+              if (!name) return;
+              void run(async () => {
+                const made = await createFolder(app.http, vault, name, undefined, newFolder.kind);
+                setFolders((old) => [...old, made]);
+                setNewFolder(null);
+              });
+            }}
+          >
+            <fieldset>
+              <legend>What is it?</legend>
+              {(['list', 'folder'] as const).map((kind) => (
+                <label
+                  key={kind}
+                  title={kind === 'list' ? 'Passwords and notes' : 'Documents you upload'}
+                >
+                  <input
+                    type="radio"
+                    name="new-folder-kind"
+                    aria-label={
+                      kind === 'list' ? 'List (passwords and notes)' : 'Folder (documents)'
+                    }
+                    checked={newFolder.kind === kind}
+                    onChange={() => setNewFolder({ ...newFolder, kind })}
+                  />{' '}
+                  {kind === 'list' ? 'List' : 'Folder'}
+                </label>
+              ))}
+              <p class="field-hint">
+                {newFolder.kind === 'list'
+                  ? 'For passwords and notes.'
+                  : 'For documents you upload.'}
+              </p>
+            </fieldset>
+            <div class="field">
+              <label for="new-folder-name">
+                {newFolder.kind === 'list' ? 'New list name' : 'New folder name'}
+              </label>
+              <input
+                id="new-folder-name"
+                placeholder={newFolder.kind === 'list' ? 'List name' : 'Folder name'}
+                value={newFolder.name}
+                onInput={(event) => setNewFolder({ ...newFolder, name: event.currentTarget.value })}
+              />
+            </div>
+            <Button variant="primary" disabled={busy}>
+              Add
+            </Button>
+            <Button type="button" onClick={() => setNewFolder(null)}>
+              Cancel
+            </Button>
+          </form>
+        )}
         {vault.kind === 'personal' && seams.kitNotice?.(vault)}
         {seams.adminPanels?.(vault)}
         {folder && folder.kind === 'folder' ? (
