@@ -1,3 +1,5 @@
+import { monthNames } from '../core/dates';
+
 /** What the wizard keeps in memory between issuing a kit and "Finish"; never stored. */
 export interface PrintablePart {
   x: number;
@@ -16,25 +18,10 @@ export interface PrintableKit {
   parts: PrintablePart[];
 }
 
-const MONTHS = [
-  'January',
-  'February',
-  'March',
-  'April',
-  'May',
-  'June',
-  'July',
-  'August',
-  'September',
-  'October',
-  'November',
-  'December',
-];
-
 /** "5 March 2024": written by hand so that every engine prints the same. */
 export function issueDate(iso: string): string {
   const date = new Date(iso);
-  return `${date.getDate()} ${MONTHS[date.getMonth()]} ${date.getFullYear()}`;
+  return `${date.getDate()} ${monthNames[date.getMonth()]} ${date.getFullYear()}`;
 }
 
 /** Where a holder enters a part; the code rides in the fragment, which never reaches the service. */

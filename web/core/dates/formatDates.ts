@@ -2,7 +2,7 @@
 // 2026", "07 Dec 2026, 09:05"), spelled out here rather than asked of Intl so
 // that every engine writes the same text whatever its locale data.
 
-const monthNames = [
+export const monthNames = [
   'January',
   'February',
   'March',

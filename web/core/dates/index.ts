@@ -1,1 +1,7 @@
-export { formatDateTime, formatLongDate, formatMediumDate, type TimeValue } from './formatDates';
+export {
+  formatDateTime,
+  formatLongDate,
+  formatMediumDate,
+  monthNames,
+  type TimeValue,
+} from './formatDates';
