@@ -5,6 +5,12 @@
 //   {"do": "enrol", "mode": "code" | "free"}  registers this device and turns phone sign-in on
 //   {"do": "answer", "approve": bool, "picked"?: number}  answers the next waiting request
 //   {"do": "pending"}  the requests waiting now
+//   {"do": "save", "title", "password"}  saves a login in the account's passwords, answers {itemId}
+//   {"do": "devices"}  the account's devices: [{id, platform, trusted, revokedAt}]
+//   {"do": "clip", "to", "itemId", "value", "forged"?: bool}  sends the password of an item to a
+//      device; forged sends it from a device whose certificate the account never made
+//   {"do": "policy", "clipClearSeconds"}  makes the account an organisation and publishes a policy
+//   {"do": "remove", "id"}  removes a device of the account
 // Failures answer {"error": "..."}.
 import { createInterface } from 'node:readline';
 import { confirmSignUpTotp, signUp, type Session } from '../../../web/core/account';
@@ -15,7 +21,26 @@ import {
   type ServiceClient,
   type TokenSet,
 } from '../../../web/core/api';
-import { registerDevice, type OwnDevice } from '../../../web/core/devices';
+import { sendClip } from '../../../web/core/clips';
+import { memoryStore } from '../../../web/core/cache';
+import {
+  b64uEncode,
+  createTenantSigningKey,
+  devicePublicKeys,
+  encryptDeviceName,
+  newDeviceKeys,
+  newSignKeyPair,
+  signDeviceCertificate,
+  signPolicy,
+} from '../../../web/core/crypto';
+import {
+  listDevices,
+  registerDevice,
+  removeDevice,
+  type OwnDevice,
+} from '../../../web/core/devices';
+import { normaliseItem } from '../../../web/core/items';
+import { createVaultClient } from '../../../web/core/vault';
 import { totpCode } from '../../../web/core/otp';
 import {
   answerPhoneRequest,
@@ -80,7 +105,91 @@ const commands: Record<string, (command: Command) => Promise<unknown>> = {
   async pending() {
     return { requests: await listPhoneRequests(device!) };
   },
+  async save({ title, password }) {
+    const vaults = await createVaultClient({
+      http: device!,
+      store: memoryStore(),
+      vmk: session!.vmk,
+      keyPair: session!.keyPair,
+    });
+    await vaults.sync();
+    const folderId = await vaults.ensureBaseList('Passwords');
+    const itemId = await vaults.save({
+      folderId,
+      value: normaliseItem({
+        v: 2,
+        type: 'login',
+        title: String(title),
+        fields: { password: String(password) },
+      }),
+    });
+    await vaults.sync();
+    return { itemId };
+  },
+  async devices() {
+    const listed = await listDevices(device!, { vmk: session!.vmk });
+    return {
+      devices: listed.map(({ id, platform, trusted, revokedAt }) => ({
+        id,
+        platform,
+        trusted,
+        revokedAt,
+      })),
+    };
+  },
+  async clip({ to, itemId, value, forged }) {
+    const target = (await listDevices(device!, { vmk: session!.vmk })).find((d) => d.id === to);
+    if (!target) throw new Error(`no device ${String(to)}`);
+    const from = forged === true ? await uncertifiedDevice() : { self: self!, http: device! };
+    await sendClip(from.http, {
+      sender: from.self,
+      target,
+      itemId: String(itemId),
+      field: 'password',
+      value: String(value),
+    });
+    return {};
+  },
+  async policy({ clipClearSeconds }) {
+    const made = await createTenantSigningKey({
+      [session!.me.id]: await b64uEncode(session!.keyPair.publicKey),
+    });
+    const { tenantId } = await web.put<{ tenantId: string }>('/api/tenant/keys', {
+      signPublicKey: made.publicKey,
+      sealed: made.sealedFor,
+    });
+    await web.put(
+      '/api/tenant/policy',
+      await signPolicy(made.keyPair, tenantId, {
+        version: 1,
+        clipClearSeconds: Number(clipClearSeconds),
+      }),
+    );
+    return { tenantId };
+  },
+  async remove({ id }) {
+    await removeDevice(web, String(id));
+    return {};
+  },
 };
+
+/** A device of the account whose certificate was signed by a key the account never held. */
+async function uncertifiedDevice() {
+  const deviceId = `forged-${Date.now()}`;
+  const keys = await newDeviceKeys();
+  const published = await devicePublicKeys(keys);
+  const certificate = await signDeviceCertificate(await newSignKeyPair(), deviceId, published);
+  await web.post('/api/devices', {
+    id: deviceId,
+    platform: 'linux',
+    encryptedName: await encryptDeviceName(session!.vmk, deviceId, 'Intruder'),
+    ...published,
+    certificate,
+  });
+  const tokens = await web.post<TokenSet>(`/api/devices/${deviceId}/tokens`);
+  const auth = createTokenAuth({ base: origin, deviceId, device: keys, tokens });
+  return { self: { deviceId, device: keys }, http: createApiClient({ base: origin, auth }) };
+}
 
 for await (const line of createInterface({ input: process.stdin })) {
   let reply: unknown;

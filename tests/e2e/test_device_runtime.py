@@ -1,0 +1,144 @@
+"""The app as one web device of its account: it stays one device across
+restarts, hears another device's changes, takes values sent to it, copies
+them under the organisation's clearing time, logs the copies and keeps working
+once removed. Another device of the account is played by the test phone."""
+
+import subprocess
+import time
+import unittest
+
+from app_pages import AppPages
+from harness import Sandbox, wait_for
+from service_support import Authenticator, Phone, ReferenceService
+
+PASSWORD = "correct horse battery"
+LOCKED = "Enter your password to open your vault."
+REVOKED = ("This browser was removed from your devices. It keeps working here; sign in again "
+           "to set it up as a device.")
+REFUSED = "A message from Intruder was refused: it could not be verified as yours."
+
+
+class DeviceRuntimeSuite(unittest.TestCase):
+    """One app, one service and a phone of the account, per test."""
+
+    def setUp(self):
+        self.sandbox = Sandbox()
+        self.addCleanup(self.sandbox.close)
+        self.service = ReferenceService(self.sandbox.root)
+        self.addCleanup(self.service.stop)
+        self.phone = Phone(self.service)
+        self.addCleanup(self.phone.close)
+        self.email = f"ann{time.monotonic_ns()}@example.org"
+        created = self.phone.do("create", email=self.email, password=PASSWORD)
+        self.phone.do("enrol", mode="code")
+        self.authenticator = Authenticator(created["totpSecret"])
+        # The phone confirmed the sign-up with the code of this step.
+        self.authenticator.last_step = int(time.time()) // 30
+        self.app = None
+
+    def open_app(self):
+        self.app = AppPages(self.sandbox, self.service)
+        self.addCleanup(self.app.close)
+        return self.app
+
+    def sign_in(self):
+        app = self.app
+        app.wait_text("Create a vault")
+        app.type("Email", self.email)
+        app.type("Password", PASSWORD)
+        app.click("Sign in")
+        app.type("Code from your authenticator app", self.authenticator.next_code())
+        app.click("Continue")
+        app.wait_path("/vault")
+
+    def web_devices(self):
+        return [d for d in self.phone.do("devices")["devices"]
+                if d["platform"] == "web" and d["revokedAt"] is None]
+
+    def the_web_device(self):
+        """The app's own device, once it has registered it."""
+        wait_for(lambda: len(self.web_devices()) > 0, what="the app's web device")
+        devices = self.web_devices()
+        self.assertEqual(len(devices), 1, devices)
+        return devices[0]["id"]
+
+    def clipboard(self):
+        read = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True,
+                              text=True, timeout=10, env=self.sandbox.env())
+        return read.stdout if read.returncode == 0 else ""
+
+    def inbox(self):
+        return self.app.script(
+            "return document.querySelector('[aria-label=\"Sent to this browser\"]')"
+            "?.innerText.replace(/\\s+/g, ' ') ?? ''")
+
+    def audit_devices(self, action):
+        read = subprocess.run(["sqlite3", str(self.service.db),
+                               f"SELECT device_id FROM audit_events WHERE action = '{action}'"],
+                              capture_output=True, text=True, timeout=10, check=True)
+        return read.stdout.split()
+
+
+class OneDeviceAcrossRestartsAndRemoval(DeviceRuntimeSuite):
+    def test_one_web_device_after_restart_and_working_once_removed(self):
+        app = self.open_app()
+        self.sign_in()
+        first = self.the_web_device()
+
+        app.close(self.sandbox)
+        app = self.open_app()
+        app.wait_text(LOCKED)
+        app.type("Password", PASSWORD)
+        app.click("Unlock")
+        app.wait_path("/vault")
+        self.assertEqual(self.the_web_device(), first)
+
+        self.phone.do("remove", id=first)
+        app.wait_text(REVOKED)
+        self.assertEqual(self.web_devices(), [])
+        app.click("Passwords")
+        app.wait_path("/passwords")
+        app.click("Settings")
+        app.wait_path("/settings")
+        app.wait_text(REVOKED)
+
+
+class SentValues(DeviceRuntimeSuite):
+    def test_a_sent_password_is_copied_cleared_and_logged_and_forgeries_refused(self):
+        self.phone.do("policy", clipClearSeconds=10)
+        app = self.open_app()
+        self.sign_in()
+        web = self.the_web_device()
+
+        # The item saved on the phone reaches the app through the service's notice; a
+        # value sent before the app has caught up is named without a title, so it is
+        # dismissed and sent again until the line names the item.
+        item = self.phone.do("save", title="Bank", password="s3cret-pw")["itemId"]
+        for attempt in range(10):
+            self.phone.do("clip", to=web, itemId=item, value="s3cret-pw")
+            wait_for(lambda: "Test phone sent the password" in self.inbox(),
+                     what=f"the sent password in the inbox ({self.inbox()!r})")
+            if "Test phone sent the password for Bank." in self.inbox():
+                break
+            app.click("Dismiss")
+            wait_for(lambda: self.inbox() == "", what="the line dismissed")
+        self.assertIn("Test phone sent the password for Bank.", self.inbox())
+
+        app.click("Copy")
+        wait_for(lambda: "Copied. The clipboard is cleared in 10 seconds." in self.inbox(),
+                 what=f"the copy notice ({self.inbox()!r})")
+        self.assertEqual(self.clipboard(), "s3cret-pw")
+        wait_for(lambda: self.clipboard() == "", timeout=30, what="the clipboard emptied")
+        wait_for(lambda: "Test phone sent" not in self.inbox(), what="the line gone")
+
+        # The copy reaches the service as a batch signed by the app's device.
+        wait_for(lambda: self.audit_devices("item.copy") == [web],
+                 what=f"the logged copy ({self.audit_devices('item.copy')!r})")
+
+        self.phone.do("clip", to=web, itemId=item, value="evil", forged=True)
+        wait_for(lambda: REFUSED in self.inbox(), what=f"the refused line ({self.inbox()!r})")
+        self.assertNotIn("evil", app.text())
+
+
+if __name__ == "__main__":
+    unittest.main()
