@@ -110,6 +110,18 @@ describe('Recorder', () => {
     expect(root.querySelector('[role=alert]')!.textContent).toBe(message);
   });
 
+  it('closes the devices and reports a recorder that cannot start', async () => {
+    vi.spyOn(FakeRecorder.prototype, 'start').mockImplementation(() => {
+      throw new DOMException('unsupported', 'NotSupportedError');
+    });
+    const root = await mount(<Recorder onSave={() => {}} />);
+    await act(() => button(root, 'Record video').click());
+    await settle();
+    expect(track.stop).toHaveBeenCalled();
+    expect(root.querySelector('[role=alert]')!.textContent).toBe('This browser cannot record.');
+    expect(button(root, 'Record video')).toBeTruthy();
+  });
+
   it('records, stops the tracks and saves a file with the given name', async () => {
     const onSave = vi.fn();
     const root = await mount(<Recorder onSave={onSave} />);

@@ -82,8 +82,14 @@ export function Recorder({
       setName(recordingName(kind, type));
       setState({ phase: 'review', kind, blob, type, url: URL.createObjectURL(blob) });
     };
+    try {
+      made.start(1000);
+    } catch {
+      // A web view may offer capture but no encoder: close the devices again.
+      stopTracks();
+      return setProblem('This browser cannot record.');
+    }
     recorder.current = made;
-    made.start(1000);
     setElapsed(0);
     setState({ phase: 'recording', kind, stream: media, started: Date.now() });
   };
