@@ -8,7 +8,7 @@ import unittest
 import zlib
 from pathlib import Path
 
-from harness import ROOT, Sandbox, WebDriver
+from harness import ROOT, Sandbox, WebDriver, XWindow
 
 FIXTURES = Path(__file__).resolve().parent / "fixtures"
 
@@ -71,6 +71,15 @@ const done = arguments[arguments.length - 1];
 navigator.mediaDevices.getUserMedia({ audio: true, video: true }).then(
   (stream) => { stream.getTracks().forEach((track) => track.stop()); done('granted'); },
   (error) => done(error.name));
+"""
+
+CAPTURE_KINDS = """
+const done = arguments[arguments.length - 1];
+navigator.mediaDevices.getUserMedia({ audio: true, video: true }).then((stream) => {
+  const kinds = stream.getTracks().map((track) => track.kind).sort();
+  stream.getTracks().forEach((track) => track.stop());
+  done(kinds);
+}, (error) => done(error.name));
 """
 
 
@@ -215,6 +224,19 @@ class Capture(unittest.TestCase):
             finally:
                 driver.close()
 
+
+
+    def test_the_fake_devices_give_our_page_a_camera_and_a_microphone(self):
+        with Sandbox() as sandbox:
+            driver = WebDriver(sandbox, args=["--mock-capture-devices"])
+            try:
+                driver.switch_to_page("tessalock://localhost/")
+                # The web view holds capture requests back until its window has the focus.
+                window = XWindow.find(sandbox, "main")
+                sandbox.x("xdotool", "windowfocus", "--sync", window.id)
+                self.assertEqual(driver.async_script(CAPTURE_KINDS), ["audio", "video"])
+            finally:
+                driver.close()
 
 
 if __name__ == "__main__":
