@@ -1,8 +1,16 @@
 """What the web view offers the attachment viewers and the recorder."""
 
+import base64
+import struct
+import subprocess
+import tempfile
 import unittest
+import zlib
+from pathlib import Path
 
-from harness import Sandbox, WebDriver
+from harness import ROOT, Sandbox, WebDriver
+
+FIXTURES = Path(__file__).resolve().parent / "fixtures"
 
 TILES = [
     "vault-01-steel-blue", "vault-02-graphite", "vault-03-gold", "vault-04-emerald",
@@ -32,12 +40,105 @@ image.decode().then(
   (error) => done(String(error)));
 """
 
+IMAGE_FROM_BLOB = """
+const done = arguments[arguments.length - 1];
+const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
+const image = new Image();
+image.src = URL.createObjectURL(new Blob([bytes], { type: arguments[1] }));
+image.decode().then(() => done([image.naturalWidth, image.naturalHeight]), (error) => done(String(error)));
+"""
+
+# Runs after the bundled photo module: decodes the source from a blob, saves the edit and
+# answers the saved file in base64.
+SAVE_EDIT = """
+const done = arguments[arguments.length - 1];
+const [source, type, brightness, contrast, crop] = arguments;
+const bytes = Uint8Array.from(atob(source), (c) => c.charCodeAt(0));
+const image = new Image();
+image.src = URL.createObjectURL(new Blob([bytes], { type }));
+image.decode()
+  .then(() => photo.saveEdit(image, { turns: 0, flip: false, brightness, contrast }, crop, type))
+  .then((blob) => blob.arrayBuffer())
+  .then((buffer) => {
+    let text = '';
+    for (const byte of new Uint8Array(buffer)) text += String.fromCharCode(byte);
+    done(btoa(text));
+  }, (error) => done('failed: ' + String(error)));
+"""
+
 CAPTURE_ONLY = """
 const done = arguments[arguments.length - 1];
 navigator.mediaDevices.getUserMedia({ audio: true, video: true }).then(
   (stream) => { stream.getTracks().forEach((track) => track.stop()); done('granted'); },
   (error) => done(error.name));
 """
+
+
+def page_module(path, name):
+    """A web module bundled for the page, defining `name` when run before a script."""
+    return subprocess.run(
+        [str(ROOT / "node_modules/.bin/esbuild"), str(ROOT / path), "--bundle", "--format=iife",
+         f"--global-name={name}", "--target=es2020"],
+        check=True, capture_output=True, text=True).stdout
+
+
+def read_png(data):
+    """Width, height and RGBA rows of an 8-bit, non-interlaced RGB or RGBA PNG."""
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    at, idat = 8, b""
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            assert depth == 8 and colour in (2, 6) and not interlace
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    channels = 4 if colour == 6 else 3
+    raw, stride, rows, previous = zlib.decompress(idat), width * channels, [], None
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        previous = previous or bytearray(stride)
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up, corner = previous[i], previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                guess = left + up - corner
+                near = min((abs(guess - left), 0, left), (abs(guess - up), 1, up),
+                           (abs(guess - corner), 2, corner))[2]
+                line[i] = (line[i] + near) & 255
+        rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
+        previous = line
+    return width, height, rows
+
+
+def read_jpeg(data):
+    """Width, height and RGB pixels of a baseline JPEG, decoded by GStreamer."""
+    at = 2
+    while data[at + 1] not in (0xC0, 0xC1, 0xC2):
+        at += 2 + struct.unpack(">H", data[at + 2:at + 4])[0]
+    height, width = struct.unpack(">HH", data[at + 5:at + 9])
+    with tempfile.NamedTemporaryFile(suffix=".jpg") as file:
+        file.write(data)
+        file.flush()
+        raw = subprocess.run(
+            ["gst-launch-1.0", "-q", "filesrc", f"location={file.name}", "!", "jpegdec", "!",
+             "videoconvert", "!", "video/x-raw,format=RGB", "!", "fdsink"],
+            check=True, capture_output=True, timeout=60).stdout
+    return width, height, [tuple(raw[i:i + 3]) for i in range(0, len(raw), 3)]
+
+
+def adjusted(value, brightness, contrast):
+    """One channel through the CSS brightness() then contrast() formulas."""
+    bright = min(255, value * brightness / 100)
+    return max(0, min(255, (bright - 127.5) * contrast / 100 + 127.5))
 
 
 class Pictures(unittest.TestCase):
@@ -58,6 +159,44 @@ class Pictures(unittest.TestCase):
     def test_an_svg_shown_as_an_image_runs_no_script(self):
         self.assertEqual(self.driver.async_script(SVG_FROM_BLOB), [20, None])
 
+    def test_blob_images_decode_in_every_picture_format(self):
+        for name, type_ in [("picture.png", "image/png"), ("picture.jpg", "image/jpeg"),
+                            ("picture.webp", "image/webp"), ("picture.avif", "image/avif")]:
+            with self.subTest(name):
+                data = base64.b64encode((FIXTURES / name).read_bytes()).decode()
+                self.assertEqual(self.driver.async_script(IMAGE_FROM_BLOB, data, type_), [24, 12])
+
+    def test_a_saved_edit_has_its_pixels_adjusted_and_cropped(self):
+        script = page_module("web/vault/attachments/photoRender.ts", "photo") + SAVE_EDIT
+        source = base64.b64encode((FIXTURES / "picture.png").read_bytes()).decode()
+        crop = {"x": 0.25, "y": 0, "w": 0.5, "h": 0.5}
+        for brightness, contrast in [(150, 100), (100, 50), (150, 150), (60, 100)]:
+            with self.subTest(brightness=brightness, contrast=contrast):
+                saved = self.driver.async_script(script, source, "image/png", brightness,
+                                                 contrast, crop)
+                self.assertFalse(saved.startswith("failed"), saved)
+                width, height, rows = read_png(base64.b64decode(saved))
+                self.assertEqual((width, height), (12, 6))
+                want = [adjusted(v, brightness, contrast) for v in (200, 100, 50)]
+                for row in rows:
+                    for pixel in row:
+                        for got, expected in zip(pixel, want):
+                            self.assertLessEqual(abs(got - expected), 1, (pixel, want))
+
+    def test_a_saved_jpeg_edit_is_brighter_and_cropped(self):
+        script = page_module("web/vault/attachments/photoRender.ts", "photo") + SAVE_EDIT
+        source = base64.b64encode((FIXTURES / "picture.png").read_bytes()).decode()
+        crop = {"x": 0, "y": 0.5, "w": 0.5, "h": 0.5}
+        saved = self.driver.async_script(script, source, "image/jpeg", 150, 100, crop)
+        self.assertFalse(saved.startswith("failed"), saved)
+        width, height, pixels = read_jpeg(base64.b64decode(saved))
+        self.assertEqual((width, height, len(pixels)), (12, 6, 72))
+        want = [adjusted(v, 150, 100) for v in (200, 100, 50)]
+        for pixel in pixels:
+            for got, expected in zip(pixel, want):
+                # A flat colour comes back from JPEG within a few steps.
+                self.assertLessEqual(abs(got - expected), 4, (pixel, want))
+
     def test_canvas_filters_are_missing(self):
         # The photo editor adjusts the pixels itself where this is false.
         self.assertFalse(self.driver.script(
@@ -75,6 +214,7 @@ class Capture(unittest.TestCase):
                 self.assertEqual(driver.async_script(CAPTURE_ONLY), "OverconstrainedError")
             finally:
                 driver.close()
+
 
 
 if __name__ == "__main__":
