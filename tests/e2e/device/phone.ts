@@ -9,7 +9,8 @@
 //   {"do": "devices"}  the account's devices: [{id, platform, trusted, revokedAt}]
 //   {"do": "clip", "to", "itemId", "value", "forged"?: bool}  sends the password of an item to a
 //      device; forged sends it from a device whose certificate the account never made
-//   {"do": "policy", "clipClearSeconds"}  makes the account an organisation and publishes a policy
+//   {"do": "policy", "clipClearSeconds"}  publishes the next policy of the account's organisation,
+//      making the account one at the first
 //   {"do": "remove", "id"}  removes a device of the account
 // Failures answer {"error": "..."}.
 import { createInterface } from 'node:readline';
@@ -32,6 +33,7 @@ import {
   newSignKeyPair,
   signDeviceCertificate,
   signPolicy,
+  type SignKeyPair,
 } from '../../../web/core/crypto';
 import {
   listDevices,
@@ -56,6 +58,7 @@ const web = createHttp({ base: origin, fetch: cookieJarFetch().fetch });
 let session: Session | undefined;
 let self: OwnDevice | undefined;
 let device: ServiceClient | undefined;
+let organisation: { keyPair: SignKeyPair; tenantId: string; version: number } | undefined;
 
 type Command = { do: string; [key: string]: unknown };
 
@@ -151,21 +154,25 @@ const commands: Record<string, (command: Command) => Promise<unknown>> = {
     return {};
   },
   async policy({ clipClearSeconds }) {
-    const made = await createTenantSigningKey({
-      [session!.me.id]: await b64uEncode(session!.keyPair.publicKey),
-    });
-    const { tenantId } = await web.put<{ tenantId: string }>('/api/tenant/keys', {
-      signPublicKey: made.publicKey,
-      sealed: made.sealedFor,
-    });
+    if (!organisation) {
+      const made = await createTenantSigningKey({
+        [session!.me.id]: await b64uEncode(session!.keyPair.publicKey),
+      });
+      const { tenantId } = await web.put<{ tenantId: string }>('/api/tenant/keys', {
+        signPublicKey: made.publicKey,
+        sealed: made.sealedFor,
+      });
+      organisation = { keyPair: made.keyPair, tenantId, version: 0 };
+    }
+    organisation.version += 1;
     await web.put(
       '/api/tenant/policy',
-      await signPolicy(made.keyPair, tenantId, {
-        version: 1,
+      await signPolicy(organisation.keyPair, organisation.tenantId, {
+        version: organisation.version,
         clipClearSeconds: Number(clipClearSeconds),
       }),
     );
-    return { tenantId };
+    return { tenantId: organisation.tenantId };
   },
   async remove({ id }) {
     await removeDevice(web, String(id));
