@@ -3,6 +3,7 @@ bus and home folder per test, and a WebDriver session to run script in its
 pages. Standard library only."""
 
 import ctypes
+import faulthandler
 import fcntl
 import json
 import os
@@ -14,6 +15,9 @@ import time
 import urllib.error
 import urllib.request
 from pathlib import Path
+
+# A suite that stops moving prints where each of its threads waits.
+faulthandler.dump_traceback_later(240, repeat=True)
 
 ROOT = Path(__file__).resolve().parents[2]
 EXECUTABLE = Path(os.environ.get("TESSALOCK_BIN", ROOT / "build" / "tessalock"))
@@ -130,7 +134,8 @@ class Sandbox:
 
     def x(self, *command):
         """Runs an X client (xdotool, xwininfo, xprop) on this display."""
-        result = subprocess.run(list(command), env=self.env(), capture_output=True, text=True)
+        result = subprocess.run(list(command), env=self.env(), capture_output=True, text=True,
+                                timeout=60)
         return result.stdout
 
     def close(self):
