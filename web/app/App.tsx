@@ -20,6 +20,7 @@ import { choosePage, signedInRedirects, type PageChoice } from './pageChoice';
 import { navigate, usePath } from './router';
 import { Loading, StartProblem } from './StartPage';
 import { useRoot } from './useRoot';
+import { vaultSeams } from './vaultSeams';
 import './app.css';
 
 /** The web application: who is in, the shared context, the banners and the page for the path. */
@@ -80,7 +81,7 @@ export function App({ http = appHttp }: { http?: CookieClient }) {
       case 'screen':
         return <LazyScreen path={choice.path} />;
       case 'vault':
-        return <VaultPage />;
+        return <VaultPage seams={vaultSeams} />;
     }
   };
 

@@ -1,0 +1,8 @@
+import type { VaultPageSeams } from '../vault/page/seams';
+
+/**
+ * What the other parts of the app plug into the vault page. Each entry
+ * comes from the module that owns the feature; a feature that is not there
+ * leaves its entry out, and the page then shows nothing for it.
+ */
+export const vaultSeams: VaultPageSeams = {};
