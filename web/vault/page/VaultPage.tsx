@@ -294,8 +294,6 @@ export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
                 {one.kind === 'shared' && <span class="badge">shared</span>}
               </button>
             ))}
-            {seams.incoming?.tile(() => {})}
-            {seams.inherited?.tiles()}
           </div>
         </section>
       );
@@ -406,9 +404,15 @@ export function VaultPage({ seams = noSeams }: { seams?: VaultPageSeams }) {
           </form>
         )}
         {vault.kind === 'personal' && seams.kitNotice?.(vault)}
-        {seams.adminPanels?.(vault)}
         {folder && folder.kind === 'folder' ? (
-          seams.documentFolder?.(folder)
+          seams.documentFolder?.({
+            folder,
+            readOnly,
+            run,
+            upload: async () => {},
+            uploadVersion: async () => {},
+            download: (name, type, bytes) => downloadBytes(name, type, bytes),
+          })
         ) : (
           <div class="vault-columns">
             <div class="item-list">
