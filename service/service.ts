@@ -35,6 +35,10 @@ import { createReminders } from './reminders/reminders';
 import { reminderRoutes } from './reminders/routes';
 import { vaultAdminRoutes } from './vaultAdmin/routes';
 import { createVaultAdmin } from './vaultAdmin/vaultAdmin';
+import { createContacts } from './sharing/contacts';
+import { createFolderShares } from './sharing/folderShares';
+import { sharingRoutes } from './sharing/routes';
+import { createVaultMembers } from './sharing/vaultMembers';
 import { syncRoutes } from './sync/routes';
 import { vaultRoutes } from './vaults/routes';
 import { createVaultStore } from './vaults/vaultStore';
@@ -87,6 +91,12 @@ function routes(context: ServiceContext, realtime: Realtime, options: ServiceOpt
       ...vaultRoutes({ auth, store: vaults }),
       ...vaultAdminRoutes({ auth, admin: createVaultAdmin(context, vaults.clock) }),
       ...fileRoutes({ auth, files: createFileStore(context, vaults.clock) }),
+      ...sharingRoutes({
+        auth,
+        contacts: createContacts(context),
+        shares: createFolderShares(context, vaults),
+        members: createVaultMembers(context, vaults),
+      }),
     ]),
     ...reminderRoutes({ auth, reminders: createReminders(context) }),
     ...syncRoutes(context, { auth, clock: vaults.clock }),

@@ -260,6 +260,15 @@ const migrations: readonly string[] = [
     PRIMARY KEY (account_id, x)
   );
   `,
+  // Each account's sealed pins of the public keys of people it shares with.
+  `
+  CREATE TABLE contact_pins (
+    account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    contact_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    sealed_pin TEXT NOT NULL,
+    PRIMARY KEY (account_id, contact_id)
+  );
+  `,
 ];
 
 /** Opens (or creates) the database at `path`, ":memory:" for one that lives only in this process. */
