@@ -1,3 +1,5 @@
+import { h } from 'preact';
+import { KitNotice } from '../kits/KitNotice';
 import type { VaultPageSeams } from '../vault/page/seams';
 
 /**
@@ -5,4 +7,6 @@ import type { VaultPageSeams } from '../vault/page/seams';
  * comes from the module that owns the feature; a feature that is not there
  * leaves its entry out, and the page then shows nothing for it.
  */
-export const vaultSeams: VaultPageSeams = {};
+export const vaultSeams: VaultPageSeams = {
+  kitNotice: (vault) => h(KitNotice, { vault }),
+};
