@@ -27,6 +27,7 @@ export {
   convertToSharedVault,
   listVaultMembers,
   removeVaultMember,
+  type SharedVaultLike,
   type VaultMember,
 } from './vaultMembers';
 export {

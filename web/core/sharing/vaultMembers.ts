@@ -7,7 +7,6 @@ import {
   wrapKey,
   type Bytes,
 } from '../crypto';
-import type { OpsVault } from '../operations';
 import { checkContactKey, contactStatus, loadContactPins } from './contacts';
 import type { CheckedPerson, Person, SharingSession } from './types';
 
@@ -15,6 +14,14 @@ import type { CheckedPerson, Person, SharingSession } from './types';
 export interface VaultMember extends CheckedPerson {
   role: string;
   self: boolean;
+}
+
+/** What the vault operations need of a vault: its key while it is open. */
+export interface SharedVaultLike {
+  id: string;
+  name: string;
+  keyVersion: number;
+  key: Bytes | null;
 }
 
 interface MemberRecord {
@@ -39,11 +46,11 @@ const personOf = (member: MemberRecord): Person => ({
 });
 
 /** Makes a personal vault a shared one, its key sealed to the user's own public key. */
-export async function convertToSharedVault<V extends OpsVault>(
+export async function convertToSharedVault<V extends SharedVaultLike>(
   http: ServiceClient,
   session: SharingSession,
   vault: V,
-): Promise<V> {
+): Promise<V & { kind: 'shared'; locked: false }> {
   const ownerKeyWrapped = await sealToPublicKey(session.me.record.publicKey, vaultKeyOf(vault));
   await http.post(`/api/vaults/${vault.id}/convert`, { ownerKeyWrapped });
   return { ...vault, kind: 'shared', locked: false };
@@ -71,7 +78,7 @@ export async function listVaultMembers(
 export async function addVaultMember(
   http: ServiceClient,
   session: SharingSession,
-  vault: OpsVault,
+  vault: SharedVaultLike,
   person: Person,
   role: string,
 ): Promise<CheckedPerson> {
@@ -89,12 +96,12 @@ export async function addVaultMember(
  * Removes a member by giving the vault a new key sealed to everyone else. The
  * folder keys stay as they are, wrapped again under the new vault key.
  */
-export async function removeVaultMember<V extends OpsVault>(
+export async function removeVaultMember<V extends SharedVaultLike>(
   http: ServiceClient,
   session: SharingSession,
   vault: V,
   userId: string,
-): Promise<V> {
+): Promise<V & { key: Bytes; locked: false }> {
   const oldKey = vaultKeyOf(vault);
   const pins = await loadContactPins(http, session);
   const remaining = (await membersOf(http, vault.id)).filter((member) => member.userId !== userId);
