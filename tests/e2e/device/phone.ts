@@ -9,6 +9,8 @@
 //   {"do": "devices"}  the account's devices: [{id, platform, trusted, revokedAt}]
 //   {"do": "clip", "to", "itemId", "value", "forged"?: bool}  sends the password of an item to a
 //      device; forged sends it from a device whose certificate the account never made
+//   {"do": "receive"}  the values other devices sent to this one and it opened, answers
+//      {clips: [{itemId, field, value, from}]}; one it refused is {error, from}
 //   {"do": "policy", "clipClearSeconds"}  publishes the next policy of the account's organisation,
 //      making the account one at the first
 //   {"do": "remove", "id"}  removes a device of the account
@@ -25,7 +27,7 @@ import {
   type ServiceClient,
   type TokenSet,
 } from '../../../web/core/api';
-import { sendClip } from '../../../web/core/clips';
+import { receiveClips, sendClip } from '../../../web/core/clips';
 import { CryptoError } from '../../../web/core/crypto';
 import { combineParts } from '../../../web/core/kits';
 import { memoryStore } from '../../../web/core/cache';
@@ -63,6 +65,7 @@ const web = createHttp({ base: origin, fetch: cookieJarFetch().fetch });
 let session: Session | undefined;
 let self: OwnDevice | undefined;
 let device: ServiceClient | undefined;
+const seenClips = new Set<string>();
 let organisation: { keyPair: SignKeyPair; tenantId: string; version: number } | undefined;
 
 type Command = { do: string; [key: string]: unknown };
@@ -157,6 +160,22 @@ const commands: Record<string, (command: Command) => Promise<unknown>> = {
       value: String(value),
     });
     return {};
+  },
+  async receive() {
+    const devices = await listDevices(device!, { vmk: session!.vmk });
+    const received = await receiveClips(device!, {
+      self: self!,
+      vmk: session!.vmk,
+      devices,
+      seen: seenClips,
+    });
+    return {
+      clips: received.map((clip) =>
+        'error' in clip
+          ? { error: clip.error, from: clip.from.name }
+          : { itemId: clip.itemId, field: clip.field, value: clip.value, from: clip.from.name },
+      ),
+    };
   },
   async policy({ clipClearSeconds }) {
     if (!organisation) {

@@ -16,3 +16,26 @@ export {
   type TenantKeys,
   type TenantMember,
 } from './tenant';
+export { listTenantAudit, type TeamActivityEntry } from './activity';
+export {
+  loadBusiness,
+  nextPolicyVersion,
+  publishTenantPolicy,
+  type Business,
+  type OrganisationSession,
+} from './business';
+export {
+  addGroupMember,
+  createGroup,
+  deleteGroup,
+  listGroups,
+  removeGroupGrant,
+  removeGroupMember,
+  sealGroupGrants,
+  shareWithGroup,
+  type Group,
+  type GroupAccess,
+  type GroupFolder,
+  type PendingGroupSeal,
+} from './groups';
+export { listTenantMembers, type OrganisationMember } from './members';
