@@ -38,4 +38,13 @@ export {
   type GroupFolder,
   type PendingGroupSeal,
 } from './groups';
+export { certifyMembers, createTenantKeys, type CertifyResult } from './certification';
 export { listTenantMembers, type OrganisationMember } from './members';
+export {
+  offboardMember,
+  revokeMemberShares,
+  type FailedRekey,
+  type MemberShare,
+  type OffboardResult,
+  type RekeyResult,
+} from './offboarding';
