@@ -30,8 +30,12 @@ export async function loadBusiness(http: ServiceClient, session: Session): Promi
   const { vmk } = session;
   const tenant = (await loadTenant(http, { vmk })) ?? null;
   const policy = await loadTenantPolicy(http, tenant ?? undefined, { vmk });
+  // The enrolment only decides a banner: a failed look-up must not cost the
+  // member the organisation's policy.
   const recovery = tenant?.recovery
-    ? await http.get<{ available: boolean; enrolled: boolean }>('/api/me/recovery')
+    ? await http
+        .get<{ available: boolean; enrolled: boolean }>('/api/me/recovery')
+        .catch(() => null)
     : null;
   let signing: SignKeyPair | null = null;
   let signingProblem: LoadedBusiness['signingProblem'] = null;

@@ -47,6 +47,30 @@ describe('useBusiness', () => {
     expect(seen.businessReady?.policy).toEqual(withPolicy(20).policy);
   });
 
+  it('never lets an older load replace the answer of a newer one', async () => {
+    const answers: ((state: BusinessState) => void)[] = [];
+    const load = () => new Promise<BusinessState>((resolve) => answers.push(resolve));
+    const page = await mount(<Probe session={session} tick={0} load={load} />);
+    const { render } = await import('preact');
+    render(<Probe session={session} tick={1} load={load} />, page);
+    await until(() => answers.length === 2);
+
+    answers[1]!(withPolicy(10));
+    await until(() => seen.policy.clipClearSeconds === 10);
+    answers[0]!(withPolicy(30));
+    await until(() => seen.businessReady !== null);
+    expect(seen.businessReady?.policy).toEqual(withPolicy(30).policy);
+    expect(seen.policy.clipClearSeconds).toBe(10);
+
+    // A state the screens set stands against a load that was already under way.
+    render(<Probe session={session} tick={2} load={load} />, page);
+    await until(() => answers.length === 3);
+    seen.setBusiness(withPolicy(20));
+    answers[2]!(withPolicy(40));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(seen.policy.clipClearSeconds).toBe(20);
+  });
+
   it('keeps the default policy outside an organisation and after a failure', async () => {
     await mount(
       <Probe session={session} tick={0} load={() => Promise.reject(new Error('offline'))} />,

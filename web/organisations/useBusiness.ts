@@ -18,42 +18,47 @@ export function useBusiness(
   session: Session | null,
   _passwords: () => Promise<VaultClient>,
   policyTick: number,
-  load: (session: Session) => Promise<BusinessState>,
+  loadState: (session: Session) => Promise<BusinessState>,
 ): BusinessValue {
   const [business, setState] = useState<BusinessState | null>(null);
   const [businessReady, setReady] = useState<BusinessState | null>(null);
   const current = useRef<Session | null>(session);
   current.current = session;
-  const loader = useRef(load);
-  loader.current = load;
+  const loader = useRef(loadState);
+  loader.current = loadState;
+
+  // Loads overlap when a notice comes during one. An answer never replaces
+  // the state of a load started after it, nor a state set since it started.
+  const order = useRef({ started: 0, shown: 0 });
+  const load = (opened: Session, first: boolean) => {
+    const turn = ++order.current.started;
+    loader.current(opened).then(
+      (state) => {
+        if (current.current !== opened) return;
+        if (first) setReady(state);
+        if (turn <= order.current.shown) return;
+        order.current.shown = turn;
+        setState(state);
+      },
+      () => {},
+    );
+  };
 
   useEffect(() => {
     setState(null);
     setReady(null);
-    if (!session) return;
-    loader.current(session).then(
-      (state) => {
-        if (current.current !== session) return;
-        setState(state);
-        setReady(state);
-      },
-      () => {},
-    );
+    if (session) load(session, true);
   }, [session]);
 
   useEffect(() => {
-    if (policyTick <= 0 || !session) return;
-    loader.current(session).then(
-      (state) => {
-        if (current.current === session) setState(state);
-      },
-      () => {},
-    );
+    if (policyTick > 0 && session) load(session, false);
   }, [policyTick]);
 
   const setBusiness = useCallback(
     (state: BusinessState | null) => {
-      if (current.current === session) setState(state);
+      if (current.current !== session) return;
+      order.current.shown = order.current.started;
+      setState(state);
     },
     [session],
   );
