@@ -1,7 +1,6 @@
 import type { ComponentChildren } from 'preact';
 import { useApp } from '../../app/AppContext';
 import { deleteItem, removeAttachment, type SavedItem } from '../../core/operations';
-import { AttachmentCards } from '../attachments/AttachmentCards';
 import type { Attachment } from '../attachments/previews';
 import { Recorder } from '../attachments/Recorder';
 import { useGenerator } from '../../passwords/useGenerator';
@@ -131,16 +130,6 @@ export function DetailPane({ page, seams, onView, onDownload }: DetailPaneProps)
         onView={(att) => onView(selected, att)}
         onDownload={onDownload}
         onRemoveAttachment={remove}
-        attachmentCard={(att) => (
-          <AttachmentCards
-            folder={folder}
-            atts={[att]}
-            readOnly={readOnly}
-            onView={(one) => onView(selected, one)}
-            onDownload={onDownload}
-            onRemove={remove}
-          />
-        )}
         recorder={<Recorder busy={page.busy} onSave={attach} />}
         extra={<SendToDevice item={selected} fillOnly={folderFillOnly(folder)} />}
       />
