@@ -14,7 +14,7 @@ import { brandRoutes } from './brand/routes';
 import { clipRoutes } from './clips/routes';
 import { createAuth } from './auth/auth';
 import type { ServiceContext } from './context';
-import { openDatabase } from './db/schema';
+import { openDatabase, type Db } from './db/schema';
 import { createDevices } from './devices/devices';
 import { createFileStore } from './files/fileStore';
 import { fileRoutes } from './files/routes';
@@ -35,6 +35,10 @@ import { createReminders } from './reminders/reminders';
 import { reminderRoutes } from './reminders/routes';
 import { vaultAdminRoutes } from './vaultAdmin/routes';
 import { createVaultAdmin } from './vaultAdmin/vaultAdmin';
+import { createContacts } from './sharing/contacts';
+import { createFolderShares } from './sharing/folderShares';
+import { sharingRoutes } from './sharing/routes';
+import { createVaultMembers } from './sharing/vaultMembers';
 import { syncRoutes } from './sync/routes';
 import { vaultRoutes } from './vaults/routes';
 import { createVaultStore } from './vaults/vaultStore';
@@ -43,6 +47,7 @@ import { createTokens } from './tokens/tokens';
 import { createChallenges, createPasskeys } from './passkeys/passkeys';
 import { passkeyRoutes } from './passkeys/routes';
 import type { PasskeySettings } from './passkeys/settings';
+import { groupRoutes } from './groups/routes';
 import { tenantRoutes } from './tenants/routes';
 import { createTenants } from './tenants/tenants';
 
@@ -65,6 +70,8 @@ export interface RunningService {
   /** "http://127.0.0.1:<port>" */
   url: string;
   port: number;
+  /** The open database, for tests and tools that set up what has no route yet. */
+  db: Db;
   close(): Promise<void>;
 }
 
@@ -87,6 +94,12 @@ function routes(context: ServiceContext, realtime: Realtime, options: ServiceOpt
       ...vaultRoutes({ auth, store: vaults }),
       ...vaultAdminRoutes({ auth, admin: createVaultAdmin(context, vaults.clock) }),
       ...fileRoutes({ auth, files: createFileStore(context, vaults.clock) }),
+      ...sharingRoutes({
+        auth,
+        contacts: createContacts(context),
+        shares: createFolderShares(context, vaults),
+        members: createVaultMembers(context, vaults),
+      }),
     ]),
     ...reminderRoutes({ auth, reminders: createReminders(context) }),
     ...syncRoutes(context, { auth, clock: vaults.clock }),
@@ -112,7 +125,8 @@ function routes(context: ServiceContext, realtime: Realtime, options: ServiceOpt
     ...clipRoutes(context, { auth, devices, realtime }),
     ...auditRoutes(context, { auth, devices }),
     ...phoneRoutes(context, { accounts, sessions, devices, tokens, auth }),
-    ...tenantRoutes(context, { accounts, auth, realtime }),
+    ...tenantRoutes(context, { accounts, auth, realtime, devices, clock: vaults.clock }),
+    ...groupRoutes(context, { accounts, auth, realtime, clock: vaults.clock }),
     ...brandRoutes(options.brand),
     ...passkeyRoutes({
       settings: options.passkeys,
@@ -147,6 +161,7 @@ export async function createService(options: ServiceOptions): Promise<RunningSer
   return {
     url: `http://127.0.0.1:${bound}`,
     port: bound,
+    db,
     async close() {
       realtime.close();
       server.closeAllConnections();

@@ -260,6 +260,43 @@ const migrations: readonly string[] = [
     PRIMARY KEY (account_id, x)
   );
   `,
+  // Each account's sealed pins of the public keys of people it shares with.
+  `
+  CREATE TABLE contact_pins (
+    account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    contact_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    sealed_pin TEXT NOT NULL,
+    PRIMARY KEY (account_id, contact_id)
+  );
+  `,
+  // Organisation member certificates and offboarding; groups, their folder
+  // grants, and the group a share came through.
+  `
+  ALTER TABLE tenant_members ADD COLUMN certificate TEXT;
+  ALTER TABLE tenant_members ADD COLUMN offboarded_at INTEGER;
+  CREATE TABLE groups (
+    id TEXT PRIMARY KEY,
+    tenant_id TEXT NOT NULL REFERENCES tenants(id) ON DELETE CASCADE,
+    name TEXT NOT NULL COLLATE NOCASE,
+    created_at INTEGER NOT NULL,
+    UNIQUE (tenant_id, name)
+  );
+  CREATE TABLE group_members (
+    group_id TEXT NOT NULL REFERENCES groups(id) ON DELETE CASCADE,
+    account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    PRIMARY KEY (group_id, account_id)
+  );
+  CREATE INDEX group_members_account ON group_members(account_id);
+  CREATE TABLE group_grants (
+    folder_id TEXT NOT NULL REFERENCES folders(id) ON DELETE CASCADE,
+    group_id TEXT NOT NULL REFERENCES groups(id) ON DELETE CASCADE,
+    access TEXT NOT NULL CHECK (access IN ('read', 'write', 'fill')),
+    granted_by TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    PRIMARY KEY (folder_id, group_id)
+  );
+  CREATE INDEX group_grants_group ON group_grants(group_id);
+  ALTER TABLE folder_shares ADD COLUMN group_id TEXT;
+  `,
 ];
 
 /** Opens (or creates) the database at `path`, ":memory:" for one that lives only in this process. */

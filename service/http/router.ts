@@ -29,6 +29,8 @@ export interface Route {
   handle: Handler;
   /** Takes its body as raw bytes of at most this many, in place of a JSON object. */
   rawBodyLimit?: number;
+  /** Takes a JSON body of at most this many bytes, in place of the usual limit. */
+  jsonBodyLimit?: number;
 }
 
 export type RouteMatch =

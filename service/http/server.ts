@@ -88,8 +88,8 @@ async function handle(
       bytes: Buffer.alloc(0),
       setCookie: (value) => cookies.push(value),
     };
-    const { rawBodyLimit } = match.route;
-    const raw = await readBody(request, rawBodyLimit ?? MAX_BODY_BYTES);
+    const { rawBodyLimit, jsonBodyLimit } = match.route;
+    const raw = await readBody(request, rawBodyLimit ?? jsonBodyLimit ?? MAX_BODY_BYTES);
     if (rawBodyLimit === undefined) context.body = parseJsonBody(request, raw);
     else context.bytes = raw;
     answer(response, 200, await match.route.handle(context), cookies);

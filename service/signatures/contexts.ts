@@ -18,3 +18,6 @@ export const CLIP_MESSAGE_CONTEXT = 'tessalock-clip-v1';
 
 /** The organisation key's signature over the organisation id and a policy (canonical JSON). */
 export const POLICY_CONTEXT = 'tessalock-policy-v1';
+
+/** The organisation key's certificate over the organisation id, a member's id and its two public keys. */
+export const MEMBER_CERTIFICATE_CONTEXT = 'tessalock-member-v1';

@@ -1,15 +1,21 @@
 import type { Accounts } from '../accounts/accounts';
 import type { Auth } from '../auth/auth';
 import type { ServiceContext } from '../context';
-import { HttpError, badRequest } from '../http/errors';
+import type { Devices } from '../devices/devices';
+import { HttpError, badRequest, notFound } from '../http/errors';
 import { bytesField, textField } from '../http/fields';
 import type { Route } from '../http/router';
 import type { Realtime } from '../realtime/hub';
 import { canonicalJson } from '../signatures/canonicalJson';
 import { POLICY_CONTEXT } from '../signatures/contexts';
 import { verifyBase64url } from '../signatures/devices';
+import { memberCertified } from '../signatures/members';
 import { signedMessage } from '../signatures/signatures';
-import { createTenants } from './tenants';
+import type { Clock } from '../vaults/clock';
+import { idParam } from '../vaults/fields';
+import { createOffboarding } from './offboarding';
+import { createTeamActivity } from './teamActivity';
+import { createTenants, recordPublicKey, type MemberRow, type TenantRow } from './tenants';
 
 const SEALED_FORM = /^v1\.[A-Za-z0-9_-]{1,1024}$/;
 const MAX_VERSION = 2147483647;
@@ -25,13 +31,45 @@ const isObject = (value: unknown): value is Record<string, unknown> =>
  */
 export function tenantRoutes(
   context: ServiceContext,
-  { accounts, auth, realtime }: { accounts: Accounts; auth: Auth; realtime: Realtime },
+  {
+    accounts,
+    auth,
+    realtime,
+    devices,
+    clock,
+  }: { accounts: Accounts; auth: Auth; realtime: Realtime; devices: Devices; clock: Clock },
 ): Route[] {
   const tenants = createTenants(context);
+  const offboarding = createOffboarding(context, { tenants, devices, clock });
+  const activity = createTeamActivity(context);
 
   const admin = (accountId: string) => {
     if (accounts.byId(accountId)?.role !== 'admin') throw new HttpError(403, 'admin_only');
   };
+
+  /** The caller's organisation; 404 outside one. */
+  const tenantOf = (accountId: string): TenantRow => {
+    const tenant = tenants.ofAccount(accountId);
+    if (!tenant) throw notFound();
+    return tenant;
+  };
+
+  /** Another current member of the caller's organisation, named in the path; 404 for anyone else. */
+  const memberOf = (tenant: TenantRow, id: string | undefined): MemberRow => {
+    const member = tenants.member(tenant.id, idParam(id));
+    if (!member) throw notFound();
+    return member;
+  };
+
+  const memberView = (row: MemberRow) => ({
+    id: row.id,
+    email: row.email,
+    role: row.role,
+    publicKey: recordPublicKey(row.record),
+    ...(row.sign_public_key ? { signPublicKey: row.sign_public_key } : {}),
+    certificate: row.certificate,
+    recovery: false,
+  });
 
   return [
     {
@@ -125,6 +163,63 @@ export function tenantRoutes(
         for (const member of tenants.members(tenant.id))
           realtime.notify(member.accountId, { t: 'policy.changed' });
         return {};
+      },
+    },
+    {
+      method: 'GET',
+      pattern: '/api/tenant/members',
+      handle(request) {
+        const tenant = tenants.ofAccount(auth.caller(request).accountId);
+        return tenant ? tenants.memberRows(tenant.id).map(memberView) : [];
+      },
+    },
+    {
+      method: 'PUT',
+      pattern: '/api/tenant/members/:id/certificate',
+      handle(request) {
+        const { accountId } = auth.caller(request);
+        admin(accountId);
+        const tenant = tenantOf(accountId);
+        if (!tenant.sign_public_key) throw new HttpError(403, 'no_tenant_key');
+        const member = memberOf(tenant, request.params.id);
+        bytesField(request.body, 'certificate', 64);
+        const certificate = request.body.certificate as string;
+        const publicKey = recordPublicKey(member.record);
+        // A member who never signed in has no signing key to vouch for yet.
+        if (!publicKey || !member.sign_public_key) throw new HttpError(409, 'not_signed_in_yet');
+        const keys = { id: member.id, publicKey, signPublicKey: member.sign_public_key };
+        if (!memberCertified(tenant.sign_public_key, tenant.id, keys, certificate))
+          throw new HttpError(400, 'bad_signature');
+        tenants.setCertificate(tenant.id, member.id, certificate);
+        return {};
+      },
+    },
+    {
+      method: 'POST',
+      pattern: '/api/tenant/members/:id/offboard',
+      handle(request) {
+        const { accountId } = auth.caller(request);
+        admin(accountId);
+        const tenant = tenantOf(accountId);
+        const member = memberOf(tenant, request.params.id);
+        if (member.id === accountId) throw new HttpError(400, 'own_offboard');
+        const done = offboarding.offboard(tenant.id, member.id);
+        for (const deviceId of done.deviceIds) realtime.revoked(deviceId);
+        for (const id of done.touched) realtime.notify(id, { t: 'sync' });
+        return { devices: done.deviceIds.length, folders: done.folders, vaults: done.vaults };
+      },
+    },
+    {
+      method: 'GET',
+      pattern: '/api/tenant/audit',
+      handle(request) {
+        const { accountId } = auth.caller(request);
+        admin(accountId);
+        const tenant = tenantOf(accountId);
+        const before = request.query.get('before');
+        if (before === null) return activity.page(tenant.id);
+        if (!/^[1-9][0-9]{0,15}$/.test(before)) throw badRequest();
+        return activity.page(tenant.id, Number(before));
       },
     },
     {

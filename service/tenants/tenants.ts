@@ -10,19 +10,49 @@ export interface TenantRow {
   policy: string | null;
 }
 
+export interface MemberRow {
+  id: string;
+  email: string;
+  role: string;
+  /** The account record (JSON text); its `publicKey` is the member's account key. */
+  record: string;
+  sign_public_key: string | null;
+  certificate: string | null;
+}
+
+/** The account key in an account record, or null when the record has none. */
+export function recordPublicKey(record: string): string | null {
+  const key = (JSON.parse(record) as { publicKey?: unknown }).publicKey;
+  return typeof key === 'string' ? key : null;
+}
+
 /** Organisations: their members, the published signing key, the signed policy, and each member's sealed pin. */
 export function createTenants({ db, now }: ServiceContext) {
   const ofAccount = db.prepare<[string], TenantRow>(
     `SELECT tenants.id, tenants.sign_public_key, tenants.sealed, tenants.policy FROM tenants
-     JOIN tenant_members ON tenant_members.tenant_id = tenants.id WHERE tenant_members.account_id = ?`,
+     JOIN tenant_members ON tenant_members.tenant_id = tenants.id
+     WHERE tenant_members.account_id = ? AND tenant_members.offboarded_at IS NULL`,
   );
   const insertTenant = db.prepare('INSERT INTO tenants (id, created_at) VALUES (?, ?)');
   const insertMember = db.prepare(
-    'INSERT INTO tenant_members (account_id, tenant_id) VALUES (?, ?)',
+    `INSERT INTO tenant_members (account_id, tenant_id) VALUES (?, ?)
+     ON CONFLICT (account_id) DO UPDATE SET tenant_id = excluded.tenant_id,
+       certificate = NULL, offboarded_at = NULL`,
   );
-  const members = db.prepare<[string], { account_id: string; role: string }>(
-    `SELECT tenant_members.account_id, accounts.role FROM tenant_members
-     JOIN accounts ON accounts.id = tenant_members.account_id WHERE tenant_members.tenant_id = ?`,
+  const members = db.prepare<[string], MemberRow>(
+    `SELECT accounts.id, accounts.email, accounts.role, accounts.record, accounts.sign_public_key,
+       tenant_members.certificate FROM tenant_members
+     JOIN accounts ON accounts.id = tenant_members.account_id
+     WHERE tenant_members.tenant_id = ? AND tenant_members.offboarded_at IS NULL
+     ORDER BY accounts.email`,
+  );
+  const setCertificate = db.prepare(
+    'UPDATE tenant_members SET certificate = ? WHERE account_id = ? AND tenant_id = ?',
+  );
+  const setSealed = db.prepare('UPDATE tenants SET sealed = ? WHERE id = ?');
+  const leave = db.prepare(
+    `UPDATE tenant_members SET offboarded_at = ?, certificate = NULL
+     WHERE account_id = ? AND tenant_id = ? AND offboarded_at IS NULL`,
   );
   const setKeys = db.prepare(
     'UPDATE tenants SET sign_public_key = ?, sealed = ? WHERE id = ? AND sign_public_key IS NULL',
@@ -57,7 +87,41 @@ export function createTenants({ db, now }: ServiceContext) {
     },
 
     members(tenantId: string): { accountId: string; role: string }[] {
-      return members.all(tenantId).map((row) => ({ accountId: row.account_id, role: row.role }));
+      return members.all(tenantId).map((row) => ({ accountId: row.id, role: row.role }));
+    },
+
+    /** The current members with their published keys and certificates, by e-mail. */
+    memberRows(tenantId: string): MemberRow[] {
+      return members.all(tenantId);
+    },
+
+    /** A current member of the organisation, or undefined. */
+    member(tenantId: string, accountId: string): MemberRow | undefined {
+      return members.all(tenantId).find((row) => row.id === accountId);
+    },
+
+    /** Joins an account to the organisation (again, after an offboarding). */
+    join(tenantId: string, accountId: string): void {
+      insertMember.run(accountId, tenantId);
+    },
+
+    setCertificate(tenantId: string, accountId: string, certificate: string): void {
+      setCertificate.run(certificate, accountId, tenantId);
+    },
+
+    /**
+     * Ends the account's membership: it leaves the member list, its
+     * certificate and its sealed copy of the signing key go; its past
+     * activity stays in the organisation's log.
+     */
+    leave(tenantId: string, accountId: string): void {
+      leave.run(now(), accountId, tenantId);
+      const sealed = byId.get(tenantId)?.sealed;
+      if (!sealed) return;
+      const copies = JSON.parse(sealed) as Record<string, string>;
+      if (!(accountId in copies)) return;
+      delete copies[accountId];
+      setSealed.run(JSON.stringify(copies), tenantId);
     },
 
     /** Publishes the signing key once; false when the organisation has one already. */

@@ -28,9 +28,9 @@ return [...document.querySelectorAll('button, a, [role=button]')]
 class AppPages:
     """The main window of one running app, pointed at a reference service."""
 
-    def __init__(self, sandbox, service, args=()):
+    def __init__(self, sandbox, service, args=(), **env):
         self.sandbox = sandbox
-        self.driver = WebDriver(sandbox, args=(f"--service-origin={service.origin}", *args))
+        self.driver = WebDriver(sandbox, args=(f"--service-origin={service.origin}", *args), **env)
         self._to_main()
 
     def _to_main(self):

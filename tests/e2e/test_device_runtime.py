@@ -72,6 +72,16 @@ class DeviceRuntimeSuite(unittest.TestCase):
             "return document.querySelector('[aria-label=\"Sent to this browser\"]')"
             "?.innerText.replace(/\\s+/g, ' ') ?? ''")
 
+    def accepted_pin(self):
+        """The app's sealed organisation pin once it holds an accepted policy, else None.
+        With a signed policy in it the pin is more than twice the size of one without
+        (about 350 characters against 160); it is sealed again at each newer version."""
+        read = subprocess.run(["sqlite3", str(self.service.db),
+                               "SELECT sealed_pin FROM tenant_pins"],
+                              capture_output=True, text=True, timeout=10, check=True)
+        pin = read.stdout.strip()
+        return pin if len(pin) > 250 else None
+
     def audit_devices(self, action):
         read = subprocess.run(["sqlite3", str(self.service.db),
                                f"SELECT device_id FROM audit_events WHERE action = '{action}'"],
@@ -105,10 +115,14 @@ class OneDeviceAcrossRestartsAndRemoval(DeviceRuntimeSuite):
 
 class SentValues(DeviceRuntimeSuite):
     def test_a_sent_password_is_copied_cleared_and_logged_and_forgeries_refused(self):
-        self.phone.do("policy", clipClearSeconds=10)
         app = self.open_app()
         self.sign_in()
         web = self.the_web_device()
+
+        # A policy published while the app is open reaches it, even this early, when its
+        # socket may not be up yet to hear the service's notice.
+        self.phone.do("policy", clipClearSeconds=20)
+        wait_for(self.accepted_pin, what="the first policy taken in by the app")
 
         # The item saved on the phone reaches the app through the service's notice; a
         # value sent before the app has caught up is named without a title, so it is
@@ -124,6 +138,11 @@ class SentValues(DeviceRuntimeSuite):
             wait_for(lambda: self.inbox() == "", what="the line dismissed")
         self.assertIn("Test phone sent the password for Bank.", self.inbox())
 
+        # The next version comes with the notice, and sets the clearing time.
+        first = self.accepted_pin()
+        self.phone.do("policy", clipClearSeconds=10)
+        wait_for(lambda: self.accepted_pin() not in (None, first),
+                 what="the next policy taken in by the app")
         app.click("Copy")
         wait_for(lambda: "Copied. The clipboard is cleared in 10 seconds." in self.inbox(),
                  what=f"the copy notice ({self.inbox()!r})")

@@ -7,7 +7,7 @@ export const screenLoaders: Record<ScreenPath, () => Promise<ComponentType>> = {
   '/import': () => import('../import/ImportScreen').then((m) => m.ImportScreen),
   '/health': () => import('../health/HealthScreen').then((m) => m.HealthScreen),
   '/business': () => import('../organisations/BusinessScreen').then((m) => m.BusinessScreen),
-  '/shares': () => import('../shares/SharesScreen').then((m) => m.SharesScreen),
+  '/shares': () => import('../sharing/SharesScreen').then((m) => m.SharesScreen),
   '/checklist': () => import('../checklist/ChecklistScreen').then((m) => m.ChecklistScreen),
   '/authenticator': () =>
     import('../authenticator/AuthenticatorScreen').then((m) => m.AuthenticatorScreen),

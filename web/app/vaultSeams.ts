@@ -1,3 +1,6 @@
+import { h } from 'preact';
+import { KitNotice } from '../kits/KitNotice';
+import { sharingSeams } from '../sharing/pageSeams';
 import type { VaultPageSeams } from '../vault/page/seams';
 
 /**
@@ -5,4 +8,7 @@ import type { VaultPageSeams } from '../vault/page/seams';
  * comes from the module that owns the feature; a feature that is not there
  * leaves its entry out, and the page then shows nothing for it.
  */
-export const vaultSeams: VaultPageSeams = {};
+export const vaultSeams: VaultPageSeams = {
+  ...sharingSeams,
+  kitNotice: (vault) => h(KitNotice, { vault }),
+};

@@ -132,6 +132,7 @@ function setUp(
     allClosed,
     changes,
     notice: (name: string) => realtime!.onEvent!(name),
+    greeting: () => realtime!.onGreeting!(),
     stopWith: (reason: 'revoked' | 'stopped') => realtime!.onStop!(reason),
     realtime: () => realtime,
     device: () => device,
@@ -190,6 +191,18 @@ describe('device runtime', () => {
     await expect(run.runtime.send(other, 'bank', 'password', 'x')).rejects.toMatchObject({
       code: 'no_device',
     });
+  });
+
+  it('reloads the policy at every greeting, as notices sent while disconnected were lost', async () => {
+    const run = setUp();
+    await run.runtime.started;
+    run.greeting();
+    expect(run.ticks.policy).toBe(1);
+    run.greeting();
+    expect(run.ticks.policy).toBe(2);
+    run.runtime.stop();
+    run.greeting();
+    expect(run.ticks.policy).toBe(2);
   });
 
   it('takes waiting clips at the start; an entry goes after 120 s', async () => {

@@ -226,6 +226,11 @@ export function startDeviceRuntime(session: Session, deps: RuntimeDeps, sinks: R
       base: deps.base,
       ...(state.self ? { deviceId: state.self.deviceId } : {}),
       onEvent: onNotice,
+      // A policy published while the socket was down (before its first greeting,
+      // or between reconnections) sent its notice to nobody: look again.
+      onGreeting() {
+        if (!state.stopped) sinks.tick('policy');
+      },
       onStop(reason) {
         if (reason !== 'revoked' || state.stopped) return;
         state.self = null;

@@ -42,6 +42,7 @@ export async function issueKit(
     wrappedVmk: kit.wrappedVmk,
     parts: kit.parts.map(({ x, fingerprint }) => ({ x, fingerprint, holderLabel: names[x - 1]! })),
   });
+  rememberKitIssued(session);
   return {
     m,
     n,
@@ -60,4 +61,26 @@ export async function getKit(http: ServiceClient): Promise<KitDescription | unde
     if (error instanceof ApiError && error.status === 404) return undefined;
     throw error;
   }
+}
+
+/**
+ * Whether the account has a kit, asked once per sign-in: the answer is kept
+ * beside the session's master key, which a new sign-in replaces.
+ */
+const known = new WeakMap<Uint8Array, Promise<boolean>>();
+
+export function hasKit(http: ServiceClient, session: Pick<Session, 'vmk'>): Promise<boolean> {
+  let answer = known.get(session.vmk);
+  if (!answer) {
+    answer = getKit(http).then((kit) => kit !== undefined);
+    // A failed question is asked again next time rather than remembered.
+    answer.catch(() => known.get(session.vmk) === answer && known.delete(session.vmk));
+    known.set(session.vmk, answer);
+  }
+  return answer;
+}
+
+/** A kit was just registered for this sign-in: the notice goes away. */
+export function rememberKitIssued(session: Pick<Session, 'vmk'>): void {
+  known.set(session.vmk, Promise.resolve(true));
 }

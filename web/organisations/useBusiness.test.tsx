@@ -2,8 +2,11 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { BusinessState, BusinessValue } from '../app/businessState';
 import type { Session } from '../core/account';
-import { normalisePolicy } from '../core/organisations';
+import type { ServiceClient } from '../core/api';
+import { normalisePolicy, type LoadedTenant } from '../core/organisations';
 import { mount, unmountAll, until } from '../ui/testing';
+import type { VaultClient } from '../core/vault';
+import { sealPendingGrants } from './sealPendingGrants';
 import { useBusiness } from './useBusiness';
 
 afterEach(unmountAll);
@@ -16,12 +19,15 @@ function Probe(props: {
   session: Session | null;
   tick: number;
   load(s: Session): Promise<BusinessState>;
+  passwords?: () => Promise<VaultClient>;
+  seal?: (state: BusinessState, client: VaultClient) => Promise<unknown>;
 }) {
   seen = useBusiness(
     props.session,
-    () => Promise.reject(new Error('locked')),
+    props.passwords ?? (() => Promise.reject(new Error('locked'))),
     props.tick,
     props.load,
+    props.seal,
   );
   return null;
 }
@@ -47,6 +53,30 @@ describe('useBusiness', () => {
     expect(seen.businessReady?.policy).toEqual(withPolicy(20).policy);
   });
 
+  it('never lets an older load replace the answer of a newer one', async () => {
+    const answers: ((state: BusinessState) => void)[] = [];
+    const load = () => new Promise<BusinessState>((resolve) => answers.push(resolve));
+    const page = await mount(<Probe session={session} tick={0} load={load} />);
+    const { render } = await import('preact');
+    render(<Probe session={session} tick={1} load={load} />, page);
+    await until(() => answers.length === 2);
+
+    answers[1]!(withPolicy(10));
+    await until(() => seen.policy.clipClearSeconds === 10);
+    answers[0]!(withPolicy(30));
+    await until(() => seen.businessReady !== null);
+    expect(seen.businessReady?.policy).toEqual(withPolicy(30).policy);
+    expect(seen.policy.clipClearSeconds).toBe(10);
+
+    // A state the screens set stands against a load that was already under way.
+    render(<Probe session={session} tick={2} load={load} />, page);
+    await until(() => answers.length === 3);
+    seen.setBusiness(withPolicy(20));
+    answers[2]!(withPolicy(40));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(seen.policy.clipClearSeconds).toBe(20);
+  });
+
   it('keeps the default policy outside an organisation and after a failure', async () => {
     await mount(
       <Probe session={session} tick={0} load={() => Promise.reject(new Error('offline'))} />,
@@ -68,5 +98,70 @@ describe('useBusiness', () => {
     stale(withPolicy(99));
     await new Promise((resolve) => setTimeout(resolve, 0));
     expect(seen.business).toBeNull();
+  });
+
+  it('seals pending group grants once after the first load in an organisation, ignoring failures', async () => {
+    const client = { folders: [] } as unknown as VaultClient;
+    const seal = vi.fn(async () => {
+      throw new Error('offline');
+    });
+    const inOrganisation = { ...withPolicy(20), tenant: { tenantId: 't' } };
+    const page = await mount(
+      <Probe
+        session={session}
+        tick={0}
+        load={async () => inOrganisation}
+        passwords={async () => client}
+        seal={seal}
+      />,
+    );
+    await until(() => seal.mock.calls.length === 1);
+    expect(seal).toHaveBeenCalledWith(inOrganisation, client);
+    const { render } = await import('preact');
+    render(
+      <Probe
+        session={session}
+        tick={1}
+        load={async () => inOrganisation}
+        passwords={async () => client}
+        seal={seal}
+      />,
+      page,
+    );
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(seal).toHaveBeenCalledTimes(1);
+    expect(seen.business).toEqual(inOrganisation);
+
+    const outside = vi.fn(async () => 0);
+    render(
+      <Probe
+        session={other}
+        tick={0}
+        load={async () => withPolicy(20)}
+        passwords={async () => client}
+        seal={outside}
+      />,
+      page,
+    );
+    await until(() => seen.businessReady !== null);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(outside).not.toHaveBeenCalled();
+  });
+});
+
+describe('sealPendingGrants', () => {
+  it('seals only folders the client holds with a key', async () => {
+    const posted: unknown[] = [];
+    const http = {
+      get: async () => [
+        { folderId: 'locked', keyVersion: 1, userId: 'u', groupId: 'g' },
+        { folderId: 'missing', keyVersion: 1, userId: 'u', groupId: 'g' },
+      ],
+      post: async (_: string, body: unknown) => posted.push(body),
+    } as unknown as ServiceClient;
+    const client = { folders: [{ id: 'locked', key: null, keyVersion: 1 }] };
+    const tenant = { keyChanged: false } as unknown as LoadedTenant;
+    expect(await sealPendingGrants(http, { tenant }, client)).toBe(0);
+    expect(posted).toEqual([]);
   });
 });

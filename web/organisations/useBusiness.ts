@@ -11,49 +11,67 @@ const policyOf = (state: BusinessState | null): Policy => {
 
 /**
  * The organisation state of the unlocked session: loaded when the session
- * changes and again after each policy notice. Pending group grants are sealed
- * by the groups feature, through `passwords`, when it is present.
+ * changes and again after each policy notice. After the first load of a
+ * session in an organisation, folders granted to groups are sealed for
+ * members who joined later, with the vault client's folder keys; a failure
+ * there changes nothing.
  */
 export function useBusiness(
   session: Session | null,
-  _passwords: () => Promise<VaultClient>,
+  passwords: () => Promise<VaultClient>,
   policyTick: number,
-  load: (session: Session) => Promise<BusinessState>,
+  loadState: (session: Session) => Promise<BusinessState>,
+  sealGrants: (state: BusinessState, client: VaultClient) => Promise<unknown> = async () => 0,
 ): BusinessValue {
   const [business, setState] = useState<BusinessState | null>(null);
   const [businessReady, setReady] = useState<BusinessState | null>(null);
   const current = useRef<Session | null>(session);
   current.current = session;
-  const loader = useRef(load);
-  loader.current = load;
+  const loader = useRef(loadState);
+  loader.current = loadState;
+  const later = useRef({ passwords, sealGrants });
+  later.current = { passwords, sealGrants };
+
+  // Loads overlap when a notice comes during one. An answer never replaces
+  // the state of a load started after it, nor a state set since it started.
+  const order = useRef({ started: 0, shown: 0 });
+  const load = (opened: Session, first: boolean) => {
+    const turn = ++order.current.started;
+    loader.current(opened).then(
+      (state) => {
+        if (current.current !== opened) return;
+        if (first) {
+          setReady(state);
+          if (state.tenant) {
+            const { passwords: client, sealGrants: seal } = later.current;
+            client()
+              .then((opened) => seal(state, opened))
+              .catch(() => {});
+          }
+        }
+        if (turn <= order.current.shown) return;
+        order.current.shown = turn;
+        setState(state);
+      },
+      () => {},
+    );
+  };
 
   useEffect(() => {
     setState(null);
     setReady(null);
-    if (!session) return;
-    loader.current(session).then(
-      (state) => {
-        if (current.current !== session) return;
-        setState(state);
-        setReady(state);
-      },
-      () => {},
-    );
+    if (session) load(session, true);
   }, [session]);
 
   useEffect(() => {
-    if (policyTick <= 0 || !session) return;
-    loader.current(session).then(
-      (state) => {
-        if (current.current === session) setState(state);
-      },
-      () => {},
-    );
+    if (policyTick > 0 && session) load(session, false);
   }, [policyTick]);
 
   const setBusiness = useCallback(
     (state: BusinessState | null) => {
-      if (current.current === session) setState(state);
+      if (current.current !== session) return;
+      order.current.shown = order.current.started;
+      setState(state);
     },
     [session],
   );

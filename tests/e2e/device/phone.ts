@@ -9,9 +9,14 @@
 //   {"do": "devices"}  the account's devices: [{id, platform, trusted, revokedAt}]
 //   {"do": "clip", "to", "itemId", "value", "forged"?: bool}  sends the password of an item to a
 //      device; forged sends it from a device whose certificate the account never made
+//   {"do": "receive"}  the values other devices sent to this one and it opened, answers
+//      {clips: [{itemId, field, value, from}]}; one it refused is {error, from}
 //   {"do": "policy", "clipClearSeconds"}  publishes the next policy of the account's organisation,
 //      making the account one at the first
 //   {"do": "remove", "id"}  removes a device of the account
+//   {"do": "kit"}  the service's description of the account's emergency kit
+//   {"do": "combine", "parts", "wrappedVmk"}  opens a wrapped key with written key parts: answers
+//      {opened: true} when it is the account's key, else {code} of the refusal
 // Failures answer {"error": "..."}.
 import { createInterface } from 'node:readline';
 import { confirmSignUpTotp, signUp, type Session } from '../../../web/core/account';
@@ -22,7 +27,9 @@ import {
   type ServiceClient,
   type TokenSet,
 } from '../../../web/core/api';
-import { sendClip } from '../../../web/core/clips';
+import { receiveClips, sendClip } from '../../../web/core/clips';
+import { CryptoError } from '../../../web/core/crypto';
+import { combineParts } from '../../../web/core/kits';
 import { memoryStore } from '../../../web/core/cache';
 import {
   b64uEncode,
@@ -58,6 +65,7 @@ const web = createHttp({ base: origin, fetch: cookieJarFetch().fetch });
 let session: Session | undefined;
 let self: OwnDevice | undefined;
 let device: ServiceClient | undefined;
+const seenClips = new Set<string>();
 let organisation: { keyPair: SignKeyPair; tenantId: string; version: number } | undefined;
 
 type Command = { do: string; [key: string]: unknown };
@@ -153,6 +161,22 @@ const commands: Record<string, (command: Command) => Promise<unknown>> = {
     });
     return {};
   },
+  async receive() {
+    const devices = await listDevices(device!, { vmk: session!.vmk });
+    const received = await receiveClips(device!, {
+      self: self!,
+      vmk: session!.vmk,
+      devices,
+      seen: seenClips,
+    });
+    return {
+      clips: received.map((clip) =>
+        'error' in clip
+          ? { error: clip.error, from: clip.from.name }
+          : { itemId: clip.itemId, field: clip.field, value: clip.value, from: clip.from.name },
+      ),
+    };
+  },
   async policy({ clipClearSeconds }) {
     if (!organisation) {
       const made = await createTenantSigningKey({
@@ -177,6 +201,19 @@ const commands: Record<string, (command: Command) => Promise<unknown>> = {
   async remove({ id }) {
     await removeDevice(web, String(id));
     return {};
+  },
+  async kit() {
+    return web.get('/api/emergency/kit');
+  },
+  async combine({ parts, wrappedVmk }) {
+    try {
+      const vmk = await combineParts((parts as string[]).map(String), String(wrappedVmk));
+      const same = vmk.length === session!.vmk.length && vmk.every((b, i) => b === session!.vmk[i]);
+      return { opened: same };
+    } catch (failure) {
+      if (failure instanceof CryptoError) return { code: failure.code };
+      throw failure;
+    }
   },
 };
 

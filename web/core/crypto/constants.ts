@@ -6,6 +6,14 @@ export const ACCOUNT_SIGNING_KDF_CONTEXT = 'acctsign';
 /** Subkey number of that derivation. */
 export const ACCOUNT_SIGNING_SUBKEY_ID = 1;
 
+/** Context of the key derivation that yields the key of contact pins (8 bytes). */
+export const CONTACT_PIN_KDF_CONTEXT = 'contacts';
+/** Subkey number of that derivation. */
+export const CONTACT_PIN_SUBKEY_ID = 1;
+
+/** Hashed before the two public keys of a safety code (24 bytes). */
+export const SAFETY_CODE_CONTEXT = 'tessalock-safety-code-v1';
+
 /** Signature contexts, prefixed to every signed message. */
 export const SIGNATURE_CONTEXTS = {
   deviceCertificate: 'tessalock-device-v1',

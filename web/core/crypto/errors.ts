@@ -39,6 +39,7 @@ export const cryptoFailures = {
   publicKeyMismatch: ['KEY_MISMATCH', 'The stored public key does not belong to this account'],
   signingKeyMismatch: ['KEY_MISMATCH', 'The stored signing key does not belong to this account'],
   tenantKeyMismatch: ['KEY_MISMATCH', 'The tenant signing key does not match the published key'],
+  badPublicKey: ['BAD_KEY', 'A public key must be 32 bytes'],
   badSignedField: ['BAD_INPUT', 'A signed field must be a string or bytes'],
   infiniteNumber: ['BAD_INPUT', 'Numbers in a signed document must be finite'],
   clipNotText: ['BAD_INPUT', 'Only text can be sent to a clipboard'],

@@ -3,6 +3,9 @@ export {
   ACCOUNT_SIGNING_KDF_CONTEXT,
   ACCOUNT_SIGNING_SUBKEY_ID,
   AD_LABELS,
+  CONTACT_PIN_KDF_CONTEXT,
+  CONTACT_PIN_SUBKEY_ID,
+  SAFETY_CODE_CONTEXT,
   SIGNATURE_CONTEXTS,
   chunkSize,
 } from './constants';
@@ -71,6 +74,7 @@ export {
   type RekeyedFolder,
 } from './folderKeys';
 export { fileDecryptor, fileEncryptor, type FileDecryptor, type FileEncryptor } from './fileStream';
+export { checkPublicKey, contactPinKey, safetyDigest } from './contacts';
 export { canonicalJson } from './canonicalJson';
 export {
   newSignKeyPair,

@@ -44,6 +44,7 @@ function harness(ticket: () => Promise<unknown>, random = 0, base = 'http://127.
     deviceId: 'dev-1',
     WebSocket: FakeSocket,
     onEvent: (name) => events.push(name),
+    onGreeting: () => events.push('(greeting)'),
     onStop: (reason) => stops.push(reason),
     random: () => random,
     setTimer: (run, ms) => {
@@ -127,7 +128,7 @@ describe('realtime connection', () => {
     await fire();
     const socket = FakeSocket.made[0]!;
     socket.send('{"t":"hello"}');
-    expect(events).toEqual(['sync']);
+    expect(events).toEqual(['(greeting)', 'sync']);
     socket.onclose?.({ code: 1006 });
     expect(waits().at(-1)).toBe(500);
   });

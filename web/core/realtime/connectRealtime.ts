@@ -22,6 +22,11 @@ export interface RealtimeOptions {
   WebSocket?: RealtimeSocketConstructor;
   /** "sync" after every greeting, and every notice other than the two the connection handles. */
   onEvent?: (name: string) => void;
+  /**
+   * Called at every greeting, before its "sync": the socket is open again, and
+   * notices sent while it was not were never delivered.
+   */
+  onGreeting?: () => void;
   /** Called once, when the connection stops for good. */
   onStop?: (reason: RealtimeStopReason) => void;
   minDelayMs?: number;
@@ -72,6 +77,7 @@ export function connectRealtime({
   deviceId,
   WebSocket = globalThis.WebSocket as unknown as RealtimeSocketConstructor,
   onEvent,
+  onGreeting,
   onStop,
   minDelayMs = 1000,
   maxDelayMs = 60000,
@@ -120,6 +126,7 @@ export function connectRealtime({
     if (name === undefined) return;
     if (name === 'hello') {
       attempt = 0;
+      onGreeting?.();
       onEvent?.('sync');
     } else if (name === 'device.revoked') {
       stop('revoked');

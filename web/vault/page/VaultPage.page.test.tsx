@@ -117,6 +117,7 @@ describe('VaultPage', () => {
     ];
     const client = {
       units,
+      locks: { touch: vi.fn() },
       sync: vi.fn(async () => {}),
       loadPrefs: vi.fn(async () => ({ v: 1, units: {}, art: {} })),
       setVaultArt: vi.fn(async (id: string, tile: string) => ({
