@@ -8,6 +8,7 @@
 
 #include "app/main_thread.h"
 #include "automation/automation.h"
+#include "automation/file_printer.h"
 #include "events/emitter.h"
 #include "ipc/channel.h"
 #include "scheme/page_scheme.h"
@@ -137,6 +138,8 @@ std::optional<std::string> App::start_toolkit() {
   user_content_ = make_user_content(context_);
   register_command_channel(web_context_, *this);
   if (options_.automation) allow_automation(web_context_, *this);
+  if (options_.automation && !options_.print_to_file.empty())
+    route_page_print_to_file(user_content_, *this, options_.print_to_file);
   return std::nullopt;
 }
 
@@ -146,6 +149,8 @@ void App::create_windows() {
     if (options_.automation && options_.mock_capture)
       webkit_settings_set_enable_mock_capture_devices(
           webkit_web_view_get_settings(window->web_view()), TRUE);
+    if (options_.automation && !options_.print_to_file.empty())
+      print_view_to_file(window->web_view(), options_.print_to_file);
     auto* close = new CloseContext{this, window.get()};
     g_signal_connect_data(
         window->widget(), "delete-event", G_CALLBACK(on_delete), close,

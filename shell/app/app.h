@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
@@ -26,6 +27,7 @@ namespace tessalock::shell {
 struct Options {
   bool automation = false;    // let a WebDriver session drive the windows
   bool mock_capture = false;  // fake camera and microphone for tests; only with automation
+  std::string print_to_file;  // prints go to this PDF, no dialog; only with automation
 };
 
 struct Hooks {

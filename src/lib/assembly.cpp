@@ -1,8 +1,12 @@
 #include "lib/assembly.h"
 
+#include <glib.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/builder.h"
@@ -29,6 +33,16 @@ bool has_flag(int argc, char** argv, std::string_view flag) {
 }
 
 bool wants_automation(int argc, char** argv) { return has_flag(argc, argv, "--automation"); }
+
+// "--print-to-file=<absolute path>": the value, or nothing without the flag.
+std::optional<std::string> print_to_file_option(int argc, char** argv) {
+  constexpr std::string_view kOption = "--print-to-file=";
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg(argv[i]);
+    if (arg.starts_with(kOption)) return std::string(arg.substr(kOption.size()));
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -71,6 +85,16 @@ int run_application(int argc, char** argv) {
       return kBuildFailed;
     }
     options.mock_capture = true;
+  }
+  // Prints straight to a PDF file, so that tests can read what would be printed.
+  if (auto path = print_to_file_option(argc, argv)) {
+    if (!options.automation || !g_path_is_absolute(path->c_str())) {
+      std::fprintf(stderr,
+                   "Tessalock could not start: --print-to-file needs --automation and an "
+                   "absolute path\n");
+      return kBuildFailed;
+    }
+    options.print_to_file = *path;
   }
   if (auto origin = service_origin_option(argc, argv)) {
     if (!options.automation || !is_loopback_origin(*origin) ||

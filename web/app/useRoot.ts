@@ -5,7 +5,8 @@ import { formatLongDate } from '../core/dates';
 import { EXPIRED_SENTENCE, errorMessage } from '../core/errors';
 import { browserDeps } from '../device/deviceRuntime';
 import { useDeviceRuntime } from '../device/useDeviceRuntime';
-import { loadBusiness } from '../organisations/loadBusiness';
+import { loadBusiness, type LoadedBusiness } from '../organisations/loadBusiness';
+import { sealPendingGrants } from '../organisations/sealPendingGrants';
 import { useBusiness } from '../organisations/useBusiness';
 import type { AppContextValue, HealthResult } from './AppContext';
 import { navigate } from './router';
@@ -103,8 +104,12 @@ export function useRoot(http: CookieClient) {
     onLockAll: operations.lockAll,
     deps: () => browserDeps(http, hostOrigin()),
   });
-  const business = useBusiness(running, runtime.passwords, runtime.policyTick, (opened) =>
-    loadBusiness(http, opened),
+  const business = useBusiness(
+    running,
+    runtime.passwords,
+    runtime.policyTick,
+    (opened) => loadBusiness(http, opened),
+    (state, client) => sealPendingGrants(http, state as LoadedBusiness, client),
   );
 
   const context: AppContextValue = {

@@ -1,5 +1,6 @@
 import { h } from 'preact';
 import { KitNotice } from '../kits/KitNotice';
+import { sharingSeams } from '../sharing/pageSeams';
 import type { VaultPageSeams } from '../vault/page/seams';
 
 /**
@@ -8,5 +9,6 @@ import type { VaultPageSeams } from '../vault/page/seams';
  * leaves its entry out, and the page then shows nothing for it.
  */
 export const vaultSeams: VaultPageSeams = {
+  ...sharingSeams,
   kitNotice: (vault) => h(KitNotice, { vault }),
 };

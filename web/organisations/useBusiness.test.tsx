@@ -2,8 +2,11 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { BusinessState, BusinessValue } from '../app/businessState';
 import type { Session } from '../core/account';
-import { normalisePolicy } from '../core/organisations';
+import type { ServiceClient } from '../core/api';
+import { normalisePolicy, type LoadedTenant } from '../core/organisations';
 import { mount, unmountAll, until } from '../ui/testing';
+import type { VaultClient } from '../core/vault';
+import { sealPendingGrants } from './sealPendingGrants';
 import { useBusiness } from './useBusiness';
 
 afterEach(unmountAll);
@@ -16,12 +19,15 @@ function Probe(props: {
   session: Session | null;
   tick: number;
   load(s: Session): Promise<BusinessState>;
+  passwords?: () => Promise<VaultClient>;
+  seal?: (state: BusinessState, client: VaultClient) => Promise<unknown>;
 }) {
   seen = useBusiness(
     props.session,
-    () => Promise.reject(new Error('locked')),
+    props.passwords ?? (() => Promise.reject(new Error('locked'))),
     props.tick,
     props.load,
+    props.seal,
   );
   return null;
 }
@@ -92,5 +98,70 @@ describe('useBusiness', () => {
     stale(withPolicy(99));
     await new Promise((resolve) => setTimeout(resolve, 0));
     expect(seen.business).toBeNull();
+  });
+
+  it('seals pending group grants once after the first load in an organisation, ignoring failures', async () => {
+    const client = { folders: [] } as unknown as VaultClient;
+    const seal = vi.fn(async () => {
+      throw new Error('offline');
+    });
+    const inOrganisation = { ...withPolicy(20), tenant: { tenantId: 't' } };
+    const page = await mount(
+      <Probe
+        session={session}
+        tick={0}
+        load={async () => inOrganisation}
+        passwords={async () => client}
+        seal={seal}
+      />,
+    );
+    await until(() => seal.mock.calls.length === 1);
+    expect(seal).toHaveBeenCalledWith(inOrganisation, client);
+    const { render } = await import('preact');
+    render(
+      <Probe
+        session={session}
+        tick={1}
+        load={async () => inOrganisation}
+        passwords={async () => client}
+        seal={seal}
+      />,
+      page,
+    );
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(seal).toHaveBeenCalledTimes(1);
+    expect(seen.business).toEqual(inOrganisation);
+
+    const outside = vi.fn(async () => 0);
+    render(
+      <Probe
+        session={other}
+        tick={0}
+        load={async () => withPolicy(20)}
+        passwords={async () => client}
+        seal={outside}
+      />,
+      page,
+    );
+    await until(() => seen.businessReady !== null);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(outside).not.toHaveBeenCalled();
+  });
+});
+
+describe('sealPendingGrants', () => {
+  it('seals only folders the client holds with a key', async () => {
+    const posted: unknown[] = [];
+    const http = {
+      get: async () => [
+        { folderId: 'locked', keyVersion: 1, userId: 'u', groupId: 'g' },
+        { folderId: 'missing', keyVersion: 1, userId: 'u', groupId: 'g' },
+      ],
+      post: async (_: string, body: unknown) => posted.push(body),
+    } as unknown as ServiceClient;
+    const client = { folders: [{ id: 'locked', key: null, keyVersion: 1 }] };
+    const tenant = { keyChanged: false } as unknown as LoadedTenant;
+    expect(await sealPendingGrants(http, { tenant }, client)).toBe(0);
+    expect(posted).toEqual([]);
   });
 });

@@ -11,14 +11,17 @@ const policyOf = (state: BusinessState | null): Policy => {
 
 /**
  * The organisation state of the unlocked session: loaded when the session
- * changes and again after each policy notice. Pending group grants are sealed
- * by the groups feature, through `passwords`, when it is present.
+ * changes and again after each policy notice. After the first load of a
+ * session in an organisation, folders granted to groups are sealed for
+ * members who joined later, with the vault client's folder keys; a failure
+ * there changes nothing.
  */
 export function useBusiness(
   session: Session | null,
-  _passwords: () => Promise<VaultClient>,
+  passwords: () => Promise<VaultClient>,
   policyTick: number,
   loadState: (session: Session) => Promise<BusinessState>,
+  sealGrants: (state: BusinessState, client: VaultClient) => Promise<unknown> = async () => 0,
 ): BusinessValue {
   const [business, setState] = useState<BusinessState | null>(null);
   const [businessReady, setReady] = useState<BusinessState | null>(null);
@@ -26,6 +29,8 @@ export function useBusiness(
   current.current = session;
   const loader = useRef(loadState);
   loader.current = loadState;
+  const later = useRef({ passwords, sealGrants });
+  later.current = { passwords, sealGrants };
 
   // Loads overlap when a notice comes during one. An answer never replaces
   // the state of a load started after it, nor a state set since it started.
@@ -35,7 +40,15 @@ export function useBusiness(
     loader.current(opened).then(
       (state) => {
         if (current.current !== opened) return;
-        if (first) setReady(state);
+        if (first) {
+          setReady(state);
+          if (state.tenant) {
+            const { passwords: client, sealGrants: seal } = later.current;
+            client()
+              .then((opened) => seal(state, opened))
+              .catch(() => {});
+          }
+        }
         if (turn <= order.current.shown) return;
         order.current.shown = turn;
         setState(state);

@@ -14,6 +14,9 @@
 //   {"do": "policy", "clipClearSeconds"}  publishes the next policy of the account's organisation,
 //      making the account one at the first
 //   {"do": "remove", "id"}  removes a device of the account
+//   {"do": "kit"}  the service's description of the account's emergency kit
+//   {"do": "combine", "parts", "wrappedVmk"}  opens a wrapped key with written key parts: answers
+//      {opened: true} when it is the account's key, else {code} of the refusal
 // Failures answer {"error": "..."}.
 import { createInterface } from 'node:readline';
 import { confirmSignUpTotp, signUp, type Session } from '../../../web/core/account';
@@ -25,6 +28,8 @@ import {
   type TokenSet,
 } from '../../../web/core/api';
 import { receiveClips, sendClip } from '../../../web/core/clips';
+import { CryptoError } from '../../../web/core/crypto';
+import { combineParts } from '../../../web/core/kits';
 import { memoryStore } from '../../../web/core/cache';
 import {
   b64uEncode,
@@ -196,6 +201,19 @@ const commands: Record<string, (command: Command) => Promise<unknown>> = {
   async remove({ id }) {
     await removeDevice(web, String(id));
     return {};
+  },
+  async kit() {
+    return web.get('/api/emergency/kit');
+  },
+  async combine({ parts, wrappedVmk }) {
+    try {
+      const vmk = await combineParts((parts as string[]).map(String), String(wrappedVmk));
+      const same = vmk.length === session!.vmk.length && vmk.every((b, i) => b === session!.vmk[i]);
+      return { opened: same };
+    } catch (failure) {
+      if (failure instanceof CryptoError) return { code: failure.code };
+      throw failure;
+    }
   },
 };
 

@@ -17,7 +17,8 @@ export interface OrganisationSession {
 }
 
 /** The organisation state the business operations and screens share. */
-export interface Business {
+// A type, not an interface, so that it fits wherever loose state is kept.
+export type Business = {
   /** None outside an organisation with business features. */
   tenant: LoadedTenant | null;
   policy: PolicyResult;
@@ -25,7 +26,7 @@ export interface Business {
   signing: SignKeyPair | null;
   signingProblem: 'key_mismatch' | null;
   recovery: { available: boolean; enrolled: boolean } | null;
-}
+};
 
 /** Operations that sign need the organisation key opened by this account. */
 export function signingKeyOf(business: Pick<Business, 'signing'> | null): SignKeyPair {
@@ -53,8 +54,12 @@ export async function loadBusiness(
   const { vmk } = session;
   const tenant = (await loadTenant(http, { vmk })) ?? null;
   const policy = await loadTenantPolicy(http, tenant ?? undefined, { vmk });
+  // The enrolment only decides a banner: a failed look-up must not cost the
+  // member the organisation's policy.
   const recovery = tenant?.recovery
-    ? await http.get<{ available: boolean; enrolled: boolean }>('/api/me/recovery')
+    ? await http
+        .get<{ available: boolean; enrolled: boolean }>('/api/me/recovery')
+        .catch(() => null)
     : null;
   let signing: SignKeyPair | null = null;
   let signingProblem: Business['signingProblem'] = null;

@@ -242,6 +242,29 @@ export function useVaultPage(app: AppContextValue, seams: VaultPageSeams, query?
     };
   }, [session]);
 
+  // What others share changes under the page: the count, and the unit while it is open.
+  useEffect(() => {
+    const incoming = seams.incoming;
+    if (!session || !incoming || !vaults) return;
+    let live = true;
+    (async () => {
+      const open = latest.current.unit;
+      if (!open || !isIncoming(open)) {
+        const shared = await incoming.listFolders(seamContext());
+        if (live) setIncomingCount(shared.length);
+        return;
+      }
+      const at = latest.current.folder;
+      const list = await listUnitFolders(open);
+      if (!live || latest.current.unit !== open) return;
+      if (at && !list.some((one) => one.id === at.id)) await showUnit(open);
+      else setFolders(list);
+    })().catch(() => {});
+    return () => {
+      live = false;
+    };
+  }, [app.syncTick]);
+
   // A lock elsewhere (timer, tray, another page) closes what this page shows.
   useEffect(() => {
     if (!client || !vaults) return;

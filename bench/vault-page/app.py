@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""The app side of the vault page benchmark: the real app, its main window
+shown on its own X server, signed in by its controls, then the page script's
+timings and the app's memory. Reads the job as JSON on stdin and prints the
+results as JSON."""
+
+import json
+import sys
+from pathlib import Path
+
+sys.dont_write_bytecode = True
+ROOT = Path(__file__).resolve().parents[2]
+sys.path[:0] = [str(ROOT / "tests" / "e2e"), str(ROOT / "bench" / "startup")]
+
+import processes  # noqa: E402
+from app_pages import AppPages  # noqa: E402
+from harness import Sandbox, XWindow  # noqa: E402
+
+CALL = """
+const [name, argument, done] = arguments;
+globalThis.vaultPageBench[name](argument).then(
+  (value) => done({ value: value ?? null }),
+  (error) => done({ error: String((error && error.stack) || error) }));
+"""
+
+
+class Service:
+    def __init__(self, origin):
+        self.origin = origin
+
+
+def call(app, name, argument):
+    answer = app.driver.async_script(CALL, name, argument)
+    if "error" in answer:
+        raise RuntimeError(f"{name} failed in the app: {answer['error']}")
+    return answer["value"]
+
+
+def app_memory(app):
+    """PSS of the app's processes: the program and its web and network processes."""
+    tree = processes.descendants(app.driver.process.pid)[1:]
+    return {pid: entry for pid, entry in processes.memory(tree).items()
+            if not entry[0].startswith("xdg-dbus-proxy")}
+
+
+def main():
+    job = json.load(sys.stdin)
+    with Sandbox() as sandbox:
+        app = AppPages(sandbox, Service(job["origin"]))
+        try:
+            app.driver.command("POST", "/timeouts", {"script": 300_000})
+            window = XWindow.find(sandbox, "main")
+            app.wait_text("Create a vault")
+            app.type("Email", job["email"])
+            app.type("Password", job["password"])
+            app.click("Sign in")
+            app.type("Code from your authenticator app", job["code"])
+            app.click("Continue")
+            app.wait_path("/vault")
+            app.wait_text("Search vaults")
+            app.script(Path(job["bundle"]).read_text() + "\nreturn typeof vaultPageBench;")
+            results = {
+                "window": list(window.size()) if window.mapped() else None,
+                "open": [call(app, "openList", job["at"]) for _ in range(job["runs"])],
+                "fetch": [call(app, "fetchAndDecrypt", job["folder"])["ms"]
+                          for _ in range(job["runs"])],
+                "scroll": call(app, "scrollAll", None),
+                "select": [call(app, "select", title) for title in job["titles"]],
+                "memory": app_memory(app),
+            }
+        finally:
+            app.close(sandbox)
+    json.dump(results, sys.stdout)
+
+
+if __name__ == "__main__":
+    main()

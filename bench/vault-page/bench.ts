@@ -1,0 +1,348 @@
+// Benchmarks the vault page over one large list, in the app and in headless
+// Chromium on the same sources. The reference service runs in-process on
+// loopback and also serves the browser build of the pages to Chromium; the app
+// is driven through WebKitWebDriver by app.py. Both sign in by their controls
+// and run the same page script (page.ts).
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { performance } from 'node:perf_hooks';
+import { chromium } from 'playwright-core';
+import { confirmSignUpTotp, signUp } from '../../web/core/account';
+import { createHttp } from '../../web/core/api';
+import { b64uEncode } from '../../web/core/crypto';
+import { totpCode } from '../../web/core/otp';
+import { normaliseItem } from '../../web/core/items';
+import {
+  attachFile,
+  createFolder,
+  createVault,
+  saveItem,
+  type OpsFolder,
+} from '../../web/core/operations';
+import { createService } from '../../service/service';
+import { authenticatorCode, cookieJarFetch } from '../../service/testing/testService';
+import type { FolderKey, ListAt } from './page';
+
+const ITEMS = Number(process.env.BENCH_ITEMS ?? 10_000);
+const RUNS = Number(process.env.BENCH_RUNS ?? 5);
+const PICTURE_EVERY = 100;
+const ROOT = join(import.meta.dirname, '../..');
+const EMAIL = 'bench@example.com';
+const PASSWORD = 'vault page benchmark';
+const AT: ListAt = { vault: 'Bench', list: 'Everything', rows: ITEMS };
+const WORDS = ['Bank', 'Mail', 'Shop', 'Forum', 'Cloud', 'Travel', 'Games', 'News'];
+const CHROMIUM_FLAGS = [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-background-networking',
+  '--disable-dev-shm-usage',
+];
+
+interface Results {
+  window: [number, number] | null;
+  open: { inPage: number; painted: number }[];
+  fetch: number[];
+  scroll: { frames: number[]; height: number };
+  select: number[];
+  memory: Record<string, [string, number]>;
+}
+
+const median = (values: number[]): number => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[middle]! : (sorted[middle - 1]! + sorted[middle]!) / 2;
+};
+const percentile = (values: number[], share: number): number => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * share))]!;
+};
+
+const title = (index: number) => `${WORDS[index % WORDS.length]} ${index}`;
+
+/** A small opaque PNG, as a phone photo stand-in. */
+const picture = readFileSync(join(ROOT, 'tests/e2e/fixtures/picture.png'));
+
+async function seed(http: ReturnType<typeof createHttp>, folder: OpsFolder): Promise<void> {
+  let next = 0;
+  const worker = async () => {
+    while (next < ITEMS) {
+      const index = next++;
+      const word = WORDS[index % WORDS.length]!;
+      const saved = await saveItem(http, folder, {
+        id: `item-${String(index).padStart(6, '0')}`,
+        value: normaliseItem({
+          v: 2,
+          type: 'login',
+          title: title(index),
+          fields: { username: `ann.${index}@example.org`, password: `pw-${index}` },
+          uris: [{ uri: `https://${word.toLowerCase()}${index}.example.com/`, match: 'domain' }],
+          favourite: index % 50 === 0,
+        }),
+      });
+      if (index % PICTURE_EVERY === 0) {
+        await attachFile(http, folder, saved, {
+          name: `photo-${index}.png`,
+          type: 'image/png',
+          data: new Blob([picture]),
+        });
+      }
+    }
+  };
+  await Promise.all(Array.from({ length: 32 }, worker));
+}
+
+/** Runs a command without blocking this process, whose service it talks to; answers its output. */
+function output(command: string, args: string[], input: string): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const child = spawn(command, args, { stdio: ['pipe', 'pipe', 'pipe'] });
+    let text = '';
+    let errors = '';
+    child.stdout.on('data', (chunk: Buffer) => (text += chunk.toString()));
+    // The sandbox's bus and the app talk on stderr; shown only when the run fails.
+    child.stderr.on('data', (chunk: Buffer) => (errors += chunk.toString()));
+    child.on('error', reject);
+    child.on('close', (status) =>
+      status === 0
+        ? resolve(text)
+        : reject(new Error(`${command} ended with ${status}:\n${errors.slice(-4000)}`)),
+    );
+    child.stdin.end(input);
+  });
+}
+
+/** Processes whose environment holds `entry` ("NAME=value"): a browser and every helper it started. */
+function withEnvironment(entry: string): number[] {
+  const found: number[] = [];
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      if (readFileSync(`/proc/${name}/environ`, 'utf8').split('\0').includes(entry))
+        found.push(Number(name));
+    } catch {
+      // Gone meanwhile, or not ours to read.
+    }
+  }
+  return found;
+}
+
+/** The given processes and everything below them, from /proc. */
+function withDescendants(roots: number[]): number[] {
+  const children = new Map<number, number[]>();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      children.set(parent, [...(children.get(parent) ?? []), Number(name)]);
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  const found = new Set<number>();
+  const pending = [...roots];
+  while (pending.length) {
+    const pid = pending.pop()!;
+    if (found.has(pid)) continue;
+    found.add(pid);
+    pending.push(...(children.get(pid) ?? []));
+  }
+  return [...found];
+}
+
+/** "chromium" with the process's type when it has one. */
+function chromiumLabel(pid: number): string {
+  try {
+    const args = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split(/[\0 ]/);
+    const type = args.find((arg) => arg.startsWith('--type='))?.slice(7);
+    return type ? `chromium ${type}` : 'chromium';
+  } catch {
+    return 'chromium';
+  }
+}
+
+function pssKib(pid: number): number {
+  try {
+    const line = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8')
+      .split('\n')
+      .find((one) => one.startsWith('Pss:'));
+    return line ? Number(line.split(/\s+/)[1]) : 0;
+  } catch {
+    return 0;
+  }
+}
+
+async function inChromium(
+  url: string,
+  code: string,
+  bundle: string,
+  folder: FolderKey,
+  titles: string[],
+  window: [number, number],
+): Promise<Results> {
+  // Every process of the browser carries this in its environment.
+  const tag = `VAULT_PAGE_BENCH=${process.pid}`;
+  const browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: CHROMIUM_FLAGS,
+    env: { ...process.env, VAULT_PAGE_BENCH: String(process.pid) },
+  });
+  try {
+    const page = await browser.newPage({ viewport: { width: window[0], height: window[1] } });
+    page.setDefaultTimeout(120_000);
+    await page.goto(`${url}/`);
+    await page.getByLabel('Email', { exact: true }).fill(EMAIL);
+    await page.getByLabel('Password', { exact: true }).fill(PASSWORD);
+    await page.getByRole('button', { name: 'Sign in', exact: true }).click();
+    await page.getByLabel('Code from your authenticator app').fill(code);
+    await page.getByRole('button', { name: 'Continue', exact: true }).click();
+    await page.waitForURL('**/vault');
+    await page.getByText('Search vaults').waitFor();
+    await page.evaluate(bundle);
+    const call = <T>(name: string, argument: unknown) =>
+      page.evaluate(
+        ([name, argument]) =>
+          (globalThis as unknown as { vaultPageBench: Record<string, (a: unknown) => unknown> })
+            .vaultPageBench[name as string]!(argument) as Promise<T>,
+        [name, argument] as const,
+      );
+    const open: Results['open'] = [];
+    for (let run = 0; run < RUNS; run++) open.push(await call('openList', AT));
+    const fetch: number[] = [];
+    for (let run = 0; run < RUNS; run++)
+      fetch.push((await call<{ ms: number }>('fetchAndDecrypt', folder)).ms);
+    const scroll = await call<Results['scroll']>('scrollAll', null);
+    const select: number[] = [];
+    for (const one of titles) select.push(await call<number>('select', one));
+    const memory: Results['memory'] = {};
+    for (const member of withDescendants(withEnvironment(tag)))
+      memory[member] = [chromiumLabel(member), pssKib(member)];
+    return { window, open, fetch, scroll, select, memory };
+  } finally {
+    await browser.close();
+  }
+}
+
+function table(app: Results, browser: Results) {
+  const rows: [string, (r: Results) => number, string][] = [
+    ['open list: rows painted (median)', (r) => median(r.open.map((o) => o.painted)), 'ms'],
+    ['open list: rows in the page (median)', (r) => median(r.open.map((o) => o.inPage)), 'ms'],
+    ['  of which fetch + decryption (median)', (r) => median(r.fetch), 'ms'],
+    [
+      '  render, the rest (median)',
+      (r) => median(r.open.map((o) => o.painted)) - median(r.fetch),
+      'ms',
+    ],
+    ['scroll: frame time median', (r) => median(r.scroll.frames), 'ms'],
+    ['scroll: frame time 95th percentile', (r) => percentile(r.scroll.frames, 0.95), 'ms'],
+    ['scroll: longest frame', (r) => Math.max(...r.scroll.frames), 'ms'],
+    ['scroll: frames over 50 ms', (r) => r.scroll.frames.filter((ms) => ms > 50).length, ''],
+    ['select an item: view painted (median)', (r) => median(r.select), 'ms'],
+    [
+      'memory (PSS, all processes)',
+      (r) => Object.values(r.memory).reduce((sum, [, kib]) => sum + kib, 0) / 1024,
+      'MiB',
+    ],
+  ];
+  const cell = (value: number, unit: string) => `${value.toFixed(unit === '' ? 0 : 1)} ${unit}`;
+  console.log(
+    `\n${'measure'.padEnd(42)}${'app'.padStart(14)}${'Chromium'.padStart(14)}${'app/Chromium'.padStart(14)}`,
+  );
+  for (const [label, read, unit] of rows) {
+    const [a, b] = [read(app), read(browser)];
+    const ratio = b > 0 ? (a / b).toFixed(2) : '–';
+    console.log(
+      `${label.padEnd(42)}${cell(a, unit).padStart(14)}${cell(b, unit).padStart(14)}${ratio.padStart(14)}`,
+    );
+  }
+  console.log(
+    `\nscrolled ${app.scroll.height} px in ${app.scroll.frames.length} frames (app), ${browser.scroll.height} px in ${browser.scroll.frames.length} frames (Chromium); window ${app.window?.join('x') ?? 'unknown'}`,
+  );
+  const processes = (r: Results) =>
+    Object.values(r.memory)
+      .filter(([, kib]) => kib >= 1024)
+      .map(([name, kib]) => `${name} ${(kib / 1024).toFixed(0)}`)
+      .join(', ');
+  console.log(`app processes (MiB): ${processes(app)}`);
+  console.log(`Chromium processes (MiB): ${processes(browser)}`);
+}
+
+const work = mkdtempSync(join(tmpdir(), 'vault-page-bench-'));
+// The service's clock runs ahead for each sign-in, so that every authenticator
+// code falls in a later step than the one before.
+let ahead = 0;
+const now = () => Date.now() + ahead;
+try {
+  execFileSync('npx', ['vite', 'build', '--mode', 'web', '--logLevel', 'warn'], {
+    cwd: ROOT,
+    stdio: 'inherit',
+  });
+  execFileSync('npx', ['vite', 'build', '--config', join(import.meta.dirname, 'vite.config.ts')], {
+    cwd: ROOT,
+    env: { ...process.env, BENCH_OUT: work },
+    stdio: 'inherit',
+  });
+  const bundlePath = join(work, 'page.js');
+  const service = await createService({
+    db: join(work, 'service.sqlite'),
+    port: 0,
+    now,
+    pages: join(ROOT, 'dist-web'),
+  });
+  try {
+    const http = createHttp({ base: service.url, fetch: cookieJarFetch().fetch });
+    const created = await signUp(http, { email: EMAIL, password: PASSWORD });
+    const session = await confirmSignUpTotp(http, created, totpCode(created.totpSecret).code);
+    const vault = await createVault(http, session, AT.vault);
+    const folder = await createFolder(http, vault, AT.list, undefined, 'list');
+    const seeding = performance.now();
+    await seed(http, folder);
+    console.log(
+      `seeded ${ITEMS} items (${Math.ceil(ITEMS / PICTURE_EVERY)} with a picture) in ${((performance.now() - seeding) / 1000).toFixed(1)} s`,
+    );
+    const folderKey: FolderKey = {
+      id: folder.id,
+      key: await b64uEncode(folder.key!),
+      keyVersion: folder.keyVersion,
+    };
+    const titles = [1, 2_500, 5_000, 7_501, ITEMS - 100]
+      .filter((index) => index < ITEMS)
+      .map(title);
+
+    ahead = 60_000;
+    const app = JSON.parse(
+      await output(
+        'python3',
+        [join(import.meta.dirname, 'app.py')],
+        JSON.stringify({
+          origin: service.url,
+          email: EMAIL,
+          password: PASSWORD,
+          code: authenticatorCode(created.totpSecret, now()),
+          bundle: bundlePath,
+          at: AT,
+          folder: folderKey,
+          titles,
+          runs: RUNS,
+        }),
+      ),
+    ) as Results;
+
+    ahead = 150_000;
+    const browser = await inChromium(
+      service.url,
+      authenticatorCode(created.totpSecret, now()),
+      readFileSync(bundlePath, 'utf8'),
+      folderKey,
+      titles,
+      app.window ?? [1280, 800],
+    );
+    table(app, browser);
+  } finally {
+    await service.close();
+  }
+} finally {
+  rmSync(work, { recursive: true, force: true });
+}

@@ -1,0 +1,164 @@
+"""Emergency kits in the real app: issuing one from the settings, its files in
+the Downloads folder, printing it, and issuing it again."""
+
+import re
+import shutil
+import subprocess
+import time
+import unittest
+
+from app_pages import AppPages
+from harness import Sandbox, wait_for
+from service_support import Authenticator, Phone, ReferenceService
+
+PASSWORD = "correct horse battery"
+HOLDERS = ["Ann Smith", "Bo (B) \\ C", "Łukasz"]
+# "Ł" has no decomposition: it goes with the other characters outside A-Z.
+FILE_HOLDERS = ["Ann_Smith", "Bo_B_C", "ukasz"]
+NO_KIT = "No emergency kit yet: nobody can open this vault if something happens to you."
+WIZARD_BUTTONS = ["Download the 3 PDFs again", "Print the kit", "I have printed it"]
+
+
+def pdf_text(path, page=None):
+    pages = ["-f", str(page), "-l", str(page)] if page else []
+    return subprocess.run(["pdftotext", "-layout", *pages, str(path), "-"], capture_output=True,
+                          text=True, check=True, timeout=60).stdout
+
+
+def pdf_pages(path):
+    info = subprocess.run(["pdfinfo", str(path)], capture_output=True, text=True, check=True,
+                          timeout=60).stdout
+    return int(re.search(r"^Pages:\s+(\d+)", info, re.M).group(1))
+
+
+def part_code(path):
+    """The part's code: the line after "Or as one code:" on its page."""
+    lines = [line.strip() for line in pdf_text(path).splitlines() if line.strip()]
+    return lines[lines.index("Or as one code:") + 1]
+
+
+class EmergencyKitJourneys(unittest.TestCase):
+    def setUp(self):
+        self.sandbox = Sandbox()
+        self.addCleanup(self.sandbox.close)
+        self.service = ReferenceService(self.sandbox.root)
+        self.addCleanup(self.service.stop)
+        self.phone = Phone(self.service)
+        self.addCleanup(self.phone.close)
+        self.email = f"ann{time.monotonic_ns()}@example.org"
+        created = self.phone.do("create", email=self.email, password=PASSWORD)
+        self.authenticator = Authenticator(created["totpSecret"])
+        self.authenticator.last_step = int(time.time()) // 30
+        self.printed = self.sandbox.root / "printed.pdf"
+        self.downloads = self.sandbox.home / "Downloads"
+        self.app = AppPages(self.sandbox, self.service, args=(f"--print-to-file={self.printed}",))
+        self.addCleanup(self.app.close)
+
+    def sign_in(self):
+        app = self.app
+        app.wait_text("Create a vault")
+        app.type("Email", self.email)
+        app.type("Password", PASSWORD)
+        app.click("Sign in")
+        app.type("Code from your authenticator app", self.authenticator.next_code())
+        app.click("Continue")
+        app.wait_path("/vault")
+
+    def wrapped_vmk(self):
+        return subprocess.run(["sqlite3", str(self.service.db),
+                               "SELECT wrapped_vmk FROM emergency_kits"], capture_output=True,
+                              text=True, check=True, timeout=10).stdout.strip()
+
+    def make_kit(self, holders):
+        """Runs the wizard from its first step to the print step."""
+        app = self.app
+        app.wait_text("If you can't open your vault, who can?")
+        app.click("Next")
+        app.wait_text("Who will hold the parts?")
+        for i, holder in enumerate(holders, start=1):
+            app.type(f"Who holds part {i}", holder)
+        app.click("Make the kit")
+        app.wait_text("Print your emergency kit")
+
+    def downloaded(self, count):
+        return wait_for(lambda: (found := sorted(self.downloads.glob("*.pdf")))
+                        and len(found) >= count and found, timeout=60,
+                        what=f"{count} PDFs in the Downloads folder")
+
+    def finish(self):
+        app = self.app
+        app.click("I have printed it")
+        app.wait_text("Check each part is safe")
+        for x, holder in enumerate(HOLDERS, start=1):
+            box = app.field(f"Part {x} is printed and will go to {holder}")
+            app.driver.command("POST", f"/element/{box['element-6066-11e4-a52e-4f735466cecf']}"
+                               "/click", {})
+        app.click("Finish")
+
+    def test_issue_print_and_issue_again(self):
+        app = self.app
+        self.sign_in()
+        # The personal vault says that it has no kit, and leads to making one.
+        app.click("My vault")
+        app.wait_text(NO_KIT)
+        app.click("Set one up")
+        app.wait_path("/settings/emergency")
+        app.click("Set up an emergency kit")
+        self.make_kit(HOLDERS)
+
+        # Three files, named after their holders, in the Downloads folder.
+        files = self.downloaded(3)
+        self.assertEqual([f.name for f in files], sorted(
+            f"Tessalock_emergency_key_part_{x}_of_3_{name}.pdf"
+            for x, name in enumerate(FILE_HOLDERS, start=1)))
+        old = self.sandbox.root / "old"
+        old.mkdir()
+        for file in files:
+            shutil.copy(file, old / file.name)
+        codes = [part_code(old / f.name) for f in files]
+        self.assertTrue(all(re.fullmatch(r"[A-Za-z0-9_-]{74}", code) for code in codes), codes)
+
+        # The print holds the three parts and nothing of the wizard around them.
+        app.click("Print the kit")
+        wait_for(self.printed.exists, timeout=120, what="the printed file")
+        self.assertEqual(self.printed.read_bytes()[:5], b"%PDF-")
+        printed = pdf_text(self.printed)
+        self.assertEqual(pdf_pages(self.printed), 3, printed)
+        for x, code in enumerate(codes, start=1):
+            sheet = pdf_text(self.printed, page=x)
+            self.assertEqual(sheet.count("Tessalock emergency key"), 1, sheet)
+            self.assertIn(f"Part {x} of 3 · 2 needed", sheet)
+            self.assertIn(code, re.sub(r"\s", "", sheet))
+        for label in WIZARD_BUTTONS + ["Print your emergency kit"]:
+            self.assertNotIn(label, printed)
+
+        # Finished: the service describes the kit, and so does the panel.
+        self.finish()
+        app.wait_text("Your kit: any 2 of 3 parts, then a 7-day waiting period.")
+        kit = self.phone.do("kit")
+        self.assertEqual((kit["m"], kit["n"], kit["delayDays"]), (2, 3, 7))
+        self.assertEqual([(p["x"], p["holderLabel"]) for p in kit["parts"]],
+                         list(enumerate(HOLDERS, start=1)))
+        self.assertEqual(self.phone.do("combine", parts=codes[1:], wrappedVmk=self.wrapped_vmk()),
+                         {"opened": True})
+
+        # With a kit, the vault no longer asks for one.
+        app.click("Vault")
+        app.click("My vault")
+        app.wait_text("Pick a list above")
+        self.assertNotIn(NO_KIT, app.text())
+        app.navigate("/settings/emergency")
+
+        # Issued again: the old parts no longer open the key the service holds.
+        app.click("Issue a new kit")
+        app.wait_text("Issuing a new kit makes every part of your old kit useless")
+        self.make_kit(HOLDERS)
+        self.downloaded(6)
+        self.finish()
+        app.wait_text("Your kit: any 2 of 3 parts")
+        self.assertEqual(self.phone.do("combine", parts=codes[:2], wrappedVmk=self.wrapped_vmk()),
+                         {"code": "KIT_REPLACED"})
+
+
+if __name__ == "__main__":
+    unittest.main()
