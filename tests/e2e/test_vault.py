@@ -127,8 +127,10 @@ class VaultJourneys(unittest.TestCase):
         self.click_within("[role=menu]", entry, entry)
 
     def all_vaults(self):
-        if self.app.has_control("All vaults"):
-            self.app.click("All vaults")
+        # "All vaults" is the first entry of the unit switcher's menu.
+        if self.app.has_control("Vaults ▾"):
+            self.app.click("Vaults ▾")
+            self.click_within("[role=menu]", "All vaults", "All vaults")
         self.app.wait_text("Search vaults")
 
     def new_vault(self, name):
@@ -143,7 +145,7 @@ class VaultJourneys(unittest.TestCase):
         app.click("New list or folder")
         app.type("New list name", name)
         app.click("Add")
-        app.click(name)
+        # The new list opens at once.
         app.wait_text("Add item")
 
     def listed(self):

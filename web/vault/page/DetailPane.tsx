@@ -1,9 +1,9 @@
 import type { ComponentChildren } from 'preact';
 import { useApp } from '../../app/AppContext';
 import { deleteItem, removeAttachment, type SavedItem } from '../../core/operations';
-import { AttachmentCards } from '../attachments/AttachmentCards';
 import type { Attachment } from '../attachments/previews';
 import { Recorder } from '../attachments/Recorder';
+import { useGenerator } from '../../passwords/useGenerator';
 import { ItemEditor } from '../items/ItemEditor';
 import { ItemView } from '../items/ItemView';
 import { SendToDevice } from '../items/SendToDevice';
@@ -25,6 +25,7 @@ export interface DetailPaneProps {
 /** The open panel, else the editor, else the selected item. */
 export function DetailPane({ page, seams, onView, onDownload }: DetailPaneProps) {
   const app = useApp();
+  const generator = useGenerator();
   const { unit, folder, panel } = page;
   if (!unit) return null;
 
@@ -73,20 +74,24 @@ export function DetailPane({ page, seams, onView, onDownload }: DetailPaneProps)
   if (page.editing) {
     const edited = page.editing === 'edit' ? selected : null;
     return (
-      <ItemEditor
-        key={edited?.id ?? 'new'}
-        isNew={!edited}
-        initial={edited?.value}
-        {...(edited ? { itemId: edited.id } : {})}
-        busy={page.busy}
-        policy={app.policy}
-        onCancel={() => page.setEditing(null)}
-        onSave={(value, reminder) =>
-          void page.run(() =>
-            saveWithReminder(app.http, folder, edited ?? undefined, value, reminder, listed),
-          )
-        }
-      />
+      <>
+        <ItemEditor
+          key={edited?.id ?? 'new'}
+          isNew={!edited}
+          initial={edited?.value}
+          {...(edited ? { itemId: edited.id } : {})}
+          busy={page.busy}
+          policy={app.policy}
+          generate={generator.generate}
+          onCancel={() => page.setEditing(null)}
+          onSave={(value, reminder) =>
+            void page.run(() =>
+              saveWithReminder(app.http, folder, edited ?? undefined, value, reminder, listed),
+            )
+          }
+        />
+        {generator.dialog}
+      </>
     );
   }
   if (!selected) return null;
@@ -125,16 +130,6 @@ export function DetailPane({ page, seams, onView, onDownload }: DetailPaneProps)
         onView={(att) => onView(selected, att)}
         onDownload={onDownload}
         onRemoveAttachment={remove}
-        attachmentCard={(att) => (
-          <AttachmentCards
-            folder={folder}
-            atts={[att]}
-            readOnly={readOnly}
-            onView={(one) => onView(selected, one)}
-            onDownload={onDownload}
-            onRemove={remove}
-          />
-        )}
         recorder={<Recorder busy={page.busy} onSave={attach} />}
         extra={<SendToDevice item={selected} fillOnly={folderFillOnly(folder)} />}
       />

@@ -19,7 +19,7 @@ import {
 } from '../../ui/testing';
 import { dragAndDrop } from '../navigation/dragTesting';
 import { itemsMime } from '../navigation/dropRules';
-import type { PageFolder, PageVault, VaultPageSeams } from './seams';
+import type { DocumentHost, PageFolder, PageVault, VaultPageSeams } from './seams';
 import { VaultPage } from './VaultPage';
 
 vi.mock('../../core/operations', async (original) => ({
@@ -32,6 +32,7 @@ vi.mock('../../core/operations', async (original) => ({
   moveItemWithFiles: vi.fn(),
   setDestroyAfter: vi.fn(),
   reloadVault: vi.fn(),
+  downloadFile: vi.fn(async () => new Uint8Array([1, 2, 3])),
 }));
 const ops = vi.mocked(operations);
 
@@ -332,5 +333,98 @@ describe('VaultPage controller', () => {
     await click(button(menu, 'Add sub folder'));
     expect((field(root, 'Inside') as unknown as HTMLSelectElement).value).toBe('Papers');
     expect(field(root, 'New folder name').placeholder).toBe('Folder name');
+  });
+
+  it('turns a private vault into a shared one and opens its members', async () => {
+    const convert = vi.fn(async (_context: unknown, v: PageVault) => ({ ...v, kind: 'shared' }));
+    const seams: VaultPageSeams = {
+      sharing: { convert },
+      adminPanels: { members: (host) => <p>Members of {host.vault.name}</p> },
+    };
+    const { root } = await page(seams);
+    await openVault(root);
+    await click(root.querySelector<HTMLElement>('[aria-label="Home menu"]')!);
+    await click(button(root, 'Share this vault'));
+    expect(pageText(root)).toContain(
+      'This turns “Home” into a shared vault you can add people to. Everything in it stays as it is.',
+    );
+    await click(button(root, 'Make it shared'));
+    await until(() => pageText(root).includes('Members of Home'));
+    expect(convert).toHaveBeenCalledTimes(1);
+    expect(client.sync).toHaveBeenCalledTimes(2);
+  });
+
+  it('keeps "Share this vault" disabled while it is the only private vault', async () => {
+    ops.ensurePersonalVault.mockResolvedValue([vault('Home'), vault('Passwords')]);
+    const { root } = await page({ sharing: { convert: vi.fn() } });
+    await openVault(root);
+    await click(root.querySelector<HTMLElement>('[aria-label="Home menu"]')!);
+    const share = button(root, 'Share this vault');
+    expect(share.disabled).toBe(true);
+    expect(share.title).toContain('Your only private vault stays private.');
+  });
+
+  it('plays media in the player and shows pictures in the viewer, editable only when writable', async () => {
+    const withFiles = item('a', 'login', 'Trip');
+    withFiles.value.attachments = [
+      { fileId: 'f1', name: 'beach.png', type: 'image/png', size: 10 },
+      { fileId: 'f2', name: 'clip.webm', type: 'video/webm', size: 10 },
+    ];
+    ops.listItems.mockResolvedValue({ access: 'write', items: [withFiles] });
+    const { root } = await page();
+    await openVault(root);
+    await openFolder(root, 'Logins');
+    await click(root.querySelector<HTMLElement>('.item-row-button')!);
+    const views = () => [...root.querySelectorAll<HTMLElement>('.item-attachments button')];
+    await click(views().find((one) => one.textContent === 'View')!);
+    await until(() => !!document.querySelector('[aria-label="Image viewer"]'));
+    expect(queryButton(document.body, 'Edit photo')).toBeDefined();
+    await click(button(document.body, 'Close'));
+    await click(views().filter((one) => one.textContent === 'View')[1]!);
+    await until(() => !!document.querySelector('[aria-label="Video player"]'));
+  });
+
+  it('shows the upload progress of a document folder', async () => {
+    ops.listFolders.mockResolvedValue([folder('Papers', { kind: 'folder' })]);
+    let host: DocumentHost | undefined;
+    const { root } = await page({
+      documentFolder: (given) => {
+        host = given;
+        return <p>Documents of {given.folder.name}</p>;
+      },
+    });
+    await openVault(root);
+    await openFolder(root, 'Papers');
+    expect(pageText(root)).toContain('Documents of Papers');
+    const seen: string[] = [];
+    const line = () => root.querySelector('.progress-line')?.textContent ?? '';
+    const files = [new File(['a'], 'a.pdf'), new File(['b'], 'b.pdf')];
+    await host!.upload(files, async (file, progress) => {
+      await until(() => line().includes(file.name));
+      seen.push(line());
+      progress(0.5);
+      await until(() => line().includes('%'));
+      seen.push(line());
+    });
+    await until(() => line() === '');
+    expect(seen).toEqual([
+      'Uploading a.pdf (1 of 2)…',
+      'Uploading a.pdf… 50%',
+      'Uploading b.pdf (2 of 2)…',
+      'Uploading b.pdf… 50%',
+    ]);
+  });
+
+  it('opens the incoming unit again after a stale key, without reading any vault', async () => {
+    const listed = vi.fn(async () => [folder('S1', { sharedBy: null, access: 'read' as const })]);
+    const { root } = await page({ incoming: { listFolders: listed } });
+    await click(button(root, 'Shared with me (1)'));
+    await until(() => pageText(root).includes('S1'));
+    expect(queryButton(root, 'New list or folder')).toBeUndefined();
+    ops.listItems.mockRejectedValueOnce(Object.assign(new Error('stale'), { code: 'stale_key' }));
+    await click(button(root, 'S1from a former member'));
+    await until(() => listed.mock.calls.length === 3);
+    expect(ops.reloadVault).not.toHaveBeenCalled();
+    expect(client.locks.touch).toHaveBeenCalledWith('shared');
   });
 });
