@@ -414,4 +414,17 @@ describe('VaultPage controller', () => {
       'Uploading b.pdf… 50%',
     ]);
   });
+
+  it('opens the incoming unit again after a stale key, without reading any vault', async () => {
+    const listed = vi.fn(async () => [folder('S1', { sharedBy: null, access: 'read' as const })]);
+    const { root } = await page({ incoming: { listFolders: listed } });
+    await click(button(root, 'Shared with me (1)'));
+    await until(() => pageText(root).includes('S1'));
+    expect(queryButton(root, 'New list or folder')).toBeUndefined();
+    ops.listItems.mockRejectedValueOnce(Object.assign(new Error('stale'), { code: 'stale_key' }));
+    await click(button(root, 'S1from a former member'));
+    await until(() => listed.mock.calls.length === 3);
+    expect(ops.reloadVault).not.toHaveBeenCalled();
+    expect(client.locks.touch).toHaveBeenCalledWith('shared');
+  });
 });
