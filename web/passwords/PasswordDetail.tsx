@@ -3,7 +3,8 @@ import { useApp } from '../app/AppContext';
 import { ItemEditor } from '../vault/items/ItemEditor';
 import { ItemView } from '../vault/items/ItemView';
 import { SendToDevice } from '../vault/items/SendToDevice';
-import { hintLines, itemHealth, type ItemHealthView } from './healthHints';
+import type { ItemHealth } from '../core/health';
+import { hintLines, itemHealth } from './healthHints';
 import { counted } from './screenRules';
 import { useGenerator } from './useGenerator';
 import type { PasswordsScreenModel } from './usePasswordsScreen';
@@ -113,7 +114,7 @@ function NewPassword({
 }
 
 /** What the last health check found about the shown item. */
-function HealthHints({ health }: { health: ItemHealthView | null }) {
+function HealthHints({ health }: { health: ItemHealth | null }) {
   const lines = hintLines(health);
   const site = health?.missing2fa;
   if (lines.length === 0 && !site) return null;

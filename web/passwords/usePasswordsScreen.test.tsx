@@ -3,6 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { AppContext, idleAppContext, type AppContextValue } from '../app/AppContext';
 import type { Session } from '../core/account';
 import { ApiError, type CookieClient } from '../core/api';
+import type { HealthResult } from '../core/health';
 import { normaliseItem, type ItemValue } from '../core/items';
 import type { OpsFolder, SavedItem } from '../core/operations';
 import {
@@ -329,10 +330,18 @@ describe('passwords screen controller', () => {
     );
     world.items.push(login('x', 'theirs', 'Shared one'));
     const setHealth = vi.fn();
-    await controller(world, { health: { items: {}, focus: 'x' }, setHealth });
+    const health: HealthResult = {
+      items: {},
+      counts: { weak: 0, reused: 0, breached: 0, missing2fa: 0 },
+      checked: 0,
+      breachChecked: false,
+      breachError: false,
+      focus: 'x',
+    };
+    await controller(world, { health, setHealth });
     await until(() => model.selected !== null, 'the focused item');
     expect(model.selected?.id).toBe('x');
-    expect(setHealth).toHaveBeenCalledWith({ items: {}, focus: undefined });
+    expect(setHealth).toHaveBeenCalledWith({ ...health, focus: null });
     world.items = world.items.filter((one) => one.id !== 'x');
     await act(() => model.refresh());
     expect(model.selected).toBeNull();

@@ -143,7 +143,7 @@ export function usePasswordsScreen({ ops: given }: { ops?: PasswordsOps } = {}) 
     setSelectedId(focus);
     setFocusedId(focus);
     setEditing(null);
-    app.setHealth({ ...(app.health as object), focus: undefined });
+    if (app.health) app.setHealth({ ...app.health, focus: null });
   }, [focus]);
 
   const ticks = `${version}:${app.syncTick}:${app.lockTick}`;
