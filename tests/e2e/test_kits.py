@@ -15,6 +15,7 @@ PASSWORD = "correct horse battery"
 HOLDERS = ["Ann Smith", "Bo (B) \\ C", "Łukasz"]
 # "Ł" has no decomposition: it goes with the other characters outside A-Z.
 FILE_HOLDERS = ["Ann_Smith", "Bo_B_C", "ukasz"]
+NO_KIT = "No emergency kit yet: nobody can open this vault if something happens to you."
 WIZARD_BUTTONS = ["Download the 3 PDFs again", "Print the kit", "I have printed it"]
 
 
@@ -97,7 +98,11 @@ class EmergencyKitJourneys(unittest.TestCase):
     def test_issue_print_and_issue_again(self):
         app = self.app
         self.sign_in()
-        app.navigate("/settings/emergency")
+        # The personal vault says that it has no kit, and leads to making one.
+        app.click("My vault")
+        app.wait_text(NO_KIT)
+        app.click("Set one up")
+        app.wait_path("/settings/emergency")
         app.click("Set up an emergency kit")
         self.make_kit(HOLDERS)
 
@@ -136,6 +141,13 @@ class EmergencyKitJourneys(unittest.TestCase):
                          list(enumerate(HOLDERS, start=1)))
         self.assertEqual(self.phone.do("combine", parts=codes[1:], wrappedVmk=self.wrapped_vmk()),
                          {"opened": True})
+
+        # With a kit, the vault no longer asks for one.
+        app.click("Vault")
+        app.click("My vault")
+        app.wait_text("Pick a list above")
+        self.assertNotIn(NO_KIT, app.text())
+        app.navigate("/settings/emergency")
 
         # Issued again: the old parts no longer open the key the service holds.
         app.click("Issue a new kit")
