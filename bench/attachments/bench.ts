@@ -79,7 +79,7 @@ function gst(...pipeline: string[]): void {
 }
 
 /**
- * A WebM video (VP8, 960x540, 30 frames a second, no sound) of at least `bytes`: a few
+ * A WebM video (VP8, 960x540, 30 frames a second, no sound) of about `bytes`: a few
  * seconds of noise, which no encoder can shrink, encoded once and joined to itself.
  */
 function makeVideo(folder: string, bytes: number): string {
@@ -103,7 +103,7 @@ function makeVideo(folder: string, bytes: number): string {
     `filesink`,
     `location=${clip}`,
   );
-  const copies = Math.ceil(bytes / statSync(clip).size);
+  const copies = Math.max(1, Math.round(bytes / statSync(clip).size));
   const video = join(folder, 'clip-long.webm');
   const sources = Array.from({ length: copies }, () => [
     'filesrc',

@@ -256,28 +256,49 @@ def save(engine, call, size=None):
 def measure(engine, job):
     engine.load(Path(job["bundle"]).read_text())
     engine.call("style", Path(job["css"]).read_text())
-    say(f"{engine.name}: signed in through the {engine.call('signIn', {**job['signIn'], 'folder': job['folder']})}")
+    via = engine.call("signIn", {**job["signIn"], "folder": job["folder"]})
+    say(f"{engine.name}: signed in through the {via}")
     video, photo = job["video"], job["photo"]
     figures = {}
 
-    opened, figures["openPlayer"] = phase(engine, lambda: engine.call("openPlayer", video))
-    # Timed in the page, from mounting the player, without the round trip of the request.
-    figures["openPlayer"]["ms"] = opened["playingMs"]
-    figures["openPlayer"]["detail"] = opened
-    engine.call("close")
-    say(f"{engine.name}: playing after {opened['playingMs']:.0f} ms")
+    def attempt(key, work):
+        """One phase; a phase that fails is reported as not measured, and the next ones run."""
+        try:
+            figures[key] = work()
+            say(f"{engine.name}: {key} {figures[key]['ms']:.0f} ms")
+        except Exception as error:  # noqa: BLE001 - any failure is this phase's result
+            figures[key] = {"skipped": str(error).strip().splitlines()[0][:300]}
+            say(f"{engine.name}: {key} not measured: {figures[key]['skipped']}")
+        finally:
+            try:
+                engine.call("close")
+            except Exception:  # noqa: BLE001 - the failure above is the one to report
+                pass
 
-    saved, figures["saveVideo"] = phase(
-        engine, lambda: save(engine, lambda: engine.call("saveFile", video), video["size"]))
-    saved.unlink()
-    say(f"{engine.name}: video saved in {figures['saveVideo']['ms']:.0f} ms")
+    def open_player():
+        opened, taken = phase(engine, lambda: engine.call("openPlayer", video))
+        # Timed in the page, from mounting the player, without the request's round trip.
+        return {**taken, "ms": opened["playingMs"], "detail": opened}
 
-    opened, figures["openEditor"] = phase(engine, lambda: engine.call("openEditor", photo))
-    figures["openEditor"]["ms"] = opened
-    engine.call("brighten", 150)
-    saved, figures["saveEdit"] = phase(engine, lambda: save(engine, lambda: engine.call("saveCopy")))
-    say(f"{engine.name}: edit saved as {saved.name} ({saved.stat().st_size} bytes) in "
-        f"{figures['saveEdit']['ms']:.0f} ms")
+    def save_video():
+        saved, taken = phase(
+            engine, lambda: save(engine, lambda: engine.call("saveFile", video), video["size"]))
+        saved.unlink()
+        return taken
+
+    def save_edit():
+        # Opening is timed in the page too; the save needs the editor open.
+        opened, taken = phase(engine, lambda: engine.call("openEditor", photo))
+        figures["openEditor"] = {**taken, "ms": opened}
+        engine.call("brighten", 150)
+        saved, taken = phase(engine, lambda: save(engine, lambda: engine.call("saveCopy")))
+        say(f"{engine.name}: edit saved as {saved.name} ({saved.stat().st_size} bytes)")
+        return taken
+
+    attempt("openPlayer", open_player)
+    attempt("saveVideo", save_video)
+    attempt("saveEdit", save_edit)
+    figures.setdefault("openEditor", figures["saveEdit"])
     return figures
 
 

@@ -160,5 +160,18 @@ class EmergencyKitJourneys(unittest.TestCase):
                          {"code": "KIT_REPLACED"})
 
 
+class PrintToFileSwitch(unittest.TestCase):
+    def test_refused_without_automation_or_an_absolute_path(self):
+        with Sandbox(display=False, bus=False) as sandbox:
+            for args in (["--print-to-file=/tmp/kit.pdf"],
+                         ["--automation", "--print-to-file=kit.pdf"],
+                         ["--automation", "--print-to-file="]):
+                with self.subTest(args=args):
+                    result = sandbox.run(*args)
+                    self.assertEqual(result.returncode, 101)
+                    self.assertIn(b"--print-to-file needs --automation and an absolute path",
+                                  result.stderr)
+
+
 if __name__ == "__main__":
     unittest.main()
