@@ -12,7 +12,7 @@ packages=(
   xvfb xauth x11-utils xdotool xclip dbus gnome-keyring libsecret-tools
   webkit2gtk-driver python3 python3-gi clang clang-format libclang-rt-14-dev
   zbar-tools librsvg2-bin webp chromium qpdf poppler-utils oathtool
-  gstreamer1.0-libav gstreamer1.0-plugins-base-apps
+  gstreamer1.0-libav gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-good gstreamer1.0-tools
   nodejs npm
 )
 

@@ -149,8 +149,6 @@ void App::create_windows() {
     if (options_.automation && options_.mock_capture)
       webkit_settings_set_enable_mock_capture_devices(
           webkit_web_view_get_settings(window->web_view()), TRUE);
-    if (options_.automation && !options_.print_to_file.empty())
-      print_view_to_file(window->web_view(), options_.print_to_file);
     auto* close = new CloseContext{this, window.get()};
     g_signal_connect_data(
         window->widget(), "delete-event", G_CALLBACK(on_delete), close,

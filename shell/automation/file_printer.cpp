@@ -64,11 +64,6 @@ void start(WebKitPrintOperation* operation, const std::string& path) {
   webkit_print_operation_print(operation);
 }
 
-gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
-  start(operation, *static_cast<std::string*>(data));
-  return TRUE;  // handled: no dialog
-}
-
 struct Route {
   App* app;
   std::string path;
@@ -84,12 +79,6 @@ void on_message(WebKitUserContentManager*, JSCValue*, gpointer data) {
 }
 
 }  // namespace
-
-void print_view_to_file(WebKitWebView* view, const std::string& path) {
-  g_signal_connect_data(
-      view, "print", G_CALLBACK(on_print), new std::string(path),
-      [](gpointer data, GClosure*) { delete static_cast<std::string*>(data); }, GConnectFlags(0));
-}
 
 void route_page_print_to_file(WebKitUserContentManager* user_content, App& app,
                               const std::string& path) {
@@ -108,8 +97,6 @@ void route_page_print_to_file(WebKitUserContentManager* user_content, App& app,
 }
 
 #else
-
-void print_view_to_file(WebKitWebView*, const std::string&) {}
 
 void route_page_print_to_file(WebKitUserContentManager*, App&, const std::string&) {}
 

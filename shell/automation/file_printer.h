@@ -5,20 +5,17 @@
 
 #include <string>
 
-typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 
 namespace tessalock::shell {
 
 class App;
 
-// The page's prints in `view` go to `path` (absolute): written beside it
-// first and moved into place once complete.
-void print_view_to_file(WebKitWebView* view, const std::string& path);
-
-// WebKit drops window.print() in a view that a WebDriver session controls,
-// so no "print" signal is raised there: the pages' print is routed to the
-// main window's view through a script message instead.
+// The pages' print goes to `path` (absolute), written beside it first and
+// moved into place once complete. WebKit drops window.print() in a view that
+// a WebDriver session controls, as every view of an automation run is, so no
+// "print" signal is raised: window.print is replaced by a script message
+// that prints the main window's view.
 void route_page_print_to_file(WebKitUserContentManager* user_content, App& app,
                               const std::string& path);
 

@@ -15,6 +15,7 @@ PASSWORD = "correct horse battery"
 HOLDERS = ["Ann Smith", "Bo (B) \\ C", "Łukasz"]
 # "Ł" has no decomposition: it goes with the other characters outside A-Z.
 FILE_HOLDERS = ["Ann_Smith", "Bo_B_C", "ukasz"]
+NO_KIT = "No emergency kit yet: nobody can open this vault if something happens to you."
 WIZARD_BUTTONS = ["Download the 3 PDFs again", "Print the kit", "I have printed it"]
 
 
@@ -97,7 +98,11 @@ class EmergencyKitJourneys(unittest.TestCase):
     def test_issue_print_and_issue_again(self):
         app = self.app
         self.sign_in()
-        app.navigate("/settings/emergency")
+        # The personal vault says that it has no kit, and leads to making one.
+        app.click("My vault")
+        app.wait_text(NO_KIT)
+        app.click("Set one up")
+        app.wait_path("/settings/emergency")
         app.click("Set up an emergency kit")
         self.make_kit(HOLDERS)
 
@@ -137,6 +142,13 @@ class EmergencyKitJourneys(unittest.TestCase):
         self.assertEqual(self.phone.do("combine", parts=codes[1:], wrappedVmk=self.wrapped_vmk()),
                          {"opened": True})
 
+        # With a kit, the vault no longer asks for one.
+        app.click("Vault")
+        app.click("My vault")
+        app.wait_text("Pick a list above")
+        self.assertNotIn(NO_KIT, app.text())
+        app.navigate("/settings/emergency")
+
         # Issued again: the old parts no longer open the key the service holds.
         app.click("Issue a new kit")
         app.wait_text("Issuing a new kit makes every part of your old kit useless")
@@ -146,6 +158,19 @@ class EmergencyKitJourneys(unittest.TestCase):
         app.wait_text("Your kit: any 2 of 3 parts")
         self.assertEqual(self.phone.do("combine", parts=codes[:2], wrappedVmk=self.wrapped_vmk()),
                          {"code": "KIT_REPLACED"})
+
+
+class PrintToFileSwitch(unittest.TestCase):
+    def test_refused_without_automation_or_an_absolute_path(self):
+        with Sandbox(display=False, bus=False) as sandbox:
+            for args in (["--print-to-file=/tmp/kit.pdf"],
+                         ["--automation", "--print-to-file=kit.pdf"],
+                         ["--automation", "--print-to-file="]):
+                with self.subTest(args=args):
+                    result = sandbox.run(*args)
+                    self.assertEqual(result.returncode, 101)
+                    self.assertIn(b"--print-to-file needs --automation and an absolute path",
+                                  result.stderr)
 
 
 if __name__ == "__main__":

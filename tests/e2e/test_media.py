@@ -48,6 +48,30 @@ image.src = URL.createObjectURL(new Blob([bytes], { type: arguments[1] }));
 image.decode().then(() => done([image.naturalWidth, image.naturalHeight]), (error) => done(String(error)));
 """
 
+# Starts the video as the media player does, by itself once it can play: the autoplay
+# attribute alone waits for a buffering report that object URLs never get here.
+PLAY_FROM_BLOB = """
+const done = arguments[arguments.length - 1];
+const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
+const video = document.createElement('video');
+video.autoplay = true;
+video.src = URL.createObjectURL(new Blob([bytes], { type: arguments[1] }));
+video.addEventListener('canplay', () => video.play().catch((error) => done(String(error))),
+  { once: true });
+video.addEventListener('error', () => done('error ' + (video.error && video.error.code)));
+document.body.append(video);
+const started = performance.now();
+const check = () => {
+  if (video.currentTime > 0.2) {
+    video.remove();
+    done('advancing');
+  } else if (performance.now() - started > 20000) {
+    done(JSON.stringify({ time: video.currentTime, paused: video.paused, ready: video.readyState }));
+  } else setTimeout(check, 50);
+};
+check();
+"""
+
 # Runs after the bundled photo module: decodes the source from a blob, saves the edit and
 # answers the saved file in base64.
 SAVE_EDIT = """
@@ -205,6 +229,11 @@ class Pictures(unittest.TestCase):
             for got, expected in zip(pixel, want):
                 # A flat colour comes back from JPEG within a few steps.
                 self.assertLessEqual(abs(got - expected), 4, (pixel, want))
+
+    def test_a_webm_from_an_object_url_plays_once_started(self):
+        data = base64.b64encode((FIXTURES / "clip.webm").read_bytes()).decode()
+        self.assertEqual(self.driver.async_script(PLAY_FROM_BLOB, data, "video/webm"),
+                         "advancing")
 
     def test_canvas_filters_are_missing(self):
         # The photo editor adjusts the pixels itself where this is false.

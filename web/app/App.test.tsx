@@ -171,15 +171,22 @@ describe('App operations', () => {
   it('drops a health result that arrives after the session changed', async () => {
     await start('/vault', signedIn);
     await press('unlock page');
+    const result = (weak: number) => ({
+      items: {},
+      counts: { weak, reused: 0, breached: 0, missing2fa: 0 },
+      checked: 0,
+      breachChecked: false,
+      breachError: false,
+    });
     const setHealthOfCheck = seen.app!.setHealth;
-    await act(() => setHealthOfCheck({ weak: 1 }));
-    expect(seen.app!.health).toEqual({ weak: 1 });
+    await act(() => setHealthOfCheck(result(1)));
+    expect(seen.app!.health).toEqual(result(1));
 
     const lateSetHealth = seen.app!.setHealth;
     await press('Lock');
     await press('unlock page');
     expect(seen.app!.health).toBeNull();
-    await act(() => lateSetHealth({ weak: 2 }));
+    await act(() => lateSetHealth(result(2)));
     expect(seen.app!.health).toBeNull();
   });
 

@@ -3,12 +3,12 @@ import { useContext } from 'preact/hooks';
 import type { Session } from '../core/account';
 import type { CookieClient } from '../core/api';
 import type { ErrorContext } from '../core/errors';
+import type { HealthResult } from '../core/health';
 import { idleBusiness, type BusinessValue } from './businessState';
 import { idleDeviceRuntime, type DeviceRuntimeValue } from './deviceRuntime';
 import { http } from './http';
 
-/** The last result of the password health check; its screen decides its shape. */
-export type HealthResult = object;
+export type { HealthResult } from '../core/health';
 
 /** What every page reads from the root: who is in, the shared operations and the runtimes' values. */
 export interface AppContextValue extends DeviceRuntimeValue, BusinessValue, ErrorContext {

@@ -52,6 +52,17 @@ describe('fetch through the shell', () => {
     expect(Object.fromEntries(sent.headers)).toMatchObject({ 'x-both': 'init', 'x-own': 'r' });
   });
 
+  it.each([
+    ['omit', { credentials: 'omit' }, 'omit'],
+    ['include', { credentials: 'include' }, undefined],
+    ['the default', {}, undefined],
+  ] as const)('asks the shell to leave out cookies only for %s', async (_case, init, sent) => {
+    shell(200);
+    await fetch('https://x.test/range/ABCDE', init);
+    const [, , options] = invoke.mock.calls[0]!;
+    expect(meta([], options).credentials).toBe(sent);
+  });
+
   it.each([204, 205, 304])('gives status %i no body', async (status) => {
     const calls = shell(status);
     const response = await fetch('https://x.test/');

@@ -1,5 +1,5 @@
 // fetch() through the shell's HTTP client: the request leaves from the native
-// side, which keeps the cookies. Only HTTPS and plain HTTP to the loopback
+// side, which keeps the cookies; `credentials: "omit"` leaves them out. Only HTTPS and plain HTTP to the loopback
 // interface are allowed, redirects included.
 import { invoke } from './ipc';
 
@@ -58,7 +58,14 @@ export async function fetch(input: RequestInfo | URL, init?: RequestInit): Promi
     checkAborted();
     const bytes = new Uint8Array(await request.arrayBuffer());
     checkAborted();
-    const meta = { method: request.method, url: request.url, headers: mergedHeaders(input, init) };
+    const meta = {
+      method: request.method,
+      url: request.url,
+      headers: mergedHeaders(input, init),
+      // The shell sends its cookies with every other request: the App's
+      // session lives there, on another origin than the page.
+      ...(request.credentials === 'omit' ? { credentials: 'omit' } : {}),
+    };
     rid = await invoke<number>('plugin:http|fetch', bytes, {
       headers: { 'x-tessalock-request': encodeURIComponent(JSON.stringify(meta)) },
     });

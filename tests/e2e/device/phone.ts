@@ -17,6 +17,8 @@
 //   {"do": "kit"}  the service's description of the account's emergency kit
 //   {"do": "combine", "parts", "wrappedVmk"}  opens a wrapped key with written key parts: answers
 //      {opened: true} when it is the account's key, else {code} of the refusal
+//   {"do": "share", "email", "folder", "access"}  shares the folder of that name in the account's
+//      personal vault (made when there is none) with the account of that e-mail
 // Failures answer {"error": "..."}.
 import { createInterface } from 'node:readline';
 import { confirmSignUpTotp, signUp, type Session } from '../../../web/core/account';
@@ -49,6 +51,8 @@ import {
   type OwnDevice,
 } from '../../../web/core/devices';
 import { normaliseItem } from '../../../web/core/items';
+import { ensurePersonalVault, listFolders } from '../../../web/core/operations';
+import { lookupUser, shareFolder, type ShareAccess } from '../../../web/core/sharing';
 import { createVaultClient } from '../../../web/core/vault';
 import { totpCode } from '../../../web/core/otp';
 import {
@@ -214,6 +218,15 @@ const commands: Record<string, (command: Command) => Promise<unknown>> = {
       if (failure instanceof CryptoError) return { code: failure.code };
       throw failure;
     }
+  },
+  async share({ email, folder, access }) {
+    const vaults = await ensurePersonalVault(web, session!);
+    const personal = vaults.find((vault) => vault.kind === 'personal')!;
+    const found = (await listFolders(web, personal)).find((one) => one.name === folder);
+    if (!found) throw new Error(`no folder ${String(folder)}`);
+    const person = await lookupUser(web, session!, String(email));
+    await shareFolder(web, session!, found, person, String(access) as ShareAccess);
+    return { folderId: found.id, granteeId: person.id };
   },
 };
 

@@ -42,7 +42,8 @@ async function rekeyMemberShares(
   const vaultIds = shares.filter((s) => s.kind === 'vault').map((s) => s.id);
   const owned = (vaults: OpsVault[]) => vaults.filter((vault) => vault.role === 'owner');
 
-  for (const vault of owned(await listVaults(http, session))) {
+  const vaults = folderIds.size ? owned(await listVaults(http, session)) : [];
+  for (const vault of vaults) {
     if (folderIds.size === 0) break;
     let folders;
     try {

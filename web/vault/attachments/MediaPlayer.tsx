@@ -1,4 +1,4 @@
-import { useState } from 'preact/hooks';
+import { useRef, useState } from 'preact/hooks';
 import { useApp } from '../../app/AppContext';
 import type { OpsFolder } from '../../core/operations';
 import { formatSize, mediaKind, mediaType } from './classify';
@@ -21,7 +21,17 @@ export function MediaPlayer({
   const { http } = useApp();
   const loaded = useObjectUrl(http, folder, att.fileId, mediaType(att));
   const [broken, setBroken] = useState(false);
+  const startedUrl = useRef<string>();
   const video = mediaKind(att) === 'video';
+  // Autoplay waits for the engine to report enough data buffered, which the web
+  // view never does for an object URL: the player starts itself once, as soon as
+  // it can play. Later pauses are the user's.
+  const start = (event: Event) => {
+    const media = event.currentTarget as HTMLMediaElement;
+    if (loaded.state !== 'ready' || startedUrl.current === loaded.url) return;
+    startedUrl.current = loaded.url;
+    if (media.paused) media.play().catch(() => undefined);
+  };
   const failed = loaded.state === 'failed' || broken;
   return (
     <ViewerDialog label={video ? 'Video player' : 'Audio player'} onClose={onClose}>
@@ -50,6 +60,7 @@ export function MediaPlayer({
               controls
               autoplay
               playsInline
+              onCanPlay={start}
               onError={() => setBroken(true)}
             />
           ) : (
@@ -58,6 +69,7 @@ export function MediaPlayer({
               src={loaded.url}
               controls
               autoplay
+              onCanPlay={start}
               onError={() => setBroken(true)}
             />
           )

@@ -204,6 +204,21 @@ describe('viewers', () => {
     expect(revoked.sort()).toEqual(created.sort());
   });
 
+  it('starts playing by itself once, as soon as it can play', async () => {
+    const play = vi.spyOn(HTMLMediaElement.prototype, 'play').mockResolvedValue(undefined);
+    const root = await mount(
+      <MediaPlayer folder={folder} att={clip} onClose={() => {}} onDownload={() => {}} />,
+    );
+    await settle();
+    const video = root.querySelector('video')!;
+    expect(play).not.toHaveBeenCalled();
+    await act(() => void video.dispatchEvent(new Event('canplay')));
+    // After a pause or a seek it can play again: that is the user's to start.
+    await act(() => void video.dispatchEvent(new Event('canplay')));
+    expect(play).toHaveBeenCalledOnce();
+    expect(root.querySelector('[role=alert]')).toBeNull();
+  });
+
   it.each([
     ['a failed download', () => download.mockRejectedValueOnce(new Error('TRUNCATED')), false],
     ['a file the player cannot read', () => {}, true],

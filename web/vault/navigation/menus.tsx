@@ -90,8 +90,8 @@ export interface UnitSwitcherProps<U extends SwitcherUnit> {
   current?: string | null;
   onChoose: (unit: U) => void;
   onHome: () => void;
-  /** The unit of everything shared with this account. */
-  incoming: U;
+  /** The unit of everything shared with this account; no entry without it. */
+  incoming?: U | undefined;
 }
 
 /** The "Vaults ▾" crumb and its menu of every unit. */
@@ -118,7 +118,14 @@ export function UnitSwitcher<U extends SwitcherUnit>({
   const entries: MenuEntry[] = [
     { label: 'All vaults', run: onHome },
     ...vaults.map((vault) => entry(vault, vault.shared ? `${vault.name} (shared)` : vault.name)),
-    entry(incoming, incomingCount > 0 ? `Shared with me (${incomingCount})` : 'Shared with me'),
+    ...(incoming
+      ? [
+          entry(
+            incoming,
+            incomingCount > 0 ? `Shared with me (${incomingCount})` : 'Shared with me',
+          ),
+        ]
+      : []),
     ...inherited.map((vault) => entry(vault, `${vault.name} (read-only)`)),
   ];
   return (

@@ -3,6 +3,7 @@ import { useApp } from '../../app/AppContext';
 import { deleteItem, removeAttachment, type SavedItem } from '../../core/operations';
 import type { Attachment } from '../attachments/previews';
 import { Recorder } from '../attachments/Recorder';
+import { useGenerator } from '../../passwords/useGenerator';
 import { ItemEditor } from '../items/ItemEditor';
 import { ItemView } from '../items/ItemView';
 import { SendToDevice } from '../items/SendToDevice';
@@ -24,6 +25,7 @@ export interface DetailPaneProps {
 /** The open panel, else the editor, else the selected item. */
 export function DetailPane({ page, seams, onView, onDownload }: DetailPaneProps) {
   const app = useApp();
+  const generator = useGenerator();
   const { unit, folder, panel } = page;
   if (!unit) return null;
 
@@ -72,20 +74,24 @@ export function DetailPane({ page, seams, onView, onDownload }: DetailPaneProps)
   if (page.editing) {
     const edited = page.editing === 'edit' ? selected : null;
     return (
-      <ItemEditor
-        key={edited?.id ?? 'new'}
-        isNew={!edited}
-        initial={edited?.value}
-        {...(edited ? { itemId: edited.id } : {})}
-        busy={page.busy}
-        policy={app.policy}
-        onCancel={() => page.setEditing(null)}
-        onSave={(value, reminder) =>
-          void page.run(() =>
-            saveWithReminder(app.http, folder, edited ?? undefined, value, reminder, listed),
-          )
-        }
-      />
+      <>
+        <ItemEditor
+          key={edited?.id ?? 'new'}
+          isNew={!edited}
+          initial={edited?.value}
+          {...(edited ? { itemId: edited.id } : {})}
+          busy={page.busy}
+          policy={app.policy}
+          generate={generator.generate}
+          onCancel={() => page.setEditing(null)}
+          onSave={(value, reminder) =>
+            void page.run(() =>
+              saveWithReminder(app.http, folder, edited ?? undefined, value, reminder, listed),
+            )
+          }
+        />
+        {generator.dialog}
+      </>
     );
   }
   if (!selected) return null;

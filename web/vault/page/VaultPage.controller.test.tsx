@@ -190,6 +190,23 @@ describe('VaultPage controller', () => {
     expect(ops.setDestroyAfter.mock.calls[0]![2]).toBeNull();
   });
 
+  it('asks about the emergency kit once while loading; a failed question stops the page', async () => {
+    const kitCheck = vi.fn(async (_context: unknown) => true);
+    const { root } = await page({ kitCheck });
+    await openVault(root);
+    expect(kitCheck).toHaveBeenCalledTimes(1);
+    expect(kitCheck.mock.calls[0]![0]).toMatchObject({ http: app.http, session: app.session });
+
+    await unmountAll();
+    const failed = await mount(
+      <AppContext.Provider value={app}>
+        <VaultPage seams={{ kitCheck: async () => Promise.reject(new Error('down')) }} />
+      </AppContext.Provider>,
+    );
+    await until(() => !!failed.querySelector('[role="alert"]'), 'the load problem');
+    expect(failed.querySelector('.vault-home, .vault-view')).toBeNull();
+  });
+
   it('shows inherited vaults read-only, with their notice and no changes offered', async () => {
     const inherited = vault('Old', { readOnly: true, role: 'inherited' });
     const { root } = await page({
@@ -413,5 +430,18 @@ describe('VaultPage controller', () => {
       'Uploading b.pdf (2 of 2)…',
       'Uploading b.pdf… 50%',
     ]);
+  });
+
+  it('opens the incoming unit again after a stale key, without reading any vault', async () => {
+    const listed = vi.fn(async () => [folder('S1', { sharedBy: null, access: 'read' as const })]);
+    const { root } = await page({ incoming: { listFolders: listed } });
+    await click(button(root, 'Shared with me (1)'));
+    await until(() => pageText(root).includes('S1'));
+    expect(queryButton(root, 'New list or folder')).toBeUndefined();
+    ops.listItems.mockRejectedValueOnce(Object.assign(new Error('stale'), { code: 'stale_key' }));
+    await click(button(root, 'S1from a former member'));
+    await until(() => listed.mock.calls.length === 3);
+    expect(ops.reloadVault).not.toHaveBeenCalled();
+    expect(client.locks.touch).toHaveBeenCalledWith('shared');
   });
 });

@@ -147,7 +147,7 @@ export function VaultView({ page, seams }: { page: VaultPageModel; seams: VaultP
               current={unit.id}
               onChoose={page.chooseUnit}
               onHome={page.goHome}
-              incoming={{ ...incomingUnit }}
+              incoming={seams.incoming ? { ...incomingUnit } : undefined}
             />
           }
           onGo={page.openFolder}

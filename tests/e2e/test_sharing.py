@@ -1,0 +1,85 @@
+"""Sharing between two accounts, each in its own copy of the app against one
+service: a folder that one account shares reaches the other under "Shared with
+me", and stopping the share on the shares screen takes it away again once the
+service's notice arrives. The share itself is made by a small program on the
+web client's core, in place of the sharing panel."""
+
+import time
+import unittest
+
+from app_pages import AppPages
+from harness import Sandbox, wait_for
+from service_support import Authenticator, Phone, ReferenceService
+
+PASSWORD = "correct horse battery"
+
+
+class Account:
+    """An account made by the test device program, which then acts for it."""
+
+    def __init__(self, service, name):
+        self.email = f"{name}{time.monotonic_ns()}@example.org"
+        self.device = Phone(service)
+        created = self.device.do("create", email=self.email, password=PASSWORD)
+        self.authenticator = Authenticator(created["totpSecret"])
+        # The program confirmed the sign-up with the code of this step.
+        self.authenticator.last_step = int(time.time()) // 30
+
+
+class SharingSuite(unittest.TestCase):
+    def setUp(self):
+        self.folder = Sandbox()
+        self.addCleanup(self.folder.close)
+        self.service = ReferenceService(self.folder.root)
+        self.addCleanup(self.service.stop)
+        self.ann = Account(self.service, "ann")
+        self.addCleanup(self.ann.device.close)
+        self.bo = Account(self.service, "bo")
+        self.addCleanup(self.bo.device.close)
+
+    def open_app(self, account):
+        sandbox = Sandbox()
+        self.addCleanup(sandbox.close)
+        app = AppPages(sandbox, self.service)
+        self.addCleanup(app.close)
+        app.wait_text("Create a vault")
+        app.type("Email", account.email)
+        app.type("Password", PASSWORD)
+        app.click("Sign in")
+        app.type("Code from your authenticator app", account.authenticator.next_code())
+        app.click("Continue")
+        app.wait_path("/vault")
+        return app
+
+    def test_a_shared_folder_reaches_the_other_account_and_leaves_it_when_revoked(self):
+        bo = self.open_app(self.bo)
+        bo.wait_text("Shared with me")
+        self.assertNotIn("Shared with me (", bo.text())
+
+        self.ann.device.do("share", email=self.bo.email, folder="Money", access="read")
+        bo.wait_text("Shared with me (1)")
+        # The unit of what others share opens with the master password, as any closed unit.
+        bo.script("[...document.querySelectorAll('button.vault-tile')]"
+                  ".find((b) => b.textContent.includes('Shared with me')).click()")
+        bo.wait_text("Open Shared with me")
+        bo.type("Master password", PASSWORD)
+        bo.click("Open")
+        bo.wait_text("Money")
+
+        ann = self.open_app(self.ann)
+        ann.click("Shares")
+        ann.wait_path("/shares")
+        ann.wait_text(f"{self.bo.email} (read)")
+        self.assertIn("Money in My vault", ann.text())
+        ann.click("Revoke")
+        ann.click(f"Stop sharing with {self.bo.email}")
+        ann.wait_text(f"Stopped sharing “Money” with {self.bo.email}.")
+        ann.wait_text("You are not sharing anything.")
+
+        # The notice reaches Bo's copy, which reads what is shared with it again.
+        wait_for(lambda: "Money" not in bo.text(), timeout=60,
+                 what=f"the folder gone from Bo's page: {bo.text()[:300]!r}")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,28 @@
+export type {
+  CheckedRow,
+  HealthBadge,
+  HealthCounts,
+  HealthReport,
+  HealthResult,
+  ItemHealth,
+  TotpSite,
+} from './types';
+export { sha1Hex } from './sha1Hex';
+export {
+  BreachServiceError,
+  createBreachCheck,
+  parseRange,
+  type BreachCheck,
+  type BreachCheckOptions,
+} from './breachCheck';
+export { totpSiteIndex, type TotpSiteIndex } from './totpSiteIndex';
+export {
+  checkHealth,
+  healthCounts,
+  weakScore,
+  yieldEvery,
+  yieldToPage,
+  type CheckHealthOptions,
+  type HealthRow,
+} from './checkHealth';
+export { healthBadges, pruneHealth } from './pruneHealth';
