@@ -367,4 +367,14 @@ describe('passwords screen controller', () => {
     expect(pageText(root)).toContain('No passwords here yet. Use “Add password”.');
     expect(problemOf(root)).toBeNull();
   });
+
+  it("offers the closed vault's form in place of the lists", async () => {
+    const world = ready();
+    world.vaults = [vault('pw', 'Passwords', { key: null, locked: true })];
+    const { root, client } = await screen(world);
+    await until(() => pageText(root).includes('The Passwords vault has its own password.'));
+    expect(pageText(root)).toContain('Vault password');
+    expect(pageText(root)).not.toContain('Add password');
+    expect(client.ensureBaseList).not.toHaveBeenCalled();
+  });
 });
