@@ -1,6 +1,8 @@
+import { appendFileSync, existsSync } from 'node:fs';
 import { homedir } from 'node:os';
 import { isAbsolute, join } from 'node:path';
 import { parseBrand } from './brand/brand';
+import type { RangeOptions } from './breaches/routes';
 import { passkeySettings } from './passkeys/settings';
 import type { ServiceOptions } from './service';
 
@@ -25,10 +27,28 @@ export function serviceConfig(env: NodeJS.ProcessEnv, home = homedir()): Service
   const db = env.TESSALOCK_SERVICE_DB || join(dataHome, 'tessalock-service', 'service.sqlite');
   const brandText = env.TESSALOCK_SERVICE_BRAND?.trim();
   const passkeys = passkeySettings(env);
+  const range = rangeSwitches(env);
   return {
     db,
     port,
+    ...(range ? { range } : {}),
     ...(brandText ? { brand: parseBrand(brandText) } : {}),
     ...(passkeys ? { passkeys } : {}),
+  };
+}
+
+/**
+ * Test switches of the breach range route: it fails while the file named by
+ * TESSALOCK_SERVICE_RANGE_FAIL_WHILE exists, and TESSALOCK_SERVICE_RANGE_LOG
+ * names a file that gets one JSON line per request (what it carried, never a
+ * header's value but "Add-Padding").
+ */
+export function rangeSwitches(env: NodeJS.ProcessEnv): RangeOptions | undefined {
+  const failWhile = env.TESSALOCK_SERVICE_RANGE_FAIL_WHILE?.trim();
+  const log = env.TESSALOCK_SERVICE_RANGE_LOG?.trim();
+  if (!failWhile && !log) return undefined;
+  return {
+    ...(failWhile ? { failing: () => existsSync(failWhile) } : {}),
+    ...(log ? { seen: (request) => appendFileSync(log, `${JSON.stringify(request)}\n`) } : {}),
   };
 }

@@ -9,6 +9,7 @@ import { passwordRoutes } from './accounts/passwordRoutes';
 import { accountRoutes } from './accounts/routes';
 import { signKeyRoutes } from './accounts/signKey';
 import { auditRoutes } from './audit/routes';
+import { rangeRoutes, type RangeOptions } from './breaches/routes';
 import type { Brand } from './brand/brand';
 import { brandRoutes } from './brand/routes';
 import { clipRoutes } from './clips/routes';
@@ -64,6 +65,8 @@ export interface ServiceOptions {
   passkeys?: PasskeySettings;
   /** Serves this folder of built pages at the service's own origin (for browser tests); off by default. */
   pages?: string;
+  /** Test switches of the breach range route. */
+  range?: RangeOptions;
 }
 
 export interface RunningService {
@@ -128,6 +131,7 @@ function routes(context: ServiceContext, realtime: Realtime, options: ServiceOpt
     ...tenantRoutes(context, { accounts, auth, realtime, devices, clock: vaults.clock }),
     ...groupRoutes(context, { accounts, auth, realtime, clock: vaults.clock }),
     ...brandRoutes(options.brand),
+    ...rangeRoutes(options.range),
     ...passkeyRoutes({
       settings: options.passkeys,
       passkeys,

@@ -3,7 +3,15 @@
 // the media player until playback, saving the file, and saving a photo edit,
 // each with the peak memory (PSS) of the engine's processes meanwhile.
 import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import {
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  rmSync,
+  statSync,
+  symlinkSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
@@ -104,16 +112,22 @@ function makeVideo(folder: string, bytes: number): string {
     `location=${clip}`,
   );
   const copies = Math.max(1, Math.round(bytes / statSync(clip).size));
+  // The splitting muxer's source plays a series of files as one stream, each
+  // going on from where the one before ended: the clip's copies, by name order.
+  const parts = join(folder, 'parts');
+  mkdirSync(parts);
+  for (let n = 0; n < copies; n += 1)
+    symlinkSync(clip, join(parts, `part-${String(n).padStart(4, '0')}.webm`));
   const video = join(folder, 'clip-long.webm');
-  const sources = Array.from({ length: copies }, () => [
-    'filesrc',
-    `location=${clip}`,
+  gst(
+    'splitmuxsrc',
+    `location=${join(parts, 'part-*.webm')}`,
     '!',
-    'matroskademux',
+    'webmmux',
     '!',
-    'joined.',
-  ]).flat();
-  gst('concat', 'name=joined', '!', 'webmmux', '!', 'filesink', `location=${video}`, ...sources);
+    'filesink',
+    `location=${video}`,
+  );
   return video;
 }
 

@@ -19,7 +19,12 @@ export interface RequestContext {
   setCookie(value: string): void;
 }
 
-/** Answers the JSON value it returns (or the bytes, as octet-stream) with status 200; refuses by throwing HttpError. */
+/** A plain-text answer, for routes that other programs than the App read. */
+export class TextAnswer {
+  constructor(readonly text: string) {}
+}
+
+/** Answers the JSON value it returns (or the bytes, as octet-stream, or a TextAnswer) with status 200; refuses by throwing HttpError. */
 export type Handler = (request: RequestContext) => unknown;
 
 export interface Route {
@@ -31,6 +36,8 @@ export interface Route {
   rawBodyLimit?: number;
   /** Takes a JSON body of at most this many bytes, in place of the usual limit. */
   jsonBodyLimit?: number;
+  /** Further headers of every answer of the route, refusals included. */
+  headers?: Record<string, string>;
 }
 
 export type RouteMatch =

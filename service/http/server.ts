@@ -2,7 +2,7 @@ import { createServer, type IncomingMessage, type Server, type ServerResponse } 
 import { parseCookies } from './cookies';
 import { HttpError, badRequest, notFound } from './errors';
 import { servePage } from './pages';
-import { matchRoute, type Method, type RequestContext, type Route } from './router';
+import { matchRoute, TextAnswer, type Method, type RequestContext, type Route } from './router';
 
 /** Largest request body accepted (1 MiB). */
 export const MAX_BODY_BYTES = 1 << 20;
@@ -53,17 +53,24 @@ function answer(
   status: number,
   value: unknown,
   cookies: readonly string[],
+  headers: Record<string, string> = {},
 ): void {
   const bytes = value instanceof Uint8Array;
-  const text = bytes ? value : JSON.stringify(value ?? {});
+  const text = value instanceof TextAnswer;
+  const body = bytes ? value : text ? value.text : JSON.stringify(value ?? {});
   response.writeHead(status, {
-    'content-type': bytes ? 'application/octet-stream' : 'application/json; charset=utf-8',
-    'content-length': Buffer.byteLength(text),
+    'content-type': bytes
+      ? 'application/octet-stream'
+      : text
+        ? 'text/plain; charset=utf-8'
+        : 'application/json; charset=utf-8',
+    'content-length': Buffer.byteLength(body),
     'cache-control': 'no-store',
     'x-content-type-options': 'nosniff',
+    ...headers,
     ...(cookies.length ? { 'set-cookie': [...cookies] } : {}),
   });
-  response.end(text);
+  response.end(body);
 }
 
 async function handle(
@@ -72,11 +79,13 @@ async function handle(
   response: ServerResponse,
 ): Promise<void> {
   const cookies: string[] = [];
+  let headers: Record<string, string> = {};
   try {
     const url = new URL(request.url ?? '/', 'http://service.invalid');
     const match = matchRoute(routes, request.method ?? '', url.pathname);
     if (match.kind === 'none') throw notFound();
     if (match.kind === 'wrong_method') throw new HttpError(405, 'method_not_allowed');
+    headers = match.route.headers ?? {};
     const context: RequestContext = {
       method: match.route.method as Method,
       path: url.pathname,
@@ -92,10 +101,10 @@ async function handle(
     const raw = await readBody(request, rawBodyLimit ?? jsonBodyLimit ?? MAX_BODY_BYTES);
     if (rawBodyLimit === undefined) context.body = parseJsonBody(request, raw);
     else context.bytes = raw;
-    answer(response, 200, await match.route.handle(context), cookies);
+    answer(response, 200, await match.route.handle(context), cookies, headers);
   } catch (error) {
     if (error instanceof HttpError) {
-      answer(response, error.status, { ...error.extra, error: error.code }, cookies);
+      answer(response, error.status, { ...error.extra, error: error.code }, cookies, headers);
       return;
     }
     // Only the failure itself is logged: request bodies may carry keys.

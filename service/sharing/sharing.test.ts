@@ -132,6 +132,30 @@ describe('folder shares', () => {
     expect(cySees.find((folder) => folder.id === sub.id)?.key).toEqual(rekeyed!.key);
   });
 
+  it('takes a rotation larger than the usual body limit', async () => {
+    const vault = await createVault(ann.app, sessionOf(ann), 'Big');
+    const folder = await createFolder(ann.app, vault, 'Many');
+    const note = 'n'.repeat(6000);
+    await Promise.all(
+      Array.from({ length: 200 }, (_, n) =>
+        saveItem(ann.app, folder, { id: `big-${n}`, value: { title: `${n}`, note } as never }),
+      ),
+    );
+    const [rekeyed] = await revokeFolderTree(
+      ann.app,
+      sessionOf(ann),
+      vault,
+      [folder],
+      folder,
+      bo.id,
+    );
+    // Bo holds none of it yet: there is nothing to re-key.
+    expect(rekeyed).toBeUndefined();
+    await shareFolder(ann.app, sessionOf(ann), folder, personOf(bo), 'read');
+    const [done] = await revokeFolderTree(ann.app, sessionOf(ann), vault, [folder], folder, bo.id);
+    expect(done!.keyVersion).toBe(2);
+  });
+
   describe('refuses a rotation when something changed meanwhile', () => {
     type Listed = { items: { id: string; version: number; ciphertext: string }[] };
     const meanwhile: Record<string, (folder: OpsFolder, itemId: string) => Promise<unknown>> = {

@@ -45,6 +45,9 @@ struct HttpRequest {
   std::vector<std::pair<std::string, std::string>> headers;
   GBytes* body = nullptr;
   std::vector<std::string> scope;
+  // The page asked for `credentials: "omit"`: the cookie jar neither adds to
+  // the request nor keeps what the answer sets.
+  bool omit_credentials = false;
   GCancellable* cancellable = g_cancellable_new();
   GInputStream* response_body = nullptr;
 
@@ -166,6 +169,7 @@ void start_hop(SoupSession* session, std::shared_ptr<HttpRequest> request,
     return;
   }
   soup_message_add_flags(message, SOUP_MESSAGE_NO_REDIRECT);
+  if (request->omit_credentials) soup_message_disable_feature(message, SOUP_TYPE_COOKIE_JAR);
   SoupMessageHeaders* headers = soup_message_get_request_headers(message);
   for (const auto& [name, value] : request->headers) {
     if (page_may_set(name, value))
@@ -224,8 +228,9 @@ bool HttpPlugin::invoke(App&, std::string_view command, Invocation& call) {
   return true;
 }
 
-// The request travels as the raw body; its method, address and headers as
-// percent-encoded JSON in the header "x-tessalock-request".
+// The request travels as the raw body; its method, address, headers and
+// optional `"credentials": "omit"` as percent-encoded JSON in the header
+// "x-tessalock-request".
 void HttpPlugin::open(Invocation& call) {
   const RawBody* raw = call.raw();
   auto meta_text = raw != nullptr ? raw->header("x-tessalock-request") : std::nullopt;
@@ -244,6 +249,7 @@ void HttpPlugin::open(Invocation& call) {
   request->method = meta["method"].get<std::string>();
   request->url = meta["url"].get<std::string>();
   request->scope = call.scope;
+  request->omit_credentials = meta.value("credentials", nlohmann::json()) == "omit";
   if (!url_in_scope(request->url, request->scope)) {
     call.responder->reject("url not allowed on the configured scope: " + request->url);
     return;

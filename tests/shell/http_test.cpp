@@ -58,6 +58,10 @@ class Server {
   void redirect(const std::string& path, unsigned status, std::string location) {
     redirects_[path] = {status, std::move(location)};
   }
+  // Answers `path` with this Set-Cookie header, and records its headers too.
+  void set_cookie(const std::string& path, std::string cookie) {
+    cookies_[path] = std::move(cookie);
+  }
   // The headers of the last request that was not redirected.
   std::optional<Headers> seen;
 
@@ -86,6 +90,10 @@ class Server {
       headers[key] = value;
     }
     self->seen = std::move(headers);
+    if (auto cookie = self->cookies_.find(path); cookie != self->cookies_.end()) {
+      soup_message_headers_append(soup_server_message_get_response_headers(message), "Set-Cookie",
+                                  cookie->second.c_str());
+    }
     soup_server_message_set_status(message, 200, nullptr);
     soup_server_message_set_response(message, "text/plain", SOUP_MEMORY_STATIC, "ok", 2);
   }
@@ -93,6 +101,7 @@ class Server {
   SoupServer* server_ = nullptr;
   std::string origin_;
   std::map<std::string, std::pair<unsigned, std::string>> redirects_;
+  std::map<std::string, std::string> cookies_;
 };
 
 // One plugin in an application that is never started: the plugin needs only
@@ -128,8 +137,10 @@ class HttpClient : public ::testing::Test {
   }
 
   // Sends a request with the page's headers; answers the final response.
-  nlohmann::json fetch(const std::string& method, const std::string& url, const Headers& headers) {
+  nlohmann::json fetch(const std::string& method, const std::string& url, const Headers& headers,
+                       bool omit_credentials = false) {
     nlohmann::json meta = {{"method", method}, {"url", url}, {"headers", nlohmann::json::array()}};
+    if (omit_credentials) meta["credentials"] = "omit";
     for (const auto& [name, value] : headers) meta["headers"].push_back({name, value});
     g_autofree char* escaped = g_uri_escape_string(meta.dump().c_str(), nullptr, FALSE);
     Answer opened =
@@ -224,6 +235,29 @@ TEST_F(HttpClient, ForbiddenHeadersNeverLeaveThePage) {
   for (const char* name : {"cookie", "origin", "proxy-authorization", "sec-fetch-site", "referer",
                            "x-http-method-override"})
     EXPECT_FALSE(got.contains(name)) << name;
+}
+
+TEST_F(HttpClient, OmittedCredentialsNeitherSendNorKeepCookies) {
+  Server server;
+  server.set_cookie("/kept", "kept=1; Path=/; Max-Age=600");
+  server.set_cookie("/dropped", "dropped=1; Path=/; Max-Age=600");
+  const auto cookie = [&server] {
+    const Headers& got = server.seen.value();
+    return got.contains("cookie") ? got.at("cookie") : std::string();
+  };
+
+  // A cookie from an ordinary answer goes with ordinary requests only.
+  ASSERT_EQ(fetch("GET", server.origin() + "/kept", {})["status"], 200);
+  ASSERT_EQ(fetch("GET", server.origin() + "/range/ABCDE", {}, true)["status"], 200);
+  EXPECT_EQ(cookie(), "");
+  ASSERT_EQ(fetch("GET", server.origin() + "/", {})["status"], 200);
+  EXPECT_EQ(cookie(), "kept=1");
+
+  // An answer to a request without credentials sets nothing.
+  ASSERT_EQ(fetch("GET", server.origin() + "/dropped", {}, true)["status"], 200);
+  EXPECT_EQ(cookie(), "");
+  ASSERT_EQ(fetch("GET", server.origin() + "/", {})["status"], 200);
+  EXPECT_EQ(cookie(), "kept=1");
 }
 
 TEST(HeaderRules, ForbiddenRequestHeaders) {

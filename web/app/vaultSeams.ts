@@ -1,4 +1,5 @@
 import { h } from 'preact';
+import { hasKit } from '../kits/issue';
 import { KitNotice } from '../kits/KitNotice';
 import { sharingSeams } from '../sharing/pageSeams';
 import type { VaultPageSeams } from '../vault/page/seams';
@@ -11,4 +12,5 @@ import type { VaultPageSeams } from '../vault/page/seams';
 export const vaultSeams: VaultPageSeams = {
   ...sharingSeams,
   kitNotice: (vault) => h(KitNotice, { vault }),
+  kitCheck: ({ http, session }) => hasKit(http, session),
 };

@@ -70,7 +70,7 @@ describe('Generator', () => {
     const { root } = await open(policy);
     await click(choice(root, 'Words'));
     await type(field(root, 'Words: 5'), words);
-    const value = await settled(root, (text) => text.includes('-'));
+    const value = await settled(root, (text) => /^[A-Z][a-z]+\d?(-[A-Z][a-z]+\d?)+$/.test(text));
     expect(value.split('-')).toHaveLength(count);
     expect(value).toMatch(/^[A-Z]/);
     expect(value).toMatch(/\d/);

@@ -3,7 +3,7 @@ import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { AppContext, idleAppContext } from '../app/AppContext';
 import type { Session } from '../core/account';
 import { ApiError, type CookieClient } from '../core/api';
-import { b64uEncode, newBoxKeyPair, randomKey, type BoxKeyPair } from '../core/crypto';
+import { b64uEncode, newBoxKeyPair, randomKey, wrapKey, type BoxKeyPair } from '../core/crypto';
 import type { DecryptedFolder, DecryptedVault, VaultClient } from '../core/vault';
 import { button, click, mount, pageText, problemOf, unmountAll, until } from '../ui/testing';
 import { SharesScreen } from './SharesScreen';
@@ -15,6 +15,7 @@ let session: Session;
 let bo: { id: string; email: string; publicKey: string };
 let cy: { id: string; email: string; publicKey: string };
 let own: BoxKeyPair;
+const clubKey = new Uint8Array(32).fill(7);
 beforeAll(async () => {
   own = await newBoxKeyPair();
   session = {
@@ -69,7 +70,8 @@ function screen(served: Record<string, unknown>, opened: Partial<VaultClient> | 
     sent.push({ method, path, body });
     if (method === 'GET' && path in served) return served[path];
     if (method === 'PUT' || method === 'POST') {
-      if (path.endsWith('/rotate')) served['/api/folders/trips/shares'] = { shares: [] };
+      if (path === '/api/folders/trips/rotate')
+        served['/api/folders/trips/shares'] = { shares: [] };
       return path.endsWith('/rotate') ? { keyVersion: 2 } : {};
     }
     throw new ApiError(404, 'not_found');
@@ -176,6 +178,50 @@ describe('SharesScreen', () => {
     });
     expect(syncs()).toBe(1);
     await until(() => !pageText(page).includes('Lists'));
+  });
+
+  it('removes a member of a shared vault, and shows a refused revocation as its sentence', async () => {
+    const served: Record<string, unknown> = {
+      ...sharing(),
+      '/api/vaults/club/folders': {
+        folders: [
+          {
+            id: 'club-f',
+            wrappedFolderKey: await wrapKey(await randomKey(), clubKey),
+            keyVersion: 4,
+          },
+        ],
+      },
+    };
+    const { root, sent } = screen(served, {
+      ...client(),
+      vaults: [vault('home', 'Home'), vault('club', 'Club', { kind: 'shared', key: clubKey })],
+    });
+    const page = await root;
+    await until(() => pageText(page).includes('Shared vaults'));
+    await click(
+      page.querySelector<HTMLButtonElement>('[aria-label="Remove bo@example.com from Club"]')!,
+    );
+    await click(button(page, 'Remove bo@example.com'));
+    await until(() => pageText(page).includes('Removed bo@example.com from “Club”.'));
+    const rotation = sent.find((request) => request.path === '/api/vaults/club/rotate')!;
+    expect(rotation.body).toMatchObject({
+      keyVersion: 1,
+      members: [{ userId: 'me', role: 'owner' }],
+      folders: [{ id: 'club-f', keyVersion: 4 }],
+    });
+
+    served['/api/folders/trips/items'] = { keyVersion: 2, items: [] };
+    await click(
+      page.querySelector<HTMLButtonElement>(
+        '[aria-label="Revoke bo@example.com from Home › Trips"]',
+      )!,
+    );
+    await click(button(page, 'Stop sharing with bo@example.com'));
+    await until(() => problemOf(page) !== null);
+    expect(problemOf(page)).toBe(
+      'This folder was re-keyed a moment ago. It has been reloaded; please try again.',
+    );
   });
 
   it('shows why the vault could not be opened', async () => {

@@ -190,6 +190,23 @@ describe('VaultPage controller', () => {
     expect(ops.setDestroyAfter.mock.calls[0]![2]).toBeNull();
   });
 
+  it('asks about the emergency kit once while loading; a failed question stops the page', async () => {
+    const kitCheck = vi.fn(async (_context: unknown) => true);
+    const { root } = await page({ kitCheck });
+    await openVault(root);
+    expect(kitCheck).toHaveBeenCalledTimes(1);
+    expect(kitCheck.mock.calls[0]![0]).toMatchObject({ http: app.http, session: app.session });
+
+    await unmountAll();
+    const failed = await mount(
+      <AppContext.Provider value={app}>
+        <VaultPage seams={{ kitCheck: async () => Promise.reject(new Error('down')) }} />
+      </AppContext.Provider>,
+    );
+    await until(() => !!failed.querySelector('[role="alert"]'), 'the load problem');
+    expect(failed.querySelector('.vault-home, .vault-view')).toBeNull();
+  });
+
   it('shows inherited vaults read-only, with their notice and no changes offered', async () => {
     const inherited = vault('Old', { readOnly: true, role: 'inherited' });
     const { root } = await page({

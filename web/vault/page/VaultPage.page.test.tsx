@@ -163,7 +163,9 @@ describe('VaultPage', () => {
     await click(button(root, 'New list or folder'));
     await type(field(root, 'New list name'), 'Clients');
     await click(button(root, 'Add'));
-    await until(() => pageText(root).includes('Pick a list above'));
+    // The new list opens at once.
+    await until(() => root.querySelector('[aria-current="location"]')?.textContent === 'Clients');
+    expect(pageText(root)).toContain('Nothing here yet.');
     expect(ops.createFolder.mock.calls[0]!.slice(2)).toEqual(['Clients', undefined, 'list']);
   });
 

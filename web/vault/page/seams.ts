@@ -122,6 +122,8 @@ export interface VaultPageSeams {
   };
   /** The notice of a personal vault without an emergency kit (shown in own writable personal vaults). */
   kitNotice?: (vault: PageVault) => ComponentChildren;
+  /** Asked once while the page loads: whether an emergency kit exists, for the notice above. */
+  kitCheck?: (context: SeamContext) => Promise<unknown>;
   /** The panels of the vault menu; an entry is offered only when its panel is here. */
   adminPanels?: {
     members?: Panel;

@@ -223,6 +223,7 @@ export function useVaultPage(app: AppContextValue, seams: VaultPageSeams, query?
       const marked = markClosed(list, closedUnitIds(passwords));
       const groups = (await seams.inherited?.load(context)) ?? [];
       const shared = seams.incoming ? await seams.incoming.listFolders(context) : [];
+      await seams.kitCheck?.(context);
       if (!live) return;
       setInherited(groups);
       setIncomingCount(shared.length);

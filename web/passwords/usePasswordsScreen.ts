@@ -1,0 +1,443 @@
+import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useApp } from '../app/AppContext';
+import { errorMessage } from '../core/errors';
+import type { ItemValue } from '../core/items';
+import type { OpsFolder, OpsVault, SavedItem } from '../core/operations';
+import { isSharedFolder, type DecryptedFolder, type VaultClient } from '../core/vault';
+import { useRunner } from '../ui/runner';
+import type { ReminderDecision } from '../vault/items/editorRules';
+import { focusOf } from './healthHints';
+import {
+  folderOf,
+  passwordRows,
+  passwordsVault,
+  PASSWORDS_VAULT,
+  type PasswordRow,
+} from './passwords';
+import { serviceOps, type PasswordsOps } from './passwordsOps';
+import {
+  defaultList,
+  hasSublists,
+  movedNotice,
+  pickRange,
+  writableLists,
+  type WritableList,
+} from './screenRules';
+
+/** What the screen uses of the App's vault client. */
+export type ScreenClient = Pick<
+  VaultClient,
+  | 'vaults'
+  | 'folders'
+  | 'search'
+  | 'item'
+  | 'sync'
+  | 'units'
+  | 'openUnit'
+  | 'ensureBaseList'
+  | 'createFolder'
+  | 'deleteFolder'
+>;
+
+export const IMPORT_INTO_KEY = 'tessalock.importInto';
+
+export type Editing = { kind: 'new' } | { kind: 'edit'; id: string } | null;
+
+export interface Filters {
+  query: string;
+  favourites: boolean;
+  /** Every kind of item, not only sign-ins. */
+  every: boolean;
+  /** "All" is pressed: every row of the vault. */
+  showAll: boolean;
+}
+
+const retryFirst = new Set(['version_conflict', 'stale_key']);
+const codeOf = (failure: unknown): unknown =>
+  typeof failure === 'object' && failure !== null ? (failure as { code?: unknown }).code : null;
+
+const opsFolder = (folder: DecryptedFolder): OpsFolder => ({
+  id: folder.id,
+  vaultId: folder.vaultId ?? '',
+  name: folder.name,
+  kind: folder.kind,
+  ...(folder.keep === undefined ? {} : { keep: folder.keep }),
+  key: folder.key!,
+  keyVersion: folder.keyVersion,
+  readOnly: folder.access !== 'write',
+  parentId: folder.parentId,
+});
+
+function rememberImportList(id: string | null): void {
+  try {
+    sessionStorage.setItem(IMPORT_INTO_KEY, id ?? '');
+  } catch {
+    // without storage the import screen asks for its list itself
+  }
+}
+
+/** The state and actions of the passwords screen over the App's vault client. */
+export function usePasswordsScreen({ ops: given }: { ops?: PasswordsOps } = {}) {
+  const app = useApp();
+  const runner = useRunner(app);
+  const ops = useMemo(
+    () => given ?? (app.session ? serviceOps(app.http, app.session) : null),
+    [given, app.http, app.session],
+  );
+  const [client, setClient] = useState<ScreenClient | null>(null);
+  const [opening, setOpening] = useState<string | null>(null);
+  const [version, setVersion] = useState(0);
+  const refresh = () => setVersion((n) => n + 1);
+  const [filters, setFilters] = useState<Filters>({
+    query: '',
+    favourites: false,
+    every: false,
+    showAll: false,
+  });
+  const [openListId, setOpenListId] = useState<string | null>(null);
+  const [selectedId, setSelectedId] = useState<string | null>(null);
+  const [focusedId, setFocusedId] = useState<string | null>(null);
+  const [picked, setPicked] = useState<ReadonlySet<string>>(new Set());
+  const lastClicked = useRef<string | null>(null);
+  const [editing, setEditing] = useState<Editing>(null);
+  const [notice, setNotice] = useState<string | null>(null);
+  const ensuring = useRef(false);
+
+  useEffect(() => {
+    let live = true;
+    app.passwords().then(
+      (opened) => {
+        if (!live) return;
+        setClient(opened);
+        setOpening(null);
+      },
+      (failure: unknown) => live && setOpening(errorMessage(failure, app)),
+    );
+    return () => {
+      live = false;
+    };
+  }, [app.passwords]);
+
+  const vault = client ? passwordsVault(client) : null;
+
+  // The first visit makes the vault and its top list; never two attempts at once.
+  useEffect(() => {
+    if (!client || vault || ensuring.current) return;
+    ensuring.current = true;
+    void runner
+      .run(async () => {
+        await client.ensureBaseList(PASSWORDS_VAULT);
+        await client.sync();
+      })
+      .finally(() => {
+        ensuring.current = false;
+        refresh();
+      });
+  }, [client, vault, version]);
+
+  useEffect(() => rememberImportList(openListId), [openListId]);
+
+  const focus = focusOf(app.health);
+  useEffect(() => {
+    if (!focus) return;
+    setSelectedId(focus);
+    setFocusedId(focus);
+    setEditing(null);
+    if (app.health) app.setHealth({ ...app.health, focus: null });
+  }, [focus]);
+
+  const ticks = `${version}:${app.syncTick}:${app.lockTick}`;
+  const open = !!vault?.key;
+  const view = useMemo(() => {
+    if (!client || !vault) return null;
+    const lists: WritableList[] = open ? writableLists(vault, client.folders) : [];
+    const vaultFolders = client.folders.filter(
+      (folder) => folder.vaultId === vault.id && !folder.error && folder.key !== null,
+    );
+    const openList = vaultFolders.find((folder) => folder.id === openListId) ?? null;
+    const inUse =
+      filters.query.trim() !== '' ||
+      filters.favourites ||
+      filters.every ||
+      filters.showAll ||
+      openList !== null;
+    const base = { all: filters.every };
+    const { rows, unreadable } = passwordRows(client, {
+      ...base,
+      query: filters.query,
+      favourites: filters.favourites,
+      ...(openList ? { folderId: openList.id } : {}),
+      ...(filters.showAll && !openList ? { vaultId: vault.id } : {}),
+    });
+    const vaultCount = passwordRows(client, { ...base, vaultId: vault.id }).rows.length;
+    const counts = new Map(
+      vaultFolders.map((folder) => [
+        folder.id,
+        passwordRows(client, { ...base, folderId: folder.id }).rows.length,
+      ]),
+    );
+    // A shown item may lie outside the listed rows only when the health screen asked for it.
+    const everyRow = passwordRows(client, { all: true }).rows;
+    return {
+      lists,
+      vaultFolders,
+      openList,
+      inUse,
+      rows: inUse ? rows : [],
+      unreadable,
+      vaultCount,
+      counts,
+      everyRow,
+    };
+  }, [client, vault, open, ticks, filters, openListId]);
+
+  const rows = view?.rows ?? [];
+  const selected: PasswordRow | null =
+    (selectedId &&
+      (rows.find((row) => row.id === selectedId) ??
+        (selectedId === focusedId
+          ? view?.everyRow.find((row) => row.id === selectedId)
+          : undefined))) ||
+    null;
+
+  // A shown item that is no longer among the rows is let go.
+  useEffect(() => {
+    if (!view) return;
+    if (selectedId && !selected && editing?.kind !== 'edit') setSelectedId(null);
+    if (focusedId && !view.everyRow.some((row) => row.id === focusedId)) setFocusedId(null);
+    const listed = new Set(rows.map((row) => row.id));
+    if ([...picked].some((id) => !listed.has(id))) {
+      setPicked(new Set([...picked].filter((id) => listed.has(id))));
+    }
+  }, [view, selectedId]);
+
+  /** Runs a write; a stale copy is synchronised before the failure is shown. */
+  const act = <T>(action: () => Promise<T>) =>
+    runner.run(async () => {
+      try {
+        return await action();
+      } catch (failure) {
+        if (client && retryFirst.has(codeOf(failure) as string)) {
+          await Promise.resolve(client.sync()).catch(() => undefined);
+          refresh();
+        }
+        throw failure;
+      }
+    });
+
+  const synced = async () => {
+    if (client) await Promise.resolve(client.sync()).catch(() => undefined);
+    refresh();
+  };
+
+  const folderById = (id: string) => client?.folders.find((folder) => folder.id === id) ?? null;
+
+  function setFilter(change: Partial<Filters>) {
+    setFilters((old) => ({ ...old, ...change }));
+    // Searching counts as using the units of the matches.
+    if (change.query !== undefined && change.query.trim() !== '') client?.search(change.query);
+  }
+
+  function openList(id: string | null) {
+    setOpenListId(id);
+    setFilters((old) => ({ ...old, showAll: false }));
+    setPicked(new Set());
+  }
+
+  function showAll() {
+    setOpenListId(null);
+    setFilters((old) => ({ ...old, showAll: true }));
+  }
+
+  /** A click: shows the row; with Ctrl or Cmd toggles its pick; with Shift picks the range. */
+  function clickRow(id: string, keys: { ctrl?: boolean; shift?: boolean } = {}) {
+    if (keys.shift) {
+      setPicked(
+        new Set(
+          pickRange(
+            rows.map((row) => row.id),
+            lastClicked.current,
+            id,
+          ),
+        ),
+      );
+      return;
+    }
+    lastClicked.current = id;
+    if (keys.ctrl) {
+      setPicked((old) => {
+        const next = new Set(old);
+        if (!next.delete(id)) next.add(id);
+        return next;
+      });
+      return;
+    }
+    client?.item(id);
+    setSelectedId(id);
+    setFocusedId(null);
+    setEditing(null);
+  }
+
+  /** The ids a drag of this row carries: every picked row when it is picked, else itself. */
+  const dragIds = (id: string): string[] => (picked.has(id) ? [...picked] : [id]);
+
+  async function moveTo(targetId: string, ids: readonly string[]) {
+    const target = folderById(targetId);
+    const list = view?.lists.find((entry) => entry.folder.id === targetId);
+    if (!client || !ops || !target?.key || !list) return;
+    await act(async () => {
+      let moved = 0;
+      let stayed = 0;
+      try {
+        for (const id of ids) {
+          const row = view?.everyRow.find((candidate) => candidate.id === id);
+          const from = row && folderById(row.folderId);
+          if (!row || !from?.key || row.folderId === targetId) continue;
+          if (row.value.attachments.length > 0) {
+            stayed += 1;
+            continue;
+          }
+          await ops.move(opsFolder(from), row, opsFolder(target));
+          moved += 1;
+        }
+      } finally {
+        setPicked(new Set());
+        setNotice(movedNotice(moved, list.label, stayed));
+        await synced();
+      }
+    });
+  }
+
+  /** Stores the editor's value, lists and shows it, then sets its reminder. */
+  async function save(listId: string | null, value: ItemValue, reminder: ReminderDecision) {
+    if (!client || !ops) return;
+    const current = editing?.kind === 'edit' ? selected : null;
+    const folder = folderById(current?.folderId ?? listId ?? '');
+    if (!folder?.key) return;
+    await act(async () => {
+      const saved: SavedItem = await ops.save(
+        opsFolder(folder),
+        current ? { id: current.id, version: current.version } : undefined,
+        value,
+      );
+      await synced();
+      setEditing(null);
+      // Shown even when the filters in use would not list it.
+      setSelectedId(saved.id);
+      setFocusedId(saved.id);
+      if (current ? reminder !== undefined : reminder) {
+        await ops.setReminder(saved.id, reminder ?? undefined);
+      }
+    });
+  }
+
+  async function deleteShown() {
+    const item = selected;
+    if (!item || !ops) return;
+    await act(async () => {
+      await ops.remove(item.id);
+      setSelectedId(null);
+      await synced();
+    });
+  }
+
+  async function removeFile(fileId: string) {
+    const item = selected;
+    const folder = item && folderById(item.folderId);
+    if (!item || !folder?.key || !ops) return;
+    await act(async () => {
+      await ops.removeAttachment(opsFolder(folder), item, fileId);
+      await synced();
+    });
+  }
+
+  async function download(fileId: string) {
+    const item = selected;
+    const folder = item && folderById(item.folderId);
+    const attachment = item?.value.attachments.find((entry) => entry.fileId === fileId);
+    if (!folder?.key || !attachment || !ops) return;
+    await act(() => ops.download(opsFolder(folder), attachment));
+  }
+
+  /** A new list at the top of the vault, or a sublist shared like its parent; then it is open. */
+  async function createList(name: string, insideId: string | null) {
+    if (!client || !vault || !ops) return false;
+    const done = await act(async () => {
+      let id: string;
+      if (insideId === null) {
+        id = await client.createFolder({ vaultId: vault.id, name, kind: 'list' });
+      } else {
+        const parent = folderById(insideId);
+        if (!parent?.key) return false;
+        const before = new Set(client.folders.map((folder) => folder.id));
+        const opsVault: OpsVault = { ...vault, readOnly: false };
+        const problem = await ops.createSublist(opsVault, opsFolder(parent), name);
+        await synced();
+        id =
+          client.folders.find((folder) => !before.has(folder.id) && folder.parentId === parent.id)
+            ?.id ?? parent.id;
+        if (problem) setNotice(problem);
+      }
+      await synced();
+      openList(id);
+      return true;
+    });
+    return done === true;
+  }
+
+  async function deleteOpenList() {
+    const list = view?.openList;
+    if (!client || !list || hasSublists(client.folders, list.id)) return;
+    await act(async () => {
+      await client.deleteFolder(list.id);
+      openList(null);
+      await synced();
+    });
+  }
+
+  const folderView = selected ? folderOf(client!, selected.folderId) : null;
+  return {
+    client,
+    opening,
+    vault,
+    open,
+    closedUnit:
+      vault && !open ? (client?.units.find((unit) => unit.id === vault.id) ?? null) : null,
+    filters,
+    setFilter,
+    view,
+    rows,
+    openListId: view?.openList?.id ?? null,
+    openList,
+    showAll,
+    selected,
+    selectedFolder: folderView,
+    selectedShared: !!(client && selected && isSharedFolder(client, selected.folderId)),
+    picked,
+    clearPicked: () => setPicked(new Set()),
+    clickRow,
+    dragIds,
+    moveTo,
+    editing,
+    setEditing,
+    defaultListId: view ? defaultList(view.lists, view.openList?.id ?? null) : null,
+    save,
+    deleteShown,
+    removeFile,
+    download,
+    createList,
+    deleteOpenList,
+    canDeleteOpenList: !!(
+      view?.openList &&
+      client &&
+      !hasSublists(client.folders, view.openList.id)
+    ),
+    notice,
+    setNotice,
+    runner,
+    refresh,
+    synced,
+  };
+}
+
+export type PasswordsScreenModel = ReturnType<typeof usePasswordsScreen>;
