@@ -3,8 +3,10 @@ items made by clicks and typed text against the reference service, with the
 clipboard, the file chooser, Downloads, the default browser and another device
 of the account seen from outside the app. One account and one app serve every
 journey; each journey works in lists of its own, and the one that stops the
-service runs last."""
+service runs last. Recording a note is left out: this web view has no media
+recorder."""
 
+import json
 import os
 import subprocess
 import time
@@ -14,6 +16,7 @@ from pathlib import Path
 from app_pages import ELEMENT, AppPages
 from harness import Sandbox, wait_for
 from service_support import Authenticator, Phone, ReferenceService
+from test_media import adjusted, read_png
 
 FIXTURES = Path(__file__).resolve().parent / "fixtures"
 PASSWORD = "correct horse battery"
@@ -50,6 +53,45 @@ for (const box of document.querySelectorAll(selector)) {
   if (button) return button;
 }
 return null;
+"""
+
+# Starts a drag on every row of the list, gathers the item ids each row puts in
+# its drag data, and drops them together on the crumb of the named list.
+DRAG_ROWS_TO_CRUMB = """
+const type = 'text/tessalock-items';
+const ids = [];
+for (const row of document.querySelectorAll('.item-list li button[draggable=true]')) {
+  const data = new DataTransfer();
+  row.dispatchEvent(new DragEvent('dragstart', { bubbles: true, dataTransfer: data }));
+  ids.push(...JSON.parse(data.getData(type)));
+  row.dispatchEvent(new DragEvent('dragend', { bubbles: true, dataTransfer: data }));
+}
+const crumb = [...document.querySelectorAll('.crumbs button')]
+  .find((button) => button.textContent.trim() === arguments[0]);
+const carried = new DataTransfer();
+carried.setData(type, JSON.stringify(ids));
+for (const kind of ['dragenter', 'dragover', 'drop']) {
+  crumb.dispatchEvent(new DragEvent(kind, { bubbles: true, cancelable: true, dataTransfer: carried }));
+}
+return ids.length;
+"""
+
+# The item view's download control of a file: a named icon, or a button in its line.
+DOWNLOAD_BUTTON = """
+const name = arguments[0];
+const view = document.querySelector('.item-view .item-attachments');
+if (!view) return null;
+const named = view.querySelector(`[aria-label="Download ${name}"]`);
+if (named) return named;
+const line = [...view.querySelectorAll('li')]
+  .find((li) => li.querySelector('span')?.textContent.trim() === name);
+return line && [...line.querySelectorAll('button')]
+  .find((b) => b.textContent.trim() === 'Download') || null;
+"""
+
+ROW = """
+return [...document.querySelectorAll('.item-list li button')]
+  .find((row) => row.querySelector('strong')?.textContent === arguments[0]) || null;
 """
 
 TILE = """
@@ -102,6 +144,13 @@ class VaultJourneys(unittest.TestCase):
         app.wait_path("/vault")
         app.wait_text("Search vaults")
 
+    def tearDown(self):
+        # A journey that failed with a viewer open leaves the next one a clear page.
+        self.app.script(
+            "for (const dialog of document.querySelectorAll('[role=dialog]')) {"
+            "  [...dialog.querySelectorAll('button')].find((b) =>"
+            "    ['Close', 'Cancel'].includes(b.textContent.trim()))?.click(); }")
+
     # What a user does, by label and text.
 
     def element(self, script, *args, what="element"):
@@ -146,7 +195,9 @@ class VaultJourneys(unittest.TestCase):
         app.type("New list name", name)
         app.click("Add")
         # The new list opens at once.
-        app.wait_text("Add item")
+        wait_for(lambda: app.script(
+            "return document.querySelector('.crumbs [aria-current=location]')?.textContent")
+            == name and app.has_control("Add item"), what=f"the list {name} open")
 
     def listed(self):
         return self.app.script(
@@ -309,25 +360,113 @@ class VaultJourneys(unittest.TestCase):
         wait_for(lambda: sorted(self.listed()) == ["ID card", "Passport"],
                  what=f"one of each item ({self.listed()!r})")
 
-    def test_4_files_attached_through_the_chooser_and_downloaded(self):
+    def labelled(self, label):
+        """The first shown control named `label`, within the item's view or a viewer."""
+        return self.app.css(f"[aria-label={json.dumps(label)}]")
+
+    def attach(self, *files):
+        chooser = self.app.css(".item-view input[type=file]")
+        self.app.driver.command("POST", f"/element/{chooser[ELEMENT]}/value",
+                                {"text": "\n".join(str(file) for file in files)})
+
+    def dialogs(self):
+        return self.app.script("return [...document.querySelectorAll('[role=dialog]')]"
+                               ".map((d) => d.getAttribute('aria-label'))")
+
+    def wait_dialog(self, label):
+        wait_for(lambda: self.dialogs() == [label] and not self.app.alert() and
+                 "Opening…" not in self.app.text(),
+                 what=f"the {label} open ({self.dialogs()!r}, {self.app.alert()!r})")
+
+    def pictures(self):
+        """Names of the item's pictures, as its view lists them."""
+        return self.app.script(
+            "return [...document.querySelectorAll('.item-view .item-attachments li')]"
+            ".map((li) => (li.querySelector('.attachment-name') || li.querySelector('span'))"
+            ".textContent.trim()).filter((name) => /\\.(png|jpe?g|webp)$/.test(name))")
+
+    def download(self, name):
+        """Downloads a file of the item from its view; answers the saved bytes."""
+        saved = self.sandbox.home / "Downloads" / name
+        if saved.exists():
+            saved.unlink()
+        self.click_element(self.element(DOWNLOAD_BUTTON, name, what=f"Download for {name}"))
+        return wait_for(lambda: saved.exists() and saved.stat().st_size > 0 and
+                        saved.read_bytes(), what=f"{name} in Downloads")
+
+    def test_4_files_attached_edited_played_and_downloaded(self):
         app = self.app
         self.new_vault("Media")
         self.new_list("Trips")
         self.add_login("Museum", "ann", "museum-4")
-        chooser = app.css(".item-view input[type=file]")
         files = [FIXTURES / "picture.png", FIXTURES / "clip.webm"]
-        app.driver.command("POST", f"/element/{chooser[ELEMENT]}/value",
-                           {"text": "\n".join(str(file) for file in files)})
+        self.attach(*files)
+        self.labelled("View picture.png")
+        self.labelled("Play clip.webm")
         for file in files:
-            self.element(BUTTON_WITHIN, ".item-attachments li", file.name, "Download",
-                         what=f"{file.name} attached")
+            self.assertEqual(self.download(file.name), file.read_bytes())
 
-        downloads = self.sandbox.home / "Downloads"
-        for file in files:
-            self.click_within(".item-attachments li", file.name, "Download")
-            saved = downloads / file.name
-            wait_for(lambda: saved.exists() and saved.read_bytes() == file.read_bytes(),
-                     what=f"{file.name} in Downloads")
+        self.click_element(self.labelled("View picture.png"))
+        self.wait_dialog("Image viewer")
+        app.click("Edit photo")
+        self.wait_dialog("Photo editor")
+        app.click("Rotate right")
+        self.set_value("Brightness", "130")
+        app.click("Replace original")
+        wait_for(lambda: self.dialogs() == [] and self.pictures() not in ([], ["picture.png"]),
+                 what=f"the edited picture in place of the original ({self.pictures()!r})")
+        self.assertEqual(len(self.pictures()), 1)
+        edited = self.download(self.pictures()[0])
+        # Turned a quarter (24 x 12 became 12 x 24) and brightened.
+        width, height, rows = read_png(edited)
+        self.assertEqual((width, height), (12, 24))
+        want = [adjusted(value, 130, 100) for value in (200, 100, 50)]
+        for row in rows:
+            for pixel in row:
+                for got, expected in zip(pixel, want):
+                    self.assertLessEqual(abs(got - expected), 1, (pixel, want))
+        self.assertEqual(self.listed(), ["Museum"])
+
+        self.click_element(self.labelled("Play clip.webm"))
+        video = app.css("[aria-label='Video player'] video")
+        app.script("arguments[0].muted = true; arguments[0].play()", video)
+        wait_for(lambda: app.script(
+            "const v = arguments[0]; return v.videoWidth === 64 && v.currentTime > 0", video),
+            what="the clip playing")
+        self.click_within("[aria-label='Video player']", "", "Close")
+        wait_for(lambda: self.dialogs() == [], what="the player closed")
+
+    def test_5_two_items_dragged_to_another_list_keep_their_files(self):
+        app = self.app
+        self.new_vault("Moving")
+        self.new_list("Inbox")
+        self.new_list("Later")
+        self.add_login("Ferry", "ann", "ferry-5")
+        self.attach(FIXTURES / "picture.png")
+        self.labelled("View picture.png")
+        self.add_login("Hotel", "ann", "hotel-5")
+        self.assertEqual(sorted(self.listed()), ["Ferry", "Hotel"])
+
+        # The rows' own drag data, carried together onto the parent list's crumb.
+        app.script(DRAG_ROWS_TO_CRUMB, "Inbox")
+        app.wait_text("Moved 2 items to Inbox.")
+        wait_for(lambda: self.listed() == [], what=f"the rows gone ({self.listed()!r})")
+        app.click("Inbox")
+        wait_for(lambda: sorted(self.listed()) == ["Ferry", "Hotel"],
+                 what=f"the items in Inbox ({self.listed()!r})")
+        self.click_element(self.element(ROW, "Ferry", what="the row of Ferry"))
+        self.wait_viewing("Ferry")
+        self.click_element(self.labelled("View picture.png"))
+        wait_for(lambda: app.script(
+            "const i = document.querySelector('[aria-label=\"Image viewer\"] img');"
+            "return i && i.complete && i.naturalWidth"), what="the moved picture shown")
+        saved = self.sandbox.home / "Downloads" / "picture.png"
+        saved.unlink(missing_ok=True)
+        self.click_within("[aria-label='Image viewer']", "", "Download picture.png")
+        wait_for(lambda: saved.exists() and saved.read_bytes() ==
+                 (FIXTURES / "picture.png").read_bytes(), what="the moved picture downloaded")
+        self.click_within("[aria-label='Image viewer']", "", "Close")
+        wait_for(lambda: self.dialogs() == [], what="the viewer closed")
 
     def test_6_a_password_sent_to_the_phone_opens_there(self):
         app = self.app
