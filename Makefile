@@ -8,6 +8,8 @@ ASAN_BUILD := build-asan
 JOBS ?= $(shell nproc)
 # The development build talks to the local reference service.
 SERVICE_ORIGIN ?= http://127.0.0.1:8787
+# ... which also answers the health check's breach range requests.
+RANGE_ORIGIN ?= $(SERVICE_ORIGIN)
 PRETTIER_FILES := 'web/**/*.{ts,tsx,css,html}' 'desktop/**/*.{ts,tsx}' 'service/**/*.ts' \
   'bench/**/*.{ts,mjs,js}' '*.{ts,js,json}'
 
@@ -26,7 +28,7 @@ web: deps
 
 native: web
 	cmake -S . -B $(BUILD) -DTESSALOCK_AUTOMATION=ON -DTESSALOCK_WEB_DIST=$(CURDIR)/dist \
-	  -DTESSALOCK_SERVICE_ORIGIN=$(SERVICE_ORIGIN) >/dev/null
+	  -DTESSALOCK_SERVICE_ORIGIN=$(SERVICE_ORIGIN) -DTESSALOCK_RANGE_ORIGIN=$(RANGE_ORIGIN) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 build: native
@@ -54,7 +56,8 @@ test: build lint
 # for the sanitizers and their start-up would dominate the run).
 asan: web
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTESSALOCK_SANITIZE=ON \
-	  -DTESSALOCK_WEB_DIST=$(CURDIR)/dist -DTESSALOCK_SERVICE_ORIGIN=$(SERVICE_ORIGIN) >/dev/null
+	  -DTESSALOCK_WEB_DIST=$(CURDIR)/dist -DTESSALOCK_SERVICE_ORIGIN=$(SERVICE_ORIGIN) \
+	  -DTESSALOCK_RANGE_ORIGIN=$(RANGE_ORIGIN) >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE display -E '^e2e_|_fuzz$$'

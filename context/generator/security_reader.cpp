@@ -102,7 +102,10 @@ std::string script_hash(std::string_view text) {
   return hash;
 }
 
-void add_service_origin(const std::string& origin, Context& context) {
+namespace {
+
+// HTTPS, or plain HTTP to the loopback interface, with nothing after the port.
+void check_origin(const std::string& what, const std::string& origin) {
   g_autoptr(GUri) uri = g_uri_parse(origin.c_str(), G_URI_FLAGS_NONE, nullptr);
   const bool valid = uri != nullptr && g_uri_get_userinfo(uri) == nullptr &&
                      g_uri_get_host(uri) != nullptr &&
@@ -113,16 +116,30 @@ void add_service_origin(const std::string& origin, Context& context) {
                        (g_strcmp0(g_uri_get_host(uri), "127.0.0.1") == 0 ||
                         g_strcmp0(g_uri_get_host(uri), "localhost") == 0)));
   if (!valid) {
-    throw std::runtime_error(
-        "the service origin must be https://host[:port], or plain http to "
-        "127.0.0.1 or localhost: " +
-        origin);
+    throw std::runtime_error("the " + what +
+                             " must be https://host[:port], or plain http to "
+                             "127.0.0.1 or localhost: " +
+                             origin);
   }
+}
+
+void add_origin_script(const std::string& global, const std::string& origin, Context& context) {
   std::string script =
-      "Object.defineProperty(window, '__tessalockServiceOrigin', { value: " + json(origin).dump() +
-      " });\n";
+      "Object.defineProperty(window, '" + global + "', { value: " + json(origin).dump() + " });\n";
   context.security.global_script_hashes.push_back(script_hash(script));
   context.injected_scripts.push_back(std::move(script));
+}
+
+}  // namespace
+
+void add_service_origin(const std::string& origin, Context& context) {
+  check_origin("service origin", origin);
+  add_origin_script("__tessalockServiceOrigin", origin, context);
+}
+
+void add_range_origin(const std::string& origin, Context& context) {
+  check_origin("breach range origin", origin);
+  add_origin_script("__tessalockRangeOrigin", origin, context);
 }
 
 void read_security(const std::filesystem::path& file, const std::filesystem::path& web_dist,

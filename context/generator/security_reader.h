@@ -22,6 +22,9 @@ void read_security(const std::filesystem::path& file, const std::filesystem::pat
 // interface, with nothing after the port. Throws std::runtime_error.
 void add_service_origin(const std::string& origin, Context& context);
 
+// The same for the password breach range service that the health check asks.
+void add_range_origin(const std::string& origin, Context& context);
+
 // "sha256-" followed by the base64 of the text's SHA-256 digest.
 std::string script_hash(std::string_view text);
 

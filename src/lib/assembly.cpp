@@ -105,6 +105,15 @@ int run_application(int argc, char** argv) {
       return kBuildFailed;
     }
   }
+  if (auto origin = range_origin_option(argc, argv)) {
+    if (!options.automation || !is_loopback_origin(*origin) ||
+        !use_range_origin(context.value(), *origin)) {
+      std::fprintf(stderr,
+                   "Tessalock could not start: --range-origin needs --automation and "
+                   "http://127.0.0.1:PORT or http://localhost:PORT\n");
+      return kBuildFailed;
+    }
+  }
 
   auto result = std::move(builder).build(std::move(context.value()), options);
   if (auto* ended = std::get_if<shell::Builder::Ended>(&result)) return ended->status;

@@ -8,9 +8,10 @@
 namespace tessalock {
 namespace {
 
-constexpr std::string_view kOption = "--service-origin=";
-constexpr std::string_view kOriginScript =
-    "Object.defineProperty(window, '__tessalockServiceOrigin',";
+constexpr std::string_view kServiceOption = "--service-origin=";
+constexpr std::string_view kRangeOption = "--range-origin=";
+constexpr std::string_view kServiceGlobal = "__tessalockServiceOrigin";
+constexpr std::string_view kRangeGlobal = "__tessalockRangeOrigin";
 
 // The same "sha256-<base64>" form the generator writes into the policy.
 std::string script_hash(const std::string& script) {
@@ -27,14 +28,39 @@ std::string script_hash(const std::string& script) {
   return hash;
 }
 
+std::optional<std::string> option_value(int argc, char** argv, std::string_view option) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg(argv[i]);
+    if (arg.starts_with(option)) return std::string(arg.substr(option.size()));
+  }
+  return std::nullopt;
+}
+
+// Replaces the value of the injected script that defines `global`, and its hash.
+bool replace_origin_script(context::Context& context, std::string_view global,
+                           const std::string& origin) {
+  const std::string start = "Object.defineProperty(window, '" + std::string(global) + "',";
+  auto& scripts = context.injected_scripts;
+  auto& hashes = context.security.global_script_hashes;
+  for (std::size_t i = 0; i < scripts.size(); ++i) {
+    if (!scripts[i].starts_with(start)) continue;
+    std::string script = start + " { value: " + nlohmann::json(origin).dump() + " });\n";
+    // Each injected script has its hash at the same place.
+    if (i < hashes.size()) hashes[i] = script_hash(script);
+    scripts[i] = std::move(script);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<std::string> service_origin_option(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg(argv[i]);
-    if (arg.starts_with(kOption)) return std::string(arg.substr(kOption.size()));
-  }
-  return std::nullopt;
+  return option_value(argc, argv, kServiceOption);
+}
+
+std::optional<std::string> range_origin_option(int argc, char** argv) {
+  return option_value(argc, argv, kRangeOption);
 }
 
 bool is_loopback_origin(std::string_view origin) {
@@ -45,18 +71,11 @@ bool is_loopback_origin(std::string_view origin) {
 }
 
 bool use_service_origin(context::Context& context, const std::string& origin) {
-  auto& scripts = context.injected_scripts;
-  auto& hashes = context.security.global_script_hashes;
-  for (std::size_t i = 0; i < scripts.size(); ++i) {
-    if (!scripts[i].starts_with(kOriginScript)) continue;
-    std::string script =
-        std::string(kOriginScript) + " { value: " + nlohmann::json(origin).dump() + " });\n";
-    // Each injected script has its hash at the same place.
-    if (i < hashes.size()) hashes[i] = script_hash(script);
-    scripts[i] = std::move(script);
-    return true;
-  }
-  return false;
+  return replace_origin_script(context, kServiceGlobal, origin);
+}
+
+bool use_range_origin(context::Context& context, const std::string& origin) {
+  return replace_origin_script(context, kRangeGlobal, origin);
 }
 
 }  // namespace tessalock

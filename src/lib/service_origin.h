@@ -23,4 +23,9 @@ bool is_loopback_origin(std::string_view origin);
 // has no origin script to replace.
 bool use_service_origin(context::Context& context, const std::string& origin);
 
+// The same for the breach range service of the health check:
+// "--range-origin=http://127.0.0.1:PORT", also only with "--automation".
+std::optional<std::string> range_origin_option(int argc, char** argv);
+bool use_range_origin(context::Context& context, const std::string& origin);
+
 }  // namespace tessalock

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "generator/config_reader.h"
+#include "generator/security_reader.h"
 #include "generator/web_files.h"
 #include "generator/window_icon.h"
 
@@ -77,6 +78,20 @@ TEST(ConfigReader, RejectsMistakes) {
     scratch.write("config.json", config.dump());
     EXPECT_THROW(read_config(scratch.path() / "config.json"), std::runtime_error) << c.mistake;
   }
+}
+
+TEST(PageOrigins, EachBecomesAnInjectedScriptWithItsHash) {
+  Context context;
+  add_service_origin("https://vault.example", context);
+  add_range_origin("http://127.0.0.1:8787", context);
+  ASSERT_EQ(context.injected_scripts.size(), 2u);
+  EXPECT_EQ(context.injected_scripts[1],
+            "Object.defineProperty(window, '__tessalockRangeOrigin', { value: "
+            "\"http://127.0.0.1:8787\" });\n");
+  EXPECT_EQ(context.security.global_script_hashes[1], script_hash(context.injected_scripts[1]));
+  for (const char* origin : {"http://range.example", "https://range.example/api", "ftp://x", ""})
+    EXPECT_THROW(add_range_origin(origin, context), std::runtime_error) << origin;
+  EXPECT_EQ(context.injected_scripts.size(), 2u);
 }
 
 TEST(WebFiles, EveryFileRecursivelyInPathOrder) {

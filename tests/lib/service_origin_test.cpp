@@ -24,6 +24,34 @@ TEST(ServiceOrigin, OptionIsReadFromTheCommandLine) {
   char* without[] = {name, automation};
   EXPECT_EQ(service_origin_option(3, with), "http://127.0.0.1:9000");
   EXPECT_EQ(service_origin_option(2, without), std::nullopt);
+  char range[] = "--range-origin=http://127.0.0.1:9001";
+  char* both[] = {name, automation, option, range};
+  EXPECT_EQ(range_origin_option(4, both), "http://127.0.0.1:9001");
+  EXPECT_EQ(service_origin_option(4, both), "http://127.0.0.1:9000");
+  EXPECT_EQ(range_origin_option(3, with), std::nullopt);
+}
+
+TEST(ServiceOrigin, TheRangeOriginReplacesOnlyItsOwnScript) {
+  const std::string service =
+      "Object.defineProperty(window, '__tessalockServiceOrigin', { value: "
+      "\"https://vault.example\" "
+      "});\n";
+  context::Context context;
+  context.injected_scripts = {service,
+                              "Object.defineProperty(window, '__tessalockRangeOrigin', { value: "
+                              "\"https://range.example\" });\n"};
+  context.security.global_script_hashes = {"sha256-service", "sha256-old"};
+  ASSERT_TRUE(use_range_origin(context, "http://127.0.0.1:9001"));
+  EXPECT_EQ(context.injected_scripts[0], service);
+  EXPECT_EQ(context.security.global_script_hashes[0], "sha256-service");
+  EXPECT_EQ(context.injected_scripts[1],
+            "Object.defineProperty(window, '__tessalockRangeOrigin', { value: "
+            "\"http://127.0.0.1:9001\" });\n");
+  EXPECT_NE(context.security.global_script_hashes[1], "sha256-old");
+
+  context::Context only_service;
+  only_service.injected_scripts = {service};
+  EXPECT_FALSE(use_range_origin(only_service, "http://127.0.0.1:9001"));
 }
 
 TEST(ServiceOrigin, ReplacesTheBuiltOriginScriptAndItsHash) {

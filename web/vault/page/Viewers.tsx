@@ -1,5 +1,5 @@
 import { useState } from 'preact/hooks';
-import { attachFile, removeAttachment, type SavedItem } from '../../core/operations';
+import type { SavedItem } from '../../core/operations';
 import { useApp } from '../../app/AppContext';
 import { isImage, isPlayable } from '../attachments/classify';
 import { ImageViewer } from '../attachments/ImageViewer';
@@ -7,6 +7,7 @@ import { MediaPlayer } from '../attachments/MediaPlayer';
 import type { EditedPhoto } from '../attachments/PhotoEditor';
 import { PhotoEditorDialog } from '../attachments/PhotoEditorDialog';
 import type { Attachment } from '../attachments/previews';
+import { saveEditedPhoto } from './attachFiles';
 import type { PageFolder } from './seams';
 
 interface Shown {
@@ -83,12 +84,7 @@ export function Viewers({
     const original = state.editing;
     const save = (photo: EditedPhoto, replace: boolean) =>
       void run(async () => {
-        let saved = await attachFile(http, folder, item, {
-          name: photo.name,
-          type: photo.type,
-          data: photo.blob,
-        });
-        if (replace) saved = await removeAttachment(http, folder, saved, original.fileId);
+        const saved = await saveEditedPhoto(http, folder, item, photo, original.fileId, replace);
         onSaved(saved);
         state.close();
       });

@@ -1,5 +1,10 @@
 import type { ServiceClient } from '../../core/api';
-import { attachFile, type OpsFolder, type SavedItem } from '../../core/operations';
+import {
+  attachFile,
+  removeAttachment,
+  type OpsFolder,
+  type SavedItem,
+} from '../../core/operations';
 
 /**
  * Attaches files one after another, each to the item the previous attach
@@ -23,4 +28,24 @@ export async function attachFiles(
     saved(current);
   }
   return current;
+}
+
+/**
+ * Stores an edited picture beside the original, then, when asked, removes the
+ * original from the item the attach answered.
+ */
+export async function saveEditedPhoto(
+  http: ServiceClient,
+  folder: OpsFolder,
+  item: SavedItem,
+  photo: { blob: Blob; name: string; type: string },
+  originalId: string,
+  replace: boolean,
+): Promise<SavedItem> {
+  const saved = await attachFile(http, folder, item, {
+    name: photo.name,
+    type: photo.type,
+    data: photo.blob,
+  });
+  return replace ? removeAttachment(http, folder, saved, originalId) : saved;
 }
