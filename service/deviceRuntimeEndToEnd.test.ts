@@ -197,11 +197,15 @@ describe('the web device runtime against the service', () => {
     expect(before.signing?.publicKey).toEqual(made.keyPair.publicKey);
     expect(before.policy.policy.clipClearSeconds).toBe(30);
 
+    // Every greeting of the socket also reloads the policy: wait for the
+    // first one, so that the next tick can only be the notice.
+    await until(() => web.ticks.policy >= 1, 'the greeting');
+    const greeted = web.ticks.policy;
     await ann.app.put(
       '/api/tenant/policy',
       await signPolicy(made.keyPair, tenantId, { version: 1, clipClearSeconds: 10 }),
     );
-    await until(() => web.ticks.policy === 1, 'the policy notice');
+    await until(() => web.ticks.policy > greeted, 'the policy notice');
     const after = await loadBusiness(ann.app, web.session);
     expect(after.policy).toMatchObject({ source: 'server', policy: { clipClearSeconds: 10 } });
   });

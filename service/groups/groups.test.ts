@@ -137,6 +137,20 @@ describe('groups', () => {
 
     expect(await grant({ seals: [await sealFor(bo)] })).toEqual({ sealed: 1 });
     expect(await sharedWith(bo)).toEqual([{ id: folder.id, key: folder.key }]);
+    // A reader of the folder neither sees nor makes seals for later members.
+    await ann.app.put(`/api/groups/${groupId}/members/${cy.id}`, {});
+    expect(await bo.app.get('/api/group-seals')).toEqual([]);
+    expect(
+      await failureOf(
+        bo.app.post('/api/group-seals', {
+          folderId: folder.id,
+          groupId,
+          userId: cy.id,
+          sealedFolderKey: (await sealFor(cy)).sealedFolderKey,
+          keyVersion: 1,
+        }),
+      ),
+    ).toMatchObject({ status: 403, code: 'read_only' });
     expect(await failureOf(grant({ seals: [] }))).toMatchObject({
       status: 409,
       code: 'already_shared',

@@ -96,7 +96,8 @@ export function createGroups({ db, now }: ServiceContext, clock: Clock) {
     ),
     email: db.prepare<[string], { email: string }>('SELECT email FROM accounts WHERE id = ?'),
     // Each member of a granted group who does not hold the folder yet, for
-    // the folders the caller holds (as a vault member or through a share).
+    // the folders the caller may write to (as a vault member or through a
+    // share): only those may let someone else read a folder.
     pending: db.prepare<{ account: string }, PendingSealRow>(
       `SELECT gg.folder_id, gg.group_id, f.key_version, a.id, a.email, a.role, a.record,
          a.sign_public_key, t.certificate
@@ -105,8 +106,10 @@ export function createGroups({ db, now }: ServiceContext, clock: Clock) {
        JOIN group_members gm ON gm.group_id = gg.group_id
        JOIN accounts a ON a.id = gm.account_id
        LEFT JOIN tenant_members t ON t.account_id = a.id AND t.offboarded_at IS NULL
-       WHERE (EXISTS (SELECT 1 FROM vault_members m WHERE m.vault_id = f.vault_id AND m.account_id = @account)
-              OR EXISTS (SELECT 1 FROM folder_shares s WHERE s.folder_id = f.id AND s.account_id = @account))
+       WHERE (EXISTS (SELECT 1 FROM vault_members m WHERE m.vault_id = f.vault_id
+                        AND m.account_id = @account AND m.role <> 'read')
+              OR EXISTS (SELECT 1 FROM folder_shares s WHERE s.folder_id = f.id
+                        AND s.account_id = @account AND s.access = 'write'))
          AND NOT EXISTS (SELECT 1 FROM vault_members m WHERE m.vault_id = f.vault_id AND m.account_id = a.id)
          AND NOT EXISTS (SELECT 1 FROM folder_shares s WHERE s.folder_id = f.id AND s.account_id = a.id)
        ORDER BY gg.folder_id, gg.group_id, a.id`,

@@ -8,6 +8,7 @@ import { createTenants, recordPublicKey, type TenantRow } from '../tenants/tenan
 import { createAccess, type Access, type FolderRow } from '../vaults/access';
 import type { Clock } from '../vaults/clock';
 import { countField, idParam } from '../vaults/fields';
+import { readOnly } from '../vaults/vaultStore';
 import { createGroups, type AccessChange, type GroupMemberRow, type Seal } from './groups';
 
 const MAX_NAME = 100;
@@ -22,8 +23,8 @@ const sealedValue = (value: unknown): string => {
 /**
  * Groups of an organisation and the folders granted to them. Every member
  * reads the groups; administrators change them; only a folder's owner grants
- * it to a group, and anyone who holds a granted folder may seal it for a
- * member who joined the group later.
+ * it to a group, and anyone who may write to a granted folder may seal it
+ * for a member who joined the group later.
  */
 export function groupRoutes(
   context: ServiceContext,
@@ -204,6 +205,8 @@ export function groupRoutes(
           throw badRequest();
         const found = access.folder(accountId, idParam(body.folderId));
         if (!found) throw notFound();
+        // A reader could otherwise hand a later member a key that opens nothing.
+        if (found.access !== 'write') throw readOnly();
         const group = groupOf(tenant, typeof body.groupId === 'string' ? body.groupId : undefined);
         const change = groups.seal(found.folder, group.id, {
           userId: idParam(body.userId),

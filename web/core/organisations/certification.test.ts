@@ -11,7 +11,7 @@ import {
 } from '../crypto';
 import { pinContact } from '../sharing';
 import type { Business } from './business';
-import { certifyMembers } from './certification';
+import { certifyMembers, createTenantKeys } from './certification';
 
 let organisation: SignKeyPair;
 let business: Business;
@@ -95,5 +95,25 @@ describe('certifying members', () => {
     await expect(
       certifyMembers(http, {} as never, { ...business, signing: null }),
     ).rejects.toMatchObject({ status: 403, code: 'no_tenant_key' });
+  });
+
+  it('stops setting up when another administrator’s key changed, before anything is sent', async () => {
+    const session = {
+      vmk: await randomKey(),
+      keyPair: await newBoxKeyPair(),
+      me: { id: 'me', email: 'me@example.com', role: 'admin', record: { publicKey: await key() } },
+    };
+    const other = { id: 'al', email: 'al@example.com', role: 'admin', publicKey: await key() };
+    const { http } = fakeService([other]);
+    await pinContact(http, session, { ...other, publicKey: await key() }, false);
+    const sent: string[] = [];
+    const watched = {
+      ...http,
+      put: (path: string, body: unknown) => (sent.push(path), http.put(path, body)),
+    };
+    await expect(createTenantKeys(watched as ServiceClient, session)).rejects.toMatchObject({
+      code: 'KEY_CHANGED',
+    });
+    expect(sent).toEqual([]);
   });
 });

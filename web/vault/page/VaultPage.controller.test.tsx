@@ -444,4 +444,18 @@ describe('VaultPage controller', () => {
     expect(ops.reloadVault).not.toHaveBeenCalled();
     expect(client.locks.touch).toHaveBeenCalledWith('shared');
   });
+
+  it('locks the incoming unit under its own id and asks for the password to open it again', async () => {
+    const { root } = await page({ incoming: { listFolders: async () => [] } });
+    await click(button(root, 'Shared with me'));
+    await until(() => !!root.querySelector('[aria-label="Shared with me menu"]'));
+    await click(root.querySelector<HTMLElement>('[aria-label="Shared with me menu"]')!);
+    await click(button(root, 'Lock Shared with me'));
+    await until(() => pageText(root).includes('Search vaults'));
+    expect(client.closeUnit).toHaveBeenCalledWith('shared');
+    const badge = root.querySelector<HTMLElement>('[aria-label="Open Shared with me"]')!;
+    await click(badge.closest('button')!);
+    expect(pageText(root)).toContain('Type your master password to open it.');
+    expect(root.querySelector('[aria-label="Open Shared with me"].card')).not.toBeNull();
+  });
 });
