@@ -377,4 +377,28 @@ describe('passwords screen controller', () => {
     expect(pageText(root)).not.toContain('Add password');
     expect(client.ensureBaseList).not.toHaveBeenCalled();
   });
+
+  it('shows a failed first visit once, without asking again by itself', async () => {
+    const made = fakes({ vaults: [], folders: [], items: [] });
+    made.client.ensureBaseList.mockRejectedValue(new ApiError(423, 'vault_closed'));
+    const root = await mount(
+      <AppContext.Provider value={contextWith(made.client)}>
+        <PasswordsScreenWith ops={made.ops} />
+      </AppContext.Provider>,
+    );
+    await until(() => problemOf(root) !== null, 'the problem');
+    await act(() => new Promise((resolve) => setTimeout(resolve, 30)));
+    expect(made.client.ensureBaseList).toHaveBeenCalledTimes(1);
+    expect(pageText(root)).toContain('Getting your Passwords vault ready…');
+  });
+
+  it('leaves rows of read-only folders where they are', async () => {
+    const world = ready();
+    world.folders.push(folder('theirs', 'Theirs', { vaultId: null, via: 'share', access: 'read' }));
+    world.items.push(login('r', 'theirs', 'Read only'));
+    const { ops } = await controller(world);
+    await act(() => model.moveTo('work', ['r', 'a']));
+    expect(ops.move).toHaveBeenCalledTimes(1);
+    expect(world.items.find((one) => one.id === 'r')?.folderId).toBe('theirs');
+  });
 });
