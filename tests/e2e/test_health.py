@@ -134,9 +134,10 @@ class HealthJourney(unittest.TestCase):
         app.wait_text("Breaches were not checked.")
         self.assertEqual(len(self.range_requests()), before)
 
-        # A title opens its item in the passwords screen.
+        # A title opens its item in the passwords screen, with its hints.
         app.click("Code host")
         app.wait_path("/passwords")
+        app.wait_text("GitHub offers one-time codes.")
 
 
 if __name__ == "__main__":
