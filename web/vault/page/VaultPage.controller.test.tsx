@@ -19,7 +19,7 @@ import {
 } from '../../ui/testing';
 import { dragAndDrop } from '../navigation/dragTesting';
 import { itemsMime } from '../navigation/dropRules';
-import type { DocumentHost, PageFolder, PageVault, VaultPageSeams } from './seams';
+import type { DocumentHost, PageFolder, PageVault, PanelHost, VaultPageSeams } from './seams';
 import { VaultPage } from './VaultPage';
 
 vi.mock('../../core/operations', async (original) => ({
@@ -382,6 +382,64 @@ describe('VaultPage controller', () => {
     await until(() => pageText(root).includes('Members of Home'));
     expect(convert).toHaveBeenCalledTimes(1);
     expect(client.sync).toHaveBeenCalledTimes(2);
+  });
+
+  it('takes re-keyed folders from the share panel and re-reads the open list', async () => {
+    let host: PanelHost | undefined;
+    const { root } = await page({
+      sharing: {
+        sharePanel: (open) => (given) => {
+          host = given;
+          return <p>Sharing {open.name}</p>;
+        },
+      },
+    });
+    await openVault(root);
+    await openFolder(root, 'Logins');
+    await click(button(root, 'Share'));
+    await until(() => pageText(root).includes('Sharing Logins'));
+    const reads = ops.listItems.mock.calls.length;
+    const key = new Uint8Array(32).fill(9);
+    const { act } = await import('preact/test-utils');
+    await act(() => host!.foldersRekeyed([folder('Logins', { key, keyVersion: 2 })]));
+    await until(() => host!.folders[0]!.keyVersion === 2);
+    expect(host!.folders[0]!.key).toEqual(key);
+    expect(host!.folder).toMatchObject({ id: 'Logins', keyVersion: 2 });
+    await until(() => ops.listItems.mock.calls.length === reads + 1);
+    expect(pageText(root)).toContain('Sharing Logins');
+  });
+
+  it('reopens a vault re-keyed by removing a member, with the password notice when it had one', async () => {
+    ops.ensurePersonalVault.mockResolvedValue([
+      vault('Club', { kind: 'shared', locked: true }),
+      vault('Work'),
+    ]);
+    let host: PanelHost | undefined;
+    const { root } = await page({
+      adminPanels: {
+        members: (given) => {
+          host = given;
+          return <p>Members of {given.vault.name}</p>;
+        },
+      },
+    });
+    const tile = [...root.querySelectorAll('button')].find((one) =>
+      one.textContent?.startsWith('Club'),
+    )!;
+    await click(tile);
+    await until(() => !!root.querySelector('[aria-label="Club menu"]'));
+    await click(root.querySelector<HTMLElement>('[aria-label="Club menu"]')!);
+    await click(button(root, 'Members'));
+    await until(() => pageText(root).includes('Members of Club'));
+    const { act } = await import('preact/test-utils');
+    await act(() => host!.rekeyed(vault('Club', { kind: 'shared', keyVersion: 2, locked: false })));
+    await until(() =>
+      pageText(root).includes(
+        'Removing someone replaces the vault key, so your vault password was removed. Set it again.',
+      ),
+    );
+    await until(() => host!.vault.keyVersion === 2);
+    expect(pageText(root)).toContain('Members of Club');
   });
 
   it('keeps "Share this vault" disabled while it is the only private vault', async () => {

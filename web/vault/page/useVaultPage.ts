@@ -487,6 +487,26 @@ export function useVaultPage(app: AppContextValue, seams: VaultPageSeams, query?
         );
     });
 
+  /** Folders re-keyed by a revocation: their new keys replace the old, the open one's items re-read. */
+  const foldersRekeyed = (rekeyed: PageFolder[]) => {
+    if (rekeyed.length === 0) return;
+    const byId = new Map(rekeyed.map((one) => [one.id, one]));
+    const fresh = (one: PageFolder): PageFolder => {
+      const next = byId.get(one.id);
+      return next ? { ...one, key: next.key, keyVersion: next.keyVersion } : one;
+    };
+    setFolders((old) => old.map(fresh));
+    const at = latest.current.folder;
+    if (!at || !byId.has(at.id)) return;
+    const updated = fresh(at);
+    setFolder(updated);
+    latest.current.folder = updated;
+    // The items were written again under the new key; later edits need their new versions.
+    void listItems(app.http, updated)
+      .then(({ items: list }) => latest.current.folder === updated && setItems(list))
+      .catch(() => {});
+  };
+
   const select = (id: string | null) => {
     setSelectedId(id);
     setEditing(null);
@@ -556,6 +576,7 @@ export function useVaultPage(app: AppContextValue, seams: VaultPageSeams, query?
     vaultDeleted,
     vaultReplaced,
     vaultRekeyed,
+    foldersRekeyed,
     replaceVault,
   };
 }
