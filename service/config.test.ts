@@ -28,6 +28,11 @@ describe('service configuration', () => {
       { TESSALOCK_SERVICE_PORT: '0' },
       { port: 0, db: '/home/ann/.local/share/tessalock-service/service.sqlite' },
     ],
+    [
+      'a mail drop',
+      { TESSALOCK_SERVICE_DB: ':memory:', TESSALOCK_SERVICE_MAIL_DIR: '/tmp/mail' },
+      { port: 8787, db: ':memory:', mailDrop: '/tmp/mail' },
+    ],
   ])('%s', (_, env, expected) => {
     expect(serviceConfig(env, '/home/ann')).toEqual(expected);
   });

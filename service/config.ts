@@ -11,7 +11,8 @@ export const DEFAULT_PORT = 8787;
 /**
  * Where the service listens and keeps its data, from TESSALOCK_SERVICE_PORT and TESSALOCK_SERVICE_DB;
  * the sign-in pages' brand from TESSALOCK_SERVICE_BRAND (JSON {colour, displayName, label}), and the
- * passkeys' relying party from TESSALOCK_SERVICE_RP_ID and TESSALOCK_SERVICE_RP_ORIGINS.
+ * passkeys' relying party from TESSALOCK_SERVICE_RP_ID and TESSALOCK_SERVICE_RP_ORIGINS; the
+ * folder that receives the e-mails it would send from TESSALOCK_SERVICE_MAIL_DIR.
  */
 export function serviceConfig(env: NodeJS.ProcessEnv, home = homedir()): ServiceOptions {
   const portText = env.TESSALOCK_SERVICE_PORT?.trim() || String(DEFAULT_PORT);
@@ -28,9 +29,11 @@ export function serviceConfig(env: NodeJS.ProcessEnv, home = homedir()): Service
   const brandText = env.TESSALOCK_SERVICE_BRAND?.trim();
   const passkeys = passkeySettings(env);
   const range = rangeSwitches(env);
+  const mailDrop = env.TESSALOCK_SERVICE_MAIL_DIR?.trim();
   return {
     db,
     port,
+    ...(mailDrop ? { mailDrop } : {}),
     ...(range ? { range } : {}),
     ...(brandText ? { brand: parseBrand(brandText) } : {}),
     ...(passkeys ? { passkeys } : {}),

@@ -4,7 +4,6 @@ import { dirname } from 'node:path';
 import { createAccounts } from './accounts/accounts';
 import { createAuthenticator } from './accounts/authenticator';
 import { deletionRoutes } from './accounts/deletionRoutes';
-import { invitationRoutes } from './accounts/invitationRoutes';
 import { passwordRoutes } from './accounts/passwordRoutes';
 import { accountRoutes } from './accounts/routes';
 import { signKeyRoutes } from './accounts/signKey';
@@ -49,6 +48,9 @@ import { createChallenges, createPasskeys } from './passkeys/passkeys';
 import { passkeyRoutes } from './passkeys/routes';
 import type { PasskeySettings } from './passkeys/settings';
 import { groupRoutes } from './groups/routes';
+import { withBeneficiaryLimits } from './household/beneficiary';
+import { folderMailDrop } from './household/mailDrop';
+import { householdRoutes } from './household/routes';
 import { tenantRoutes } from './tenants/routes';
 import { createTenants } from './tenants/tenants';
 
@@ -65,6 +67,8 @@ export interface ServiceOptions {
   passkeys?: PasskeySettings;
   /** Serves this folder of built pages at the service's own origin (for browser tests); off by default. */
   pages?: string;
+  /** The folder that receives each e-mail the service would send; none by default. */
+  mailDrop?: string;
   /** Test switches of the breach range route. */
   range?: RangeOptions;
 }
@@ -92,17 +96,24 @@ function routes(context: ServiceContext, realtime: Realtime, options: ServiceOpt
   const authenticator = createAuthenticator(context, accounts);
   const vaults = createVaultStore(context);
   const passkeys = createPasskeys(context);
+  const household = householdRoutes(context, {
+    accounts,
+    auth,
+    mail: folderMailDrop(options.mailDrop, context.now),
+  });
   return [
     ...withSyncNotices(context.db, { auth, realtime }, [
-      ...vaultRoutes({ auth, store: vaults }),
-      ...vaultAdminRoutes({ auth, admin: createVaultAdmin(context, vaults.clock) }),
-      ...fileRoutes({ auth, files: createFileStore(context, vaults.clock) }),
-      ...sharingRoutes({
-        auth,
-        contacts: createContacts(context),
-        shares: createFolderShares(context, vaults),
-        members: createVaultMembers(context, vaults),
-      }),
+      ...withBeneficiaryLimits(context.db, { accounts, auth }, [
+        ...vaultRoutes({ auth, store: vaults }),
+        ...vaultAdminRoutes({ auth, admin: createVaultAdmin(context, vaults.clock) }),
+        ...fileRoutes({ auth, files: createFileStore(context, vaults.clock) }),
+        ...sharingRoutes({
+          auth,
+          contacts: createContacts(context),
+          shares: createFolderShares(context, vaults),
+          members: createVaultMembers(context, vaults),
+        }),
+      ]),
     ]),
     ...reminderRoutes({ auth, reminders: createReminders(context) }),
     ...syncRoutes(context, { auth, clock: vaults.clock }),
@@ -114,13 +125,14 @@ function routes(context: ServiceContext, realtime: Realtime, options: ServiceOpt
       auth,
       authenticator,
       hasPasskey: (accountId) => options.passkeys !== undefined && passkeys.has(accountId),
+      household: household.signUp,
       signOutDevice(deviceId) {
         if (devices.revoke(deviceId)) realtime.revoked(deviceId);
       },
     }),
     ...passwordRoutes({ accounts, auth }),
     ...deletionRoutes(context, { accounts, auth, authenticator }),
-    ...invitationRoutes(),
+    ...household.routes,
     ...deviceRoutes({ devices, tokens, tenants: createTenants(context), auth, realtime }),
     ...tokenRoutes({ devices, tokens }),
     ...signKeyRoutes({ accounts, auth }),

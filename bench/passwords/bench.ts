@@ -1,4 +1,4 @@
-// Benchmarks the passwords module over one large vault.
+// Benchmarks the passwords module and the health check over one large vault.
 import { performance } from 'node:perf_hooks';
 import type { Session } from '../../web/core/account';
 import { newBoxKeyPair, randomKey } from '../../web/core/crypto';
@@ -62,3 +62,54 @@ console.log(`Passwords module over ${ITEMS} items (${rowCount} logins), median (
 console.log(`first openPasswords (${OPENS} runs)   ${open.toFixed(1)}`);
 console.log(`passwordRows, empty query         ${empty.toFixed(2)}`);
 console.log(`passwordRows, query "b"           ${letter.toFixed(2)}`);
+
+// The health check of every login, with the real estimator and site list, and
+// the breach check against the reference service's range route on loopback.
+// "longest task" is the event loop's largest delay while the check ran: the
+// longest stretch between two yields.
+const { strength } = await import('../../web/core/health/strength');
+const { totpSites } = await import('../../web/health/totpSites');
+const { checkHealth, createBreachCheck, totpSiteIndex } = await import('../../web/core/health');
+const { healthRows } = await import('../../web/passwords/passwords');
+const { createService } = await import('../../service/service');
+const { monitorEventLoopDelay } = await import('node:perf_hooks');
+
+const rangeService = await createService({ db: ':memory:', port: 0 });
+const rows = healthRows(client);
+const sites = totpSiteIndex(totpSites);
+async function healthRun(breaches: boolean) {
+  const delay = monitorEventLoopDelay({ resolution: 1 });
+  let peakRss = process.memoryUsage().rss;
+  let requests = 0;
+  const pwned = breaches
+    ? createBreachCheck({
+        fetch: (input, init) => {
+          requests += 1;
+          return fetch(input, init);
+        },
+        base: rangeService.url,
+      })
+    : undefined;
+  delay.enable();
+  const start = performance.now();
+  const result = await checkHealth(rows, {
+    strength,
+    pwned,
+    totpSites: sites,
+    onProgress: (done) => {
+      if (done % 250 === 0) peakRss = Math.max(peakRss, process.memoryUsage().rss);
+    },
+  });
+  const total = performance.now() - start;
+  delay.disable();
+  return { total, longest: delay.max / 1e6, peakRss, requests, result };
+}
+for (const breaches of [false, true]) {
+  const run = await healthRun(breaches);
+  console.log(
+    `health check of ${run.result.checked} logins, ${breaches ? 'with' : 'without'} breaches ` +
+      `(${run.requests} range requests): total ${run.total.toFixed(0)} ms, ` +
+      `longest task ${run.longest.toFixed(1)} ms, peak RSS ${(run.peakRss / 2 ** 20).toFixed(0)} MiB`,
+  );
+}
+await rangeService.close();

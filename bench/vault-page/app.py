@@ -6,6 +6,7 @@ results as JSON."""
 
 import json
 import sys
+import time
 from pathlib import Path
 
 sys.dont_write_bytecode = True
@@ -36,6 +37,15 @@ def call(app, name, argument):
     return answer["value"]
 
 
+def scroll(app):
+    call(app, "startScroll", None)
+    while True:
+        result = call(app, "scrollResult", None)
+        if result:
+            return result
+        time.sleep(1)
+
+
 def app_memory(app):
     """PSS of the app's processes: the program and its web and network processes."""
     tree = processes.descendants(app.driver.process.pid)[1:]
@@ -64,7 +74,7 @@ def main():
                 "open": [call(app, "openList", job["at"]) for _ in range(job["runs"])],
                 "fetch": [call(app, "fetchAndDecrypt", job["folder"])["ms"]
                           for _ in range(job["runs"])],
-                "scroll": call(app, "scrollAll", None),
+                "scroll": scroll(app),
                 "select": [call(app, "select", title) for title in job["titles"]],
                 "memory": app_memory(app),
             }

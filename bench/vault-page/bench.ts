@@ -213,7 +213,12 @@ async function inChromium(
     const fetch: number[] = [];
     for (let run = 0; run < RUNS; run++)
       fetch.push((await call<{ ms: number }>('fetchAndDecrypt', folder)).ms);
-    const scroll = await call<Results['scroll']>('scrollAll', null);
+    await call('startScroll', null);
+    let scroll: Results['scroll'] | null = null;
+    while (!scroll) {
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      scroll = await call<Results['scroll'] | null>('scrollResult', null);
+    }
     const select: number[] = [];
     for (const one of titles) select.push(await call<number>('select', one));
     const memory: Results['memory'] = {};

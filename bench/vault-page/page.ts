@@ -99,7 +99,7 @@ function scroller(): Element {
 }
 
 /** Scrolls from the first row to the last, half a screen per frame; the time between frames. */
-async function scrollAll(): Promise<{ frames: number[]; height: number }> {
+async function scrollAll(): Promise<ScrollResult> {
   const box = scroller();
   box.scrollTop = 0;
   await frame();
@@ -113,6 +113,31 @@ async function scrollAll(): Promise<{ frames: number[]; height: number }> {
     last = now;
   }
   return { frames, height: box.scrollHeight };
+}
+
+interface ScrollResult {
+  frames: number[];
+  height: number;
+}
+
+// The scroll outlasts a driver's wait for one script: it starts, and its result is asked for.
+let scrolled: Promise<ScrollResult> | undefined;
+let scrollOutcome: ScrollResult | { error: string } | undefined;
+
+async function startScroll(): Promise<void> {
+  scrollOutcome = undefined;
+  scrolled = scrollAll();
+  scrolled.then(
+    (result) => (scrollOutcome = result),
+    (error: unknown) => (scrollOutcome = { error: String(error) }),
+  );
+}
+
+/** The scroll's frames once it has ended, else nothing. */
+async function scrollResult(): Promise<ScrollResult | null> {
+  if (!scrollOutcome) return null;
+  if ('error' in scrollOutcome) throw new Error(scrollOutcome.error);
+  return scrollOutcome;
 }
 
 /** Clicks an item's row and waits for its view, until the next frame is drawn. */
@@ -141,6 +166,7 @@ async function select(title: string): Promise<number> {
 (globalThis as { vaultPageBench?: unknown }).vaultPageBench = {
   openList,
   fetchAndDecrypt,
-  scrollAll,
+  startScroll,
+  scrollResult,
   select,
 };

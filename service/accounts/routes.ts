@@ -5,6 +5,7 @@ import { HttpError, badRequest, notSignedIn } from '../http/errors';
 import { bytesField, textField } from '../http/fields';
 import type { RequestContext, Route } from '../http/router';
 import { hashAuthKey, verifyAuthKey } from '../secrets/hashing';
+import type { HouseholdSignUp } from '../household/routes';
 import type { Sessions, SessionStage } from '../sessions/sessions';
 import type { Accounts } from './accounts';
 import type { Authenticator } from './authenticator';
@@ -19,7 +20,7 @@ const UNKNOWN_KDF = { alg: 'argon2id13', opslimit: 3, memlimit: 67108864 } as co
 const badCredentials = (): HttpError => new HttpError(401, 'bad_credentials');
 
 export function accountRoutes(
-  { secrets }: ServiceContext,
+  { secrets, db }: ServiceContext,
   {
     accounts,
     sessions,
@@ -27,6 +28,7 @@ export function accountRoutes(
     authenticator,
     hasPasskey = () => false,
     signOutDevice,
+    household,
   }: {
     accounts: Accounts;
     sessions: Sessions;
@@ -36,6 +38,8 @@ export function accountRoutes(
     hasPasskey?: (accountId: string) => boolean;
     /** Removes a device for good: its tokens answer "device_revoked" from then on. */
     signOutDevice: (deviceId: string) => void;
+    /** Sign-up with a household invitation; without it invitations are refused. */
+    household?: HouseholdSignUp;
   },
 ): Route[] {
   const totpSetup = authenticator.setup;
@@ -63,18 +67,30 @@ export function accountRoutes(
         const email = emailField(body);
         const authKey = bytesField(body, 'authKey', AUTH_KEY_BYTES);
         const record = recordField(body);
-        // Invitations and emergency sign-ups are not offered by this service.
-        if (body.inviteToken !== undefined) throw new HttpError(404, 'invite_invalid');
+        // Emergency sign-ups are not offered by this service.
         if (body.emergencyCode !== undefined) throw badRequest();
+        const invited = () => {
+          if (body.inviteToken === undefined) return undefined;
+          if (!household) throw new HttpError(404, 'invite_invalid');
+          return household.check(body.inviteToken, email);
+        };
+        invited();
         const id = randomUUID();
-        const added = accounts.add({
-          id,
-          email,
-          authHash: await hashAuthKey(authKey),
-          record,
-          role: 'admin',
-          totpSecret: authenticator.seal(id, randomBytes(TOTP_SECRET_BYTES)),
-        });
+        const authHash = await hashAuthKey(authKey);
+        // The account and the spending of its invitation stand or fall together.
+        const added = db.transaction(() => {
+          const invitation = invited();
+          const made = accounts.add({
+            id,
+            email,
+            authHash,
+            record,
+            role: invitation?.role ?? 'admin',
+            totpSecret: authenticator.seal(id, randomBytes(TOTP_SECRET_BYTES)),
+          });
+          if (made) invitation?.join(id);
+          return made;
+        })();
         if (!added) throw new HttpError(409, 'email_taken');
         sessions.start(request, id, 'totp_setup');
         return totpSetup(accounts.byId(id)!);

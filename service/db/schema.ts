@@ -297,6 +297,19 @@ const migrations: readonly string[] = [
   CREATE INDEX group_grants_group ON group_grants(group_id);
   ALTER TABLE folder_shares ADD COLUMN group_id TEXT;
   `,
+  // Household invitations: one open invitation per e-mail, found by the hash of its token.
+  `
+  CREATE TABLE household_invites (
+    id TEXT PRIMARY KEY,
+    tenant_id TEXT NOT NULL REFERENCES tenants(id) ON DELETE CASCADE,
+    email TEXT NOT NULL UNIQUE,
+    role TEXT NOT NULL CHECK (role IN ('admin', 'member', 'beneficiary')),
+    token_hash BLOB NOT NULL UNIQUE,
+    invited_by TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    expires_at INTEGER NOT NULL
+  );
+  CREATE INDEX household_invites_tenant ON household_invites(tenant_id);
+  `,
 ];
 
 /** Opens (or creates) the database at `path`, ":memory:" for one that lives only in this process. */

@@ -21,7 +21,8 @@ class ReferenceService:
     """The service of service/, on its own port and database; it can be
     stopped and started again on the same port with the same data."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, **env):
+        self.extra_env = env
         self.port = free_port()
         self.origin = f"http://127.0.0.1:{self.port}"
         self.db = Path(folder) / "service.sqlite"
@@ -30,7 +31,7 @@ class ReferenceService:
 
     def start(self):
         env = {**os.environ, "TESSALOCK_SERVICE_PORT": str(self.port),
-               "TESSALOCK_SERVICE_DB": str(self.db)}
+               "TESSALOCK_SERVICE_DB": str(self.db), **self.extra_env}
         self.process = subprocess.Popen([str(TSX), "service/main.ts"], cwd=ROOT, env=env,
                                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                         text=True)

@@ -11,6 +11,7 @@ import type { VaultPageSeams } from '../vault/page/seams';
  */
 export const vaultSeams: VaultPageSeams = {
   ...sharingSeams,
+  adminPanels: { ...sharingSeams.adminPanels },
   kitNotice: (vault) => h(KitNotice, { vault }),
   kitCheck: ({ http, session }) => hasKit(http, session),
 };

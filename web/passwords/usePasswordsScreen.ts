@@ -121,6 +121,7 @@ export function usePasswordsScreen({ ops: given }: { ops?: PasswordsOps } = {}) 
   const vault = client ? passwordsVault(client) : null;
 
   // The first visit makes the vault and its top list; never two attempts at once.
+  // A failure is shown and tried again only after the next synchronisation or lock change.
   useEffect(() => {
     if (!client || vault || ensuring.current) return;
     ensuring.current = true;
@@ -128,12 +129,13 @@ export function usePasswordsScreen({ ops: given }: { ops?: PasswordsOps } = {}) 
       .run(async () => {
         await client.ensureBaseList(PASSWORDS_VAULT);
         await client.sync();
+        return true;
       })
-      .finally(() => {
+      .then((made) => {
         ensuring.current = false;
-        refresh();
+        if (made) refresh();
       });
-  }, [client, vault, version]);
+  }, [client, vault, app.syncTick, app.lockTick]);
 
   useEffect(() => rememberImportList(openListId), [openListId]);
 
@@ -292,7 +294,8 @@ export function usePasswordsScreen({ ops: given }: { ops?: PasswordsOps } = {}) 
         for (const id of ids) {
           const row = view?.everyRow.find((candidate) => candidate.id === id);
           const from = row && folderById(row.folderId);
-          if (!row || !from?.key || row.folderId === targetId) continue;
+          // Only an item that may be deleted where it is can move; others are left alone.
+          if (!row || !from?.key || from.access !== 'write' || row.folderId === targetId) continue;
           if (row.value.attachments.length > 0) {
             stayed += 1;
             continue;

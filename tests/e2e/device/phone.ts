@@ -5,14 +5,14 @@
 //   {"do": "enrol", "mode": "code" | "free"}  registers this device and turns phone sign-in on
 //   {"do": "answer", "approve": bool, "picked"?: number}  answers the next waiting request
 //   {"do": "pending"}  the requests waiting now
-//   {"do": "save", "title", "password"}  saves a login in the account's passwords, answers {itemId}
+//   {"do": "save", "title", "password", "uri"?}  saves a login in the account's passwords, answers {itemId}
 //   {"do": "devices"}  the account's devices: [{id, platform, trusted, revokedAt}]
 //   {"do": "clip", "to", "itemId", "value", "forged"?: bool}  sends the password of an item to a
 //      device; forged sends it from a device whose certificate the account never made
 //   {"do": "receive"}  the values other devices sent to this one and it opened, answers
 //      {clips: [{itemId, field, value, from}]}; one it refused is {error, from}
-//   {"do": "policy", "clipClearSeconds"}  publishes the next policy of the account's organisation,
-//      making the account one at the first
+//   {"do": "policy", "clipClearSeconds", "hibp"?}  publishes the next policy of the account's
+//      organisation, making the account one at the first
 //   {"do": "remove", "id"}  removes a device of the account
 //   {"do": "kit"}  the service's description of the account's emergency kit
 //   {"do": "combine", "parts", "wrappedVmk"}  opens a wrapped key with written key parts: answers
@@ -120,7 +120,7 @@ const commands: Record<string, (command: Command) => Promise<unknown>> = {
   async pending() {
     return { requests: await listPhoneRequests(device!) };
   },
-  async save({ title, password }) {
+  async save({ title, password, uri }) {
     const vaults = await createVaultClient({
       http: device!,
       store: memoryStore(),
@@ -136,6 +136,7 @@ const commands: Record<string, (command: Command) => Promise<unknown>> = {
         type: 'login',
         title: String(title),
         fields: { password: String(password) },
+        uris: typeof uri === 'string' ? [{ uri, match: 'domain' }] : [],
       }),
     });
     await vaults.sync();
@@ -181,7 +182,7 @@ const commands: Record<string, (command: Command) => Promise<unknown>> = {
       ),
     };
   },
-  async policy({ clipClearSeconds }) {
+  async policy({ clipClearSeconds, hibp }) {
     if (!organisation) {
       const made = await createTenantSigningKey({
         [session!.me.id]: await b64uEncode(session!.keyPair.publicKey),
@@ -198,6 +199,7 @@ const commands: Record<string, (command: Command) => Promise<unknown>> = {
       await signPolicy(organisation.keyPair, organisation.tenantId, {
         version: organisation.version,
         clipClearSeconds: Number(clipClearSeconds),
+        ...(typeof hibp === 'boolean' ? { hibp } : {}),
       }),
     );
     return { tenantId: organisation.tenantId };

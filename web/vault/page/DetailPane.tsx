@@ -32,11 +32,13 @@ export function DetailPane({ page, seams, onView, onDownload }: DetailPaneProps)
   const host: PanelHost = {
     vault: unit,
     folder,
+    folders: page.folders,
     close: () => page.setPanel(null),
     run: page.run,
     replaced: page.vaultReplaced,
     deleted: page.vaultDeleted,
     rekeyed: page.vaultRekeyed,
+    foldersRekeyed: page.foldersRekeyed,
     notice: page.setSharingNotice,
   };
   const panelView = (): ComponentChildren => {

@@ -19,7 +19,7 @@ import {
 } from '../../ui/testing';
 import { dragAndDrop } from '../navigation/dragTesting';
 import { itemsMime } from '../navigation/dropRules';
-import type { DocumentHost, PageFolder, PageVault, VaultPageSeams } from './seams';
+import type { DocumentHost, PageFolder, PageVault, PanelHost, VaultPageSeams } from './seams';
 import { VaultPage } from './VaultPage';
 
 vi.mock('../../core/operations', async (original) => ({
@@ -64,11 +64,20 @@ const item = (id: string, type = 'login', title = id): SavedItem => ({
 });
 
 /** A passwords client whose units are open unless listed as closed. */
-function fakeClient(closed: string[] = []) {
-  const units = ['home', 'work', 'shared'].map((id) => ({ id, closed: closed.includes(id) }));
+function fakeClient(closed: string[] = [], keys: Record<string, Uint8Array> = {}) {
+  const units = ['home', 'work', 'shared', 'safe', 'attic'].map((id) => ({
+    id,
+    closed: closed.includes(id),
+  }));
   return {
     units,
     locks: { touch: vi.fn() },
+    vaultKey: vi.fn((id: string): Uint8Array | undefined => keys[id]),
+    openUnit: vi.fn(async (id: string) => {
+      keys[id] = new Uint8Array(32).fill(9);
+      units.find((one) => one.id === id)!.closed = false;
+      return { ok: true };
+    }),
     sync: vi.fn(async () => {}),
     loadPrefs: vi.fn(async () => ({ v: 1, units: {}, art: {} })),
     closeUnit: vi.fn(
@@ -91,8 +100,12 @@ afterEach(async () => {
   vi.clearAllMocks();
 });
 
-async function page(seams: VaultPageSeams = {}, closed: string[] = []) {
-  client = fakeClient(closed);
+async function page(
+  seams: VaultPageSeams = {},
+  closed: string[] = [],
+  keys: Record<string, Uint8Array> = {},
+) {
+  client = fakeClient(closed, keys);
   app = {
     ...idleAppContext(),
     passwords: async () => client as unknown as VaultClient,
@@ -371,6 +384,64 @@ describe('VaultPage controller', () => {
     expect(client.sync).toHaveBeenCalledTimes(2);
   });
 
+  it('takes re-keyed folders from the share panel and re-reads the open list', async () => {
+    let host: PanelHost | undefined;
+    const { root } = await page({
+      sharing: {
+        sharePanel: (open) => (given) => {
+          host = given;
+          return <p>Sharing {open.name}</p>;
+        },
+      },
+    });
+    await openVault(root);
+    await openFolder(root, 'Logins');
+    await click(button(root, 'Share'));
+    await until(() => pageText(root).includes('Sharing Logins'));
+    const reads = ops.listItems.mock.calls.length;
+    const key = new Uint8Array(32).fill(9);
+    const { act } = await import('preact/test-utils');
+    await act(() => host!.foldersRekeyed([folder('Logins', { key, keyVersion: 2 })]));
+    await until(() => host!.folders[0]!.keyVersion === 2);
+    expect(host!.folders[0]!.key).toEqual(key);
+    expect(host!.folder).toMatchObject({ id: 'Logins', keyVersion: 2 });
+    await until(() => ops.listItems.mock.calls.length === reads + 1);
+    expect(pageText(root)).toContain('Sharing Logins');
+  });
+
+  it('reopens a vault re-keyed by removing a member, with the password notice when it had one', async () => {
+    ops.ensurePersonalVault.mockResolvedValue([
+      vault('Club', { kind: 'shared', locked: true }),
+      vault('Work'),
+    ]);
+    let host: PanelHost | undefined;
+    const { root } = await page({
+      adminPanels: {
+        members: (given) => {
+          host = given;
+          return <p>Members of {given.vault.name}</p>;
+        },
+      },
+    });
+    const tile = [...root.querySelectorAll('button')].find((one) =>
+      one.textContent?.startsWith('Club'),
+    )!;
+    await click(tile);
+    await until(() => !!root.querySelector('[aria-label="Club menu"]'));
+    await click(root.querySelector<HTMLElement>('[aria-label="Club menu"]')!);
+    await click(button(root, 'Members'));
+    await until(() => pageText(root).includes('Members of Club'));
+    const { act } = await import('preact/test-utils');
+    await act(() => host!.rekeyed(vault('Club', { kind: 'shared', keyVersion: 2, locked: false })));
+    await until(() =>
+      pageText(root).includes(
+        'Removing someone replaces the vault key, so your vault password was removed. Set it again.',
+      ),
+    );
+    await until(() => host!.vault.keyVersion === 2);
+    expect(pageText(root)).toContain('Members of Club');
+  });
+
   it('keeps "Share this vault" disabled while it is the only private vault', async () => {
     ops.ensurePersonalVault.mockResolvedValue([vault('Home'), vault('Passwords')]);
     const { root } = await page({ sharing: { convert: vi.fn() } });
@@ -443,5 +514,43 @@ describe('VaultPage controller', () => {
     await until(() => listed.mock.calls.length === 3);
     expect(ops.reloadVault).not.toHaveBeenCalled();
     expect(client.locks.touch).toHaveBeenCalledWith('shared');
+  });
+
+  it('locks the incoming unit under its own id and asks for the password to open it again', async () => {
+    const { root } = await page({ incoming: { listFolders: async () => [] } });
+    await click(button(root, 'Shared with me'));
+    await until(() => !!root.querySelector('[aria-label="Shared with me menu"]'));
+    await click(root.querySelector<HTMLElement>('[aria-label="Shared with me menu"]')!);
+    await click(button(root, 'Lock Shared with me'));
+    await until(() => pageText(root).includes('Search vaults'));
+    expect(client.closeUnit).toHaveBeenCalledWith('shared');
+    const badge = root.querySelector<HTMLElement>('[aria-label="Open Shared with me"]')!;
+    await click(badge.closest('button')!);
+    expect(pageText(root)).toContain('Type your master password to open it.');
+    expect(root.querySelector('[aria-label="Open Shared with me"].card')).not.toBeNull();
+  });
+
+  it('reads a vault with its own password with the key the passwords client holds', async () => {
+    const key = new Uint8Array(32).fill(7);
+    ops.ensurePersonalVault.mockResolvedValue([
+      vault('Home'),
+      vault('Safe', { locked: true, key: null }),
+      vault('Attic', { locked: true, key: null }),
+    ]);
+    ops.reloadVault.mockImplementation(async (_http, given, v) => ({
+      ...vault('Attic', { locked: true }),
+      key: given.vaultKeys?.get(v.id) ?? null,
+    }));
+    const { root } = await page({}, ['attic'], { safe: key });
+    expect(root.querySelector('[aria-label="Open Safe"]')).toBeNull();
+    expect(root.querySelector('[aria-label="Open Attic"]')).not.toBeNull();
+
+    await click(root.querySelector<HTMLElement>('[aria-label="Open Attic"]')!.closest('button')!);
+    expect(pageText(root)).toContain('Type your vault password to open it.');
+    await type(field(root, 'Vault password'), 'attic words');
+    await click(button(root, 'Open'));
+    await until(() => !!root.querySelector('[aria-label="Attic menu"]'), pageText(root));
+    expect(client.openUnit).toHaveBeenCalledWith('attic', { password: 'attic words' });
+    expect(ops.listFolders.mock.lastCall![1].key).toEqual(new Uint8Array(32).fill(9));
   });
 });

@@ -50,6 +50,8 @@ export interface SubfolderResult {
 export interface PanelHost {
   vault: PageVault;
   folder: PageFolder | null;
+  /** Every folder of the open unit. */
+  folders: PageFolder[];
   close(): void;
   /** Runs an action as the page runs its own: busy, lock touch, failure shown. */
   run<T>(action: () => Promise<T>): Promise<T | undefined>;
@@ -59,6 +61,8 @@ export interface PanelHost {
   deleted(): void;
   /** A member was removed and the vault re-keyed: reopened at the same folder, members panel again. */
   rekeyed(vault: PageVault): void;
+  /** Folders given new keys (a share was revoked): they replace the page's copies. */
+  foldersRekeyed(folders: PageFolder[]): void;
   /** The sharing notice of the vault view; null clears it. */
   notice(text: string | null): void;
 }

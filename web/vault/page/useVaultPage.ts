@@ -113,6 +113,15 @@ export function useVaultPage(app: AppContextValue, seams: VaultPageSeams, query?
     if (one && !one.readOnly) latest.current.client?.locks.touch(unitIdOf(one));
   };
 
+  /**
+   * The session for reading a vault again: a vault with its own password gets
+   * its key from the passwords client, which holds it while the vault is open.
+   */
+  const sessionFor = (vaultId: string) => {
+    const key = latest.current.client?.vaultKey(vaultId);
+    return key ? { ...session!, vaultKeys: new Map([[vaultId, key]]) } : session!;
+  };
+
   const replaceVault = (next: PageVault) =>
     setVaults((old) => old && old.map((one) => (one.id === next.id ? next : one)));
 
@@ -170,7 +179,7 @@ export function useVaultPage(app: AppContextValue, seams: VaultPageSeams, query?
     setVaultNotice(null);
     setDraft(null);
     setFolders(list);
-    const wanted = folderId ? (list.find((one) => one.id === folderId) ?? null) : null;
+    const wanted = folderId ? (list.find((entry) => entry.id === folderId) ?? null) : null;
     await showFolder(wanted, one);
     return wanted;
   };
@@ -179,7 +188,7 @@ export function useVaultPage(app: AppContextValue, seams: VaultPageSeams, query?
   const reloadAfterStaleKey = async (open: PageVault, at: PageFolder | null) => {
     let fresh = open;
     if (ownWritable(open) && session) {
-      fresh = await reloadVault(app.http, session, open);
+      fresh = await reloadVault(app.http, sessionFor(open.id), open);
       replaceVault(fresh);
     }
     await showUnit(fresh, at?.id);
@@ -220,7 +229,11 @@ export function useVaultPage(app: AppContextValue, seams: VaultPageSeams, query?
         .then((prefs) => live && setArt(prefs?.art ?? {}))
         // The doors by default when the preferences cannot be read.
         .catch(() => {});
-      const marked = markClosed(list, closedUnitIds(passwords));
+      // Vaults with their own password that are open in the client have their key there.
+      const keyed = list.map((one) =>
+        one.locked && !one.key ? { ...one, key: passwords?.vaultKey(one.id) ?? null } : one,
+      );
+      const marked = markClosed(keyed, closedUnitIds(passwords));
       const groups = (await seams.inherited?.load(context)) ?? [];
       const shared = seams.incoming ? await seams.incoming.listFolders(context) : [];
       await seams.kitCheck?.(context);
@@ -296,7 +309,7 @@ export function useVaultPage(app: AppContextValue, seams: VaultPageSeams, query?
         return;
       }
       // Read again so that the vault has its key.
-      const fresh = await reloadVault(app.http, session, card.unit);
+      const fresh = await reloadVault(app.http, sessionFor(card.unit.id), card.unit);
       replaceVault(fresh);
       await showUnit(fresh);
     });
@@ -474,6 +487,26 @@ export function useVaultPage(app: AppContextValue, seams: VaultPageSeams, query?
         );
     });
 
+  /** Folders re-keyed by a revocation: their new keys replace the old, the open one's items re-read. */
+  const foldersRekeyed = (rekeyed: PageFolder[]) => {
+    if (rekeyed.length === 0) return;
+    const byId = new Map(rekeyed.map((one) => [one.id, one]));
+    const fresh = (one: PageFolder): PageFolder => {
+      const next = byId.get(one.id);
+      return next ? { ...one, key: next.key, keyVersion: next.keyVersion } : one;
+    };
+    setFolders((old) => old.map(fresh));
+    const at = latest.current.folder;
+    if (!at || !byId.has(at.id)) return;
+    const updated = fresh(at);
+    setFolder(updated);
+    latest.current.folder = updated;
+    // The items were written again under the new key; later edits need their new versions.
+    void listItems(app.http, updated)
+      .then(({ items: list }) => latest.current.folder === updated && setItems(list))
+      .catch(() => {});
+  };
+
   const select = (id: string | null) => {
     setSelectedId(id);
     setEditing(null);
@@ -543,6 +576,7 @@ export function useVaultPage(app: AppContextValue, seams: VaultPageSeams, query?
     vaultDeleted,
     vaultReplaced,
     vaultRekeyed,
+    foldersRekeyed,
     replaceVault,
   };
 }
