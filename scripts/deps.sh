@@ -11,7 +11,7 @@ packages=(
   libgdk-pixbuf-2.0-dev nlohmann-json3-dev libgtest-dev libsodium-dev
   xvfb xauth x11-utils xdotool xclip dbus gnome-keyring libsecret-tools
   webkit2gtk-driver python3 python3-gi clang clang-format libclang-rt-14-dev
-  zbar-tools librsvg2-bin webp chromium qpdf poppler-utils oathtool
+  zbar-tools librsvg2-bin webp chromium qpdf poppler-utils oathtool qrencode
   gstreamer1.0-libav gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-good gstreamer1.0-tools
   nodejs npm
 )

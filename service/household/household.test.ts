@@ -201,6 +201,15 @@ describe('invitations', () => {
   });
 });
 
+describe('members', () => {
+  it('are the admin alone before anyone joined, without founding a household', async () => {
+    await expect(ann.http.get('/api/members')).resolves.toEqual([
+      { id: ann.id, email: 'ann@example.com', role: 'admin', pending: false },
+    ]);
+    expect(service.db.prepare('SELECT count(*) AS n FROM tenants').get()).toEqual({ n: 0 });
+  });
+});
+
 describe('roles', () => {
   it('are set by admins, never on their own account, to a household role only', async () => {
     const bo = await inHousehold('bo@example.com', 'member');

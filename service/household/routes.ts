@@ -147,7 +147,12 @@ export function householdRoutes(
       handle(request) {
         const caller = callerOf(request);
         if (caller.role !== 'admin') throw new HttpError(403, 'admin_only');
-        const tenant = tenants.ensure(caller.id);
+        const tenant = tenants.ofAccount(caller.id);
+        // Nobody invited yet: the household is the caller alone.
+        if (!tenant) {
+          const { id, email, role } = caller;
+          return [{ id, email, role, pending: !caller.totp_confirmed }];
+        }
         const pending = new Map(
           pendingOf.all(tenant.id).map((row) => [row.id, !row.totp_confirmed]),
         );

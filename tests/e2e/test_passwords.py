@@ -179,6 +179,7 @@ class PasswordsJourney(unittest.TestCase):
         self.click_element(self.element(ROW, "Mail", what="the Mail row"))
         self.viewing("Mail")
         self.assertEqual(self.shown_password(), generated)
+        self.shoot("passwords-item")
 
         # A new list, then two rows picked with Shift and dragged onto it.
         app.click("New list")

@@ -122,6 +122,22 @@ describe('Generator', () => {
   });
 });
 
+it('keeps Tab inside the dialog', async () => {
+  const { root } = await open();
+  const dialog = root.querySelector<HTMLElement>('[role="dialog"]')!;
+  const tab = (shiftKey: boolean) =>
+    act(() => {
+      document.activeElement!.dispatchEvent(
+        new KeyboardEvent('keydown', { key: 'Tab', shiftKey, bubbles: true, cancelable: true }),
+      );
+    });
+  button(root, 'Close').focus();
+  await tab(false);
+  expect(document.activeElement).toBe(dialog.querySelector('input'));
+  await tab(true);
+  expect(document.activeElement).toBe(button(root, 'Close'));
+});
+
 describe('generator texts', () => {
   it.each([
     [59.99, '59 bits of randomness — make it longer for anything that matters.'],

@@ -30,6 +30,25 @@ const flags: readonly { key: Flag; label: string }[] = [
   { key: 'avoidLookAlikes', label: 'Avoid look-alikes (l, 1, O, 0)' },
 ];
 
+const focusable =
+  'button:not(:disabled), input:not(:disabled), select:not(:disabled), a[href], [tabindex="0"]';
+
+/** Tab and Shift+Tab go round the dialog's controls instead of leaving it. */
+function keepFocusInside(event: KeyboardEvent, dialog: HTMLElement | null): void {
+  const controls = [...(dialog?.querySelectorAll<HTMLElement>(focusable) ?? [])];
+  const first = controls[0];
+  const last = controls.at(-1);
+  if (!first || !last) return;
+  const active = document.activeElement;
+  if (event.shiftKey && (active === first || active === dialog)) {
+    event.preventDefault();
+    last.focus();
+  } else if (!event.shiftKey && active === last) {
+    event.preventDefault();
+    first.focus();
+  }
+}
+
 const policyPart = (policy: GeneratorPolicyInput | undefined): GeneratorPolicyInput => ({
   requireClasses: policy?.requireClasses ?? [],
   minLength: policy?.minLength ?? 0,
@@ -91,6 +110,7 @@ export function Generator({ onUse, onClose, policy }: GeneratorProps) {
         tabIndex={-1}
         ref={dialog}
         onKeyDown={(event) => {
+          if (event.key === 'Tab') return keepFocusInside(event, dialog.current);
           if (event.key !== 'Escape') return;
           event.preventDefault();
           event.stopPropagation();
@@ -195,11 +215,13 @@ export function Generator({ onUse, onClose, policy }: GeneratorProps) {
         </fieldset>
         <ProblemLine problem={problem} />
         {result && (
-          <div class="generator-result" aria-live="polite">
+          <div class="generator-result">
             <output class="generator-value secret" aria-label="Generated password">
               {result.value}
             </output>
-            <p class="field-hint">{bitsLine(result.bits)}</p>
+            <p class="field-hint" aria-live="polite">
+              {bitsLine(result.bits)}
+            </p>
           </div>
         )}
         <div class="button-row">

@@ -170,10 +170,10 @@ async function controller(world: World, extra: Partial<AppContextValue> = {}) {
   return made;
 }
 
-async function screen(world: World) {
+async function screen(world: World, extra: Partial<AppContextValue> = {}) {
   const made = fakes(world);
   const root = await mount(
-    <AppContext.Provider value={contextWith(made.client)}>
+    <AppContext.Provider value={contextWith(made.client, extra)}>
       <PasswordsScreenWith ops={made.ops} />
     </AppContext.Provider>,
   );
@@ -400,5 +400,43 @@ describe('passwords screen controller', () => {
     await act(() => model.moveTo('work', ['r', 'a']));
     expect(ops.move).toHaveBeenCalledTimes(1);
     expect(world.items.find((one) => one.id === 'r')?.folderId).toBe('theirs');
+  });
+
+  it('shows the badges and hints of the last health check', async () => {
+    const health: HealthResult = {
+      items: {
+        a: {
+          weak: true,
+          score: 1,
+          reusedWith: ['c'],
+          breaches: 2,
+          missing2fa: { name: 'Example', doc: 'https://example.com/2fa' },
+        },
+      },
+      counts: { weak: 1, reused: 1, breached: 1, missing2fa: 1 },
+      checked: 4,
+      breachChecked: true,
+      breachError: false,
+    };
+    const { root } = await screen(ready(), { health });
+    await until(() => pageText(root).includes('All (4)'), 'the screen');
+    await click(button(root, 'All (4)'));
+    const alpha = [...root.querySelectorAll<HTMLButtonElement>('.item-row-button')][0]!;
+    expect([...alpha.querySelectorAll('.health-badge')].map((one) => one.textContent)).toEqual([
+      'Breached',
+      'Reused',
+      'Weak',
+      'No 2FA',
+    ]);
+    await click(alpha);
+    const hints = root.querySelector('.health-hints')!;
+    expect([...hints.querySelectorAll('p')].map((line) => line.textContent)).toEqual([
+      'This password appears in 2 known breaches. Change it.',
+      'The same password is used for 1 other item.',
+      'This password is easy to guess.',
+      "Example offers one-time codes. How to turn it on. Then add the secret here as the item's one-time code.",
+    ]);
+    const link = hints.querySelector('a')!;
+    expect([link.target, link.rel]).toEqual(['_blank', 'noopener noreferrer']);
   });
 });

@@ -1,5 +1,6 @@
 import { AppShell } from '../app/AppShell';
 import { EmergencyKitPanel } from './EmergencyKitPanel';
+import { HouseholdPanel } from './HouseholdPanel';
 
 /** The first tab is the one that holds emergency access when `emergencyTab` is set. */
 export function SettingsScreen({ emergencyTab }: { emergencyTab: boolean }) {
@@ -7,6 +8,8 @@ export function SettingsScreen({ emergencyTab }: { emergencyTab: boolean }) {
     <AppShell current="settings">
       <h1>Settings</h1>
       {emergencyTab && <EmergencyKitPanel />}
+      {/* Until the settings tabs come, the household has its place here. */}
+      <HouseholdPanel />
     </AppShell>
   );
 }

@@ -140,6 +140,10 @@ export const messages: ReadonlyMap<string, Sentence> = new Map<string, Sentence>
     'signup_closed',
     "New accounts on this Tessalock are made by invitation. Ask the person who manages your household's Tessalock to invite you.",
   ],
+  [
+    'already_invited',
+    'That address already has an invitation waiting. Withdraw it first to send a new one.',
+  ],
   ['not_allowed', 'Your role in this household cannot invite that kind of person.'],
   ['admin_only', 'Only a household admin can do that.'],
   ['own_role', 'You cannot change your own role. Ask another admin.'],

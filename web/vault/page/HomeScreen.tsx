@@ -1,6 +1,7 @@
 import { useState } from 'preact/hooks';
 import { OpenUnitForm } from '../../passwords/OpenUnitForm';
 import { Button } from '../../ui/Button';
+import { Icon } from '../../ui/Icon';
 import { unitTile, VaultArt } from '../navigation/VaultArt';
 import { incomingUnit, matchesSearch, shownVaults } from './pageRules';
 import type { VaultPageSeams } from './seams';
@@ -69,7 +70,7 @@ function NewVault({ page }: { page: VaultPageModel }) {
 function LockBadge({ name }: { name: string }) {
   return (
     <span class="tile-badge tile-lock" role="img" aria-label={`Open ${name}`}>
-      🔒
+      <Icon name="lock" />
     </span>
   );
 }

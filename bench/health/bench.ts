@@ -1,0 +1,77 @@
+// The health check of 10,000 logins in the app's web view and in headless
+// Chromium, with and without the breach check against the reference service's
+// range route (in-process, loopback).
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { createService } from '../../service/service';
+
+const ROOT = resolve(import.meta.dirname, '../..');
+const COUNT = Number(process.env.BENCH_ITEMS ?? 10_000);
+const ENGINES = ['app', 'chromium'] as const;
+const MIB = 1024;
+
+interface Phase {
+  ms: number;
+  longestMs: number;
+  requests: number;
+  peakKiB: number;
+  beforeKiB: number;
+  checked: number;
+}
+type Figures = Record<'withoutBreaches' | 'withBreaches', Phase>;
+
+/** Runs a program with `input` on its standard input and answers its output, while this
+ * process keeps serving: the engines talk to the service in it. */
+function output(command: string, args: string[], input: string): Promise<string> {
+  return new Promise((done, fail) => {
+    const child = spawn(command, args, { stdio: ['pipe', 'pipe', 'inherit'] });
+    let text = '';
+    child.stdout.on('data', (chunk: Buffer) => (text += chunk.toString()));
+    child.on('error', fail);
+    child.on('close', (status) =>
+      status === 0 ? done(text) : fail(new Error(`${command} ${args.join(' ')} ended ${status}`)),
+    );
+    child.stdin.end(input);
+  });
+}
+
+const work = mkdtempSync(join(tmpdir(), 'health-bench-'));
+const service = await createService({ db: ':memory:', port: 0, pages: join(ROOT, 'dist') });
+try {
+  execFileSync('npx', ['vite', 'build', '--config', join(import.meta.dirname, 'vite.config.ts')], {
+    cwd: ROOT,
+    env: { ...process.env, BENCH_OUT: join(work, 'page') },
+    stdio: 'inherit',
+  });
+  const job = JSON.stringify({
+    bundle: join(work, 'page', 'page.js'),
+    service: service.url,
+    count: COUNT,
+  });
+  const figures = {} as Record<(typeof ENGINES)[number], Figures>;
+  for (const engine of ENGINES) {
+    console.log(`measuring in ${engine}…`);
+    const answer = await output('python3', [join(import.meta.dirname, 'measure.py'), engine], job);
+    figures[engine] = JSON.parse(answer) as Figures;
+  }
+  console.log(`\nhealth check of ${COUNT} logins; one run each; app / Chromium`);
+  for (const [key, label] of [
+    ['withoutBreaches', 'without breaches'],
+    ['withBreaches', 'with breaches'],
+  ] as const) {
+    const [app, chromium] = ENGINES.map((engine) => figures[engine][key]);
+    const ratio = (a: number, b: number) => (a / b).toFixed(2);
+    console.log(
+      `${label} (${app!.requests} range requests):\n` +
+        `  total ${app!.ms.toFixed(0)} / ${chromium!.ms.toFixed(0)} ms (x${ratio(app!.ms, chromium!.ms)})\n` +
+        `  longest task ${app!.longestMs.toFixed(0)} / ${chromium!.longestMs.toFixed(0)} ms\n` +
+        `  peak PSS ${(app!.peakKiB / MIB).toFixed(0)} / ${(chromium!.peakKiB / MIB).toFixed(0)} MiB ` +
+        `(x${ratio(app!.peakKiB, chromium!.peakKiB)})`,
+    );
+  }
+} finally {
+  await service.close();
+  rmSync(work, { recursive: true, force: true });
+}

@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""Runs the health check in one engine: `measure.py app` (the app's web view)
+or `measure.py chromium` (headless Chromium), on the engines of the
+attachments benchmark. Reads {"bundle", "service", "count"} as JSON on stdin;
+prints {phase: {ms, longestMs, peakKiB, beforeKiB, ...}} as JSON."""
+
+import json
+import signal
+import sys
+from pathlib import Path
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "attachments"))
+
+import measure as engines  # noqa: E402
+
+CALL = """
+const [name, argument, done] = arguments;
+globalThis.healthBench[name](argument).then(
+  (value) => done({ value: value ?? null }),
+  (error) => done({ error: `${error}\\n${(error && error.stack) || ''}` }));
+"""
+
+
+class App(engines.App):
+    def load(self, script):
+        self.driver.script(script + "\nreturn typeof globalThis.healthBench;")
+
+    def call(self, name, argument=None):
+        answer = self.driver.async_script(CALL, name, argument)
+        if "error" in answer:
+            raise RuntimeError(f"{name} failed in the app's page: {answer['error']}")
+        return answer["value"]
+
+
+class Chromium(engines.Chromium):
+    def load(self, script):
+        self._evaluate("delete globalThis.__tessalockHost")
+        self._evaluate(script + "\n;typeof globalThis.healthBench")
+
+    def call(self, name, argument=None):
+        answer = self._evaluate(
+            f"globalThis.healthBench[{json.dumps(name)}]({json.dumps(argument)}).then("
+            "(value) => ({ value: value ?? null }),"
+            "(error) => ({ error: `${error}\\n${(error && error.stack) || ''}` }))", wait=True)
+        if "error" in answer:
+            raise RuntimeError(f"{name} failed in Chromium's page: {answer['error']}")
+        return answer["value"]
+
+
+def main():
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    kind = sys.argv[1] if len(sys.argv) > 1 else ""
+    if kind not in ("app", "chromium"):
+        sys.exit("usage: measure.py app|chromium < job.json")
+    job = json.load(sys.stdin)
+    engine = (App if kind == "app" else Chromium)(job["service"])
+    figures = {}
+    try:
+        engine.load(Path(job["bundle"]).read_text())
+        for key, range_origin in (("withoutBreaches", None), ("withBreaches", job["service"])):
+            result, taken = engines.phase(
+                engine, lambda: engine.call("run", {"count": job["count"], "range": range_origin}))
+            figures[key] = {**taken, **result}
+            engines.say(f"{engine.name}: {key} {result['ms']:.0f} ms")
+    finally:
+        engine.close()
+    json.dump(figures, sys.stdout)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,72 @@
+// The page side of the health benchmark: the check over synthetic logins,
+// timed in the page, with the longest stretch the page could not answer.
+import {
+  checkHealth,
+  createBreachCheck,
+  totpSiteIndex,
+  type HealthRow,
+} from '../../web/core/health';
+import { strength } from '../../web/core/health/strength';
+import { totpSites } from '../../web/health/totpSites';
+
+declare global {
+  var healthBench: unknown;
+}
+
+const words = ['alpha', 'bank', 'cloud', 'delta', 'email', 'forum', 'games', 'hosting'];
+const listed = ['github.com', 'dropbox.com', 'reddit.com', 'example.org'];
+
+function rows(count: number): HealthRow[] {
+  return Array.from({ length: count }, (_, i) => ({
+    id: `item-${i}`,
+    value: {
+      type: 'login',
+      // Every tenth password reused, the rest of a common shape.
+      fields: { password: i % 10 === 0 ? 'Summer2024!' : `${words[i % 8]}-${i}-pw` },
+      uris: [{ uri: `https://www.${listed[i % listed.length]}/login`, match: 'domain' }],
+    } as HealthRow['value'],
+  }));
+}
+
+/** The largest gap between timer turns while `work` runs: the page's longest task. */
+async function withLongestTask<T>(work: () => Promise<T>) {
+  let last = performance.now();
+  let longest = 0;
+  let running = true;
+  const tick = () => {
+    const now = performance.now();
+    longest = Math.max(longest, now - last);
+    last = now;
+    if (running) setTimeout(tick, 0);
+  };
+  setTimeout(tick, 0);
+  const start = performance.now();
+  const value = await work();
+  const ms = performance.now() - start;
+  running = false;
+  tick();
+  return { value, ms, longestMs: longest };
+}
+
+globalThis.healthBench = {
+  async run({ count, range }: { count: number; range: string | null }) {
+    const shellFetch = (globalThis as { __tessalockHost?: { fetch: typeof fetch } }).__tessalockHost
+      ?.fetch;
+    let requests = 0;
+    const pwned = range
+      ? createBreachCheck({
+          fetch: (input, init) => {
+            requests += 1;
+            return (shellFetch ?? fetch)(input, init);
+          },
+          base: range,
+        })
+      : undefined;
+    const sites = totpSiteIndex(totpSites);
+    strength('warm the estimator up');
+    const { value, ms, longestMs } = await withLongestTask(() =>
+      checkHealth(rows(count), { strength, pwned, totpSites: sites }),
+    );
+    return { ms, longestMs, requests, checked: value.checked, counts: value.counts };
+  },
+};

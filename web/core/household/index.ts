@@ -1,0 +1,14 @@
+export {
+  householdRoles,
+  invitableRoles,
+  invite,
+  listInvites,
+  listMembers,
+  roleLabels,
+  rolesInvitableBy,
+  setMemberRole,
+  withdrawInvite,
+  type HouseholdInvite,
+  type HouseholdMember,
+  type HouseholdRole,
+} from './household';
