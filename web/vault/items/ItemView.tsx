@@ -176,14 +176,16 @@ export function ItemView({
             <dt>{uris.length === 1 ? 'Website' : 'Websites'}</dt>
             {uris.map((entry, index) => (
               <dd key={index}>
-                {isWebText(entry.uri) ? (
-                  <a href={entry.uri} target="_blank" rel="noopener noreferrer">
-                    {entry.uri}
-                  </a>
-                ) : (
-                  entry.uri
-                )}
-                {entry.match !== 'domain' && ` (${matchModeLabels[entry.match]})`}
+                <span>
+                  {isWebText(entry.uri) ? (
+                    <a href={entry.uri} target="_blank" rel="noopener noreferrer">
+                      {entry.uri}
+                    </a>
+                  ) : (
+                    entry.uri
+                  )}
+                  {entry.match !== 'domain' && ` (${matchModeLabels[entry.match]})`}
+                </span>
               </dd>
             ))}
           </div>
