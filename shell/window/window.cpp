@@ -53,9 +53,14 @@ void apply_switches(GtkWindow* window, const context::WindowDef& def) {
 
 WebKitWebView* make_web_view(WebKitWebContext* web_context, WebKitUserContentManager* user_content,
                              bool automation, bool main_window) {
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
-                                            "user-content-manager", user_content,
-                                            "is-controlled-by-automation", automation, nullptr));
+  // The views show only our own pages, and a player starts only because the user opened
+  // it: media with sound may start without a fresh click, as media without sound may.
+  WebKitWebsitePolicies* policies =
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", user_content,
+      "website-policies", policies, "is-controlled-by-automation", automation, nullptr));
+  g_object_unref(policies);
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_developer_extras(settings, automation);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, automation);

@@ -8,9 +8,10 @@ import unittest
 import zlib
 from pathlib import Path
 
-from harness import ROOT, Sandbox, WebDriver, XWindow
+from harness import ROOT, Sandbox, WebDriver, XWindow, wait_for
 
 FIXTURES = Path(__file__).resolve().parent / "fixtures"
+CANNOT_OPEN = "This file could not be opened. Download it instead."
 
 TILES = [
     "vault-01-steel-blue", "vault-02-graphite", "vault-03-gold", "vault-04-emerald",
@@ -90,6 +91,50 @@ image.decode()
   }, (error) => done('failed: ' + String(error)));
 """
 
+# Stores a file (a fixture, cut short when asked) through the real encryption, opens the
+# media player on it and reports how it fares: its message, or the time once it advanced.
+PLAYER_ON = """
+const done = arguments[arguments.length - 1];
+const [data, name, type, keep] = arguments;
+const player = window.attachments;
+const bytes = player.fromBase64(data).slice(0, keep ?? undefined);
+player.store(bytes).then((id) => player.openPlayer(id, name, type, bytes.length)).then((stage) => {
+  const started = performance.now();
+  const check = () => {
+    const alert = stage.querySelector('[role=alert]');
+    const media = stage.querySelector('video, audio');
+    if (alert) done({ alert: alert.textContent });
+    else if (media && media.currentTime > 0.3) {
+      done({ advancing: true, muted: media.muted, volume: media.volume,
+             audio: media.audioTracks ? media.audioTracks.length : null });
+    } else if (performance.now() - started > 20000) {
+      done({ stuck: media ? [media.currentTime, media.paused, media.readyState] : 'no player' });
+    } else setTimeout(check, 50);
+  };
+  check();
+}, (error) => done({ failed: String(error) }));
+"""
+
+# A file made in the page and stored, then saved as the item view's Download does; a
+# spoiled one is also opened in the player.
+SAVE_STORED = """
+const done = arguments[arguments.length - 1];
+const [size, spoil, name] = arguments;
+const player = window.attachments;
+player.store(player.pattern(size)).then(async (id) => {
+  if (spoil) player.spoil(id, spoil);
+  const saved = await player.save(id, name, 'video/mp4');
+  if (!spoil) return done({ saved });
+  const stage = await player.openPlayer(id, name, 'video/mp4', size);
+  const started = performance.now();
+  while (!stage.querySelector('[role=alert], video') && performance.now() - started < 20000) {
+    await new Promise((wake) => setTimeout(wake, 50));
+  }
+  const alert = stage.querySelector('[role=alert]');
+  done({ saved, alert: alert ? alert.textContent : null });
+}).catch((error) => done({ failed: String(error) }));
+"""
+
 CAPTURE_ONLY = """
 const done = arguments[arguments.length - 1];
 navigator.mediaDevices.getUserMedia({ audio: true, video: true }).then(
@@ -111,8 +156,14 @@ def page_module(path, name):
     """A web module bundled for the page, defining `name` when run before a script."""
     return subprocess.run(
         [str(ROOT / "node_modules/.bin/esbuild"), str(ROOT / path), "--bundle", "--format=iife",
-         f"--global-name={name}", "--target=es2020"],
+         f"--global-name={name}", "--target=es2020", "--loader:.css=empty"],
         check=True, capture_output=True, text=True).stdout
+
+
+def attachments_page():
+    """Installs the page's attachment pieces as `window.attachments`."""
+    return (page_module("tests/e2e/attachments_page.ts", "attachments")
+            + "window.attachments = attachments;")
 
 
 def read_png(data):
@@ -241,6 +292,69 @@ class Pictures(unittest.TestCase):
             "return 'filter' in CanvasRenderingContext2D.prototype"))
 
 
+def pattern(size):
+    """The page's made-up file: byte i is (i * 7 + i // 2048) mod 256."""
+    # Each block of 2048 starts where i * 7 is a multiple of 256: only the shift changes.
+    block = bytes(j * 7 & 255 for j in range(2048))
+    shifts = [bytes((b + k) & 255 for b in range(256)) for k in range(256)]
+    whole = b"".join(block.translate(shifts[k & 255]) for k in range(size // 2048 + 1))
+    return whole[:size]
+
+
+class Playback(unittest.TestCase):
+    """The media player and the file download, with the real encryption, in the app's page."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.sandbox = Sandbox()
+        cls.addClassCleanup(cls.sandbox.close)
+        cls.driver = WebDriver(cls.sandbox)
+        cls.addClassCleanup(cls.driver.close)
+        cls.driver.switch_to_page("tessalock://localhost/")
+        cls.driver.script(attachments_page())
+
+    def open(self, name, type_, keep=None):
+        data = base64.b64encode((FIXTURES / name).read_bytes()).decode()
+        return self.driver.async_script(PLAYER_ON, data, name, type_, keep)
+
+    def downloads(self):
+        folder = self.sandbox.home / "Downloads"
+        return sorted(path.name for path in folder.iterdir()) if folder.exists() else []
+
+    # clip.mp4: 2 s of 64 x 48 H.264 (constrained baseline) with a mono AAC sine, its
+    # index first (videotestsrc and audiotestsrc through x264enc, avenc_aac and mp4mux).
+    def test_media_with_sound_plays_by_itself(self):
+        # Xvfb has no sound output: the sound goes nowhere and the time runs all the same,
+        # unmuted at full volume. Media with sound may only start without a click because
+        # the shell allows autoplay on its views; the web view refuses play() otherwise.
+        for type_ in ("video/mp4", "audio/mp4"):
+            with self.subTest(type_):
+                self.assertEqual(self.open("clip.mp4", type_),
+                                 {"advancing": True, "muted": False, "volume": 1, "audio": 1})
+
+    def test_a_file_cut_short_in_its_index_cannot_be_opened(self):
+        # Cut after its index, an MP4 plays what it has.
+        for keep in (200, 1000):
+            with self.subTest(keep=keep):
+                self.assertEqual(self.open("clip.mp4", "video/mp4", keep), {"alert": CANNOT_OPEN})
+
+    def test_a_large_file_is_saved_byte_for_byte(self):
+        size = 20 * 1024 * 1024 + 3
+        answer = self.driver.async_script(SAVE_STORED, size, None, "large.bin")
+        saved = self.sandbox.home / "Downloads" / "large.bin"
+        self.assertEqual(answer, {"saved": str(saved)})
+        self.assertTrue(saved.read_bytes() == pattern(size), "the saved file differs")
+
+    def test_a_spoiled_file_gives_the_message_and_nothing_is_saved(self):
+        for spoil, error in [("size", "File size does not match its record"),
+                             ("chunk", "File chunk failed authentication")]:
+            with self.subTest(spoil):
+                name = f"spoiled-{spoil}.mp4"
+                answer = self.driver.async_script(SAVE_STORED, 5 * 1024 * 1024, spoil, name)
+                self.assertEqual(answer, {"saved": f"failed: {error}", "alert": CANNOT_OPEN})
+                self.assertNotIn(name, self.downloads())
+
+
 class Capture(unittest.TestCase):
     def test_without_devices_nothing_is_found(self):
         with Sandbox() as sandbox:
@@ -250,6 +364,19 @@ class Capture(unittest.TestCase):
                 # Xvfb has no devices; the web view answers with this name, which the
                 # recorder reads as "no device was found".
                 self.assertEqual(driver.async_script(CAPTURE_ONLY), "OverconstrainedError")
+                # The recorder, pressed by the user, says so.
+                driver.script(attachments_page())
+                for button, problem in [("Record video", "No camera or microphone was found."),
+                                        ("Record audio", "No microphone was found.")]:
+                    with self.subTest(button):
+                        stage = driver.script("return window.attachments.openRecorder()")
+                        found = driver.script(
+                            "return [...arguments[0].querySelectorAll('button')]"
+                            ".find((b) => b.textContent.trim() === arguments[1])", stage, button)
+                        driver.command("POST", f"/element/{next(iter(found.values()))}/click", {})
+                        wait_for(lambda: driver.script(
+                            "return arguments[0].querySelector('[role=alert]')?.textContent",
+                            stage) == problem, what=f"{problem!r} after {button}")
             finally:
                 driver.close()
 

@@ -22,35 +22,36 @@ export function AddPanel({
   loadPicture?: ((file: Blob) => Promise<Pixels>) | undefined;
 }) {
   const [text, setText] = useState('');
+  const chooser = useRef<HTMLInputElement>(null);
   const [ids] = useState(() => {
     const tag = Math.random().toString(36).slice(2);
-    return { file: `codes-file-${tag}`, paste: `codes-paste-${tag}`, target: `codes-to-${tag}` };
+    return { paste: `codes-paste-${tag}`, target: `codes-to-${tag}` };
   });
   return (
     <section class="codes-add" aria-label="Add accounts">
       <Camera model={model} />
-      <div class="field">
-        <label for={ids.file} class="button codes-file">
-          Choose a picture of the QR code
-        </label>
-        <input
-          id={ids.file}
-          class="sr-only"
-          type="file"
-          accept="image/*"
-          onChange={async (event) => {
-            const input = event.currentTarget;
-            const file = input.files?.[0];
-            input.value = '';
-            if (!file) return;
-            try {
-              await model.readText(await pictureText(file, loadPicture));
-            } catch (failure) {
-              await model.fail(failure);
-            }
-          }}
-        />
-      </div>
+      <button type="button" class="button" onClick={() => chooser.current?.click()}>
+        Choose a picture of the QR code
+      </button>
+      <input
+        ref={chooser}
+        class="sr-only"
+        type="file"
+        accept="image/*"
+        tabIndex={-1}
+        aria-hidden="true"
+        onChange={async (event) => {
+          const input = event.currentTarget;
+          const file = input.files?.[0];
+          input.value = '';
+          if (!file) return;
+          try {
+            await model.readText(await pictureText(file, loadPicture));
+          } catch (failure) {
+            await model.fail(failure);
+          }
+        }}
+      />
       <form
         class="codes-paste"
         onSubmit={(event) => {

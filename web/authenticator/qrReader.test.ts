@@ -7,6 +7,7 @@ import {
   openCamera,
   pictureText,
   scaledSize,
+  watchFrames,
   type Pixels,
 } from './qrReader';
 import { qrPixels } from './qrTesting';
@@ -98,5 +99,39 @@ describe('camera', () => {
 
   it('a browser without cameras says so', async () => {
     await expect(openCamera(undefined)).rejects.toThrow('This browser cannot use a camera.');
+  });
+});
+
+describe('watchFrames', () => {
+  it('decodes a frame every 250 ms until a code is found', () => {
+    vi.useFakeTimers();
+    try {
+      const answers = [null, null, 'otpauth://totp/X?secret=AAAA'];
+      const read = vi.fn(() => answers.shift() ?? null);
+      const found = vi.fn();
+      watchFrames({} as HTMLVideoElement, found, read);
+      vi.advanceTimersByTime(749);
+      expect(read).toHaveBeenCalledTimes(2);
+      vi.advanceTimersByTime(1);
+      expect(found).toHaveBeenCalledWith('otpauth://totp/X?secret=AAAA');
+      vi.advanceTimersByTime(1000);
+      expect(read).toHaveBeenCalledTimes(3);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('stops looking when told', () => {
+    vi.useFakeTimers();
+    try {
+      const read = vi.fn(() => null);
+      const stop = watchFrames({} as HTMLVideoElement, vi.fn(), read);
+      vi.advanceTimersByTime(500);
+      stop();
+      vi.advanceTimersByTime(1000);
+      expect(read).toHaveBeenCalledTimes(2);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

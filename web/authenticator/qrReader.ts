@@ -106,25 +106,40 @@ export function releaseCamera(stream: MediaStream | null): void {
 
 /**
  * Decodes the video's current frame every `frameEveryMs` until a QR code is
- * found; answers a function that stops looking.
+ * found; answers a function that stops looking. The wait runs from the end of
+ * one decoding to the next, so a slow decoder never keeps the page busy.
  */
 export function watchFrames(
   video: HTMLVideoElement,
   found: (text: string) => void,
   read: (video: HTMLVideoElement) => string | null = frameText,
 ): () => void {
-  const timer = setInterval(() => {
-    const text = read(video);
-    if (text !== null) {
-      clearInterval(timer);
-      found(text);
-    }
-  }, frameEveryMs);
-  return () => clearInterval(timer);
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  let stopped = false;
+  const next = () => {
+    timer = setTimeout(() => {
+      if (stopped) return;
+      const text = read(video);
+      if (text === null) next();
+      else found(text);
+    }, frameEveryMs);
+  };
+  next();
+  return () => {
+    stopped = true;
+    clearTimeout(timer);
+  };
 }
+
+/** A camera frame's longer side is brought down to this many pixels before decoding. */
+const maxFrameSide = 800;
 
 function frameText(video: HTMLVideoElement): string | null {
   if (video.readyState < 2 || !video.videoWidth) return null;
-  const size = scaledSize(video.videoWidth, video.videoHeight);
+  const scale = Math.min(1, maxFrameSide / Math.max(video.videoWidth, video.videoHeight));
+  const size = {
+    width: Math.round(video.videoWidth * scale),
+    height: Math.round(video.videoHeight * scale),
+  };
   return decodeQr(pixelsOf(video, size.width, size.height));
 }

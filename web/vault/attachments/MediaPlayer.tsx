@@ -6,6 +6,9 @@ import type { Attachment } from './previews';
 import { useObjectUrl } from './useObjectUrl';
 import { cannotOpen, ViewerDialog } from './ViewerDialog';
 
+/** The media element's ready state before anything of the file could be read. */
+const haveNothing = 0;
+
 /** Plays a video or a sound file from its decrypted bytes. */
 export function MediaPlayer({
   folder,
@@ -31,6 +34,11 @@ export function MediaPlayer({
     if (loaded.state !== 'ready' || startedUrl.current === loaded.url) return;
     startedUrl.current = loaded.url;
     if (media.paused) media.play().catch(() => undefined);
+  };
+  // A file the engine cannot make sense of sometimes ends in a stall rather than an
+  // error: with all of the bytes at hand, a stall before anything could be read is one.
+  const stalled = (event: Event) => {
+    if ((event.currentTarget as HTMLMediaElement).readyState === haveNothing) setBroken(true);
   };
   const failed = loaded.state === 'failed' || broken;
   return (
@@ -61,6 +69,7 @@ export function MediaPlayer({
               autoplay
               playsInline
               onCanPlay={start}
+              onStalled={stalled}
               onError={() => setBroken(true)}
             />
           ) : (
@@ -70,6 +79,7 @@ export function MediaPlayer({
               controls
               autoplay
               onCanPlay={start}
+              onStalled={stalled}
               onError={() => setBroken(true)}
             />
           )

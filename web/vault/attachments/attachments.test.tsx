@@ -220,6 +220,22 @@ describe('viewers', () => {
   });
 
   it.each([
+    [0, true],
+    [1, false],
+  ])('after a stall with ready state %i, says it cannot be opened: %s', async (ready, says) => {
+    const root = await mount(
+      <MediaPlayer folder={folder} att={clip} onClose={() => {}} onDownload={() => {}} />,
+    );
+    await settle();
+    const video = root.querySelector('video')!;
+    Object.defineProperty(video, 'readyState', { value: ready });
+    await act(() => void video.dispatchEvent(new Event('stalled')));
+    expect(root.querySelector('[role=alert]')?.textContent ?? null).toBe(
+      says ? 'This file could not be opened. Download it instead.' : null,
+    );
+  });
+
+  it.each([
     ['a failed download', () => download.mockRejectedValueOnce(new Error('TRUNCATED')), false],
     ['a file the player cannot read', () => {}, true],
   ])('says the video cannot be opened after %s', async (_, prepare, playError) => {
