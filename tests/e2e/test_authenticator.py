@@ -34,6 +34,25 @@ const row = [...document.querySelectorAll('.codes-list .code-row')]
 return row ? row.querySelector(arguments[1]) : null;
 """
 
+# The page's own drag and drop, as the pointer would run it: one transfer object
+# carried from the row's drag start to the tile's drop.
+DRAG = """
+const [from, to] = arguments;
+const transfer = new DataTransfer();
+const fire = (target, type) => target.dispatchEvent(
+  new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: transfer }));
+fire(from, 'dragstart');
+fire(to, 'dragenter');
+fire(to, 'dragover');
+fire(to, 'drop');
+fire(from, 'dragend');
+"""
+
+TILE = """
+return [...document.querySelectorAll('.folder-tile')]
+  .find((tile) => tile.textContent.startsWith(arguments[0])) || null;
+"""
+
 OVERFLOW = "return [document.scrollingElement.scrollWidth, innerWidth];"
 
 
@@ -231,10 +250,15 @@ class AuthenticatorJourney(unittest.TestCase):
             what="the folder Banks")
         self.click_element(option)
         app.wait_text("Moved 1 code to Banks.")
-        self.element("return [...document.querySelectorAll('.folder-tile')]"
-                      ".find((t) => t.textContent.startsWith('Banks (1)')) || null",
-                      what="Banks holding one code")
+        self.element(TILE, "Banks (1)", what="Banks holding one code")
         self.assert_code("Acme Bank", ACME)
+
+        # Dragging a code onto a folder moves it too.
+        app.script(DRAG, self.element(ROW, "Beta", what="Beta"),
+                   self.element(TILE, "Banks", what="the Banks tile"))
+        app.wait_text("Moved 1 code to Banks.")
+        self.element(TILE, "Banks (2)", what="Banks holding two codes")
+        self.assert_code("Beta", BETA)
 
         app.driver.command("POST", "/window/rect", {"width": 800, "height": 600})
         time.sleep(0.5)
