@@ -11,7 +11,7 @@ import unittest
 from pathlib import Path
 
 from app_pages import ELEMENT, AppPages
-from harness import Sandbox, wait_for
+from harness import Sandbox, XWindow, wait_for
 from service_support import Authenticator, Phone, ReferenceService
 
 PASSWORD = "correct horse battery"
@@ -86,6 +86,18 @@ class SharingPanelsSuite(unittest.TestCase):
         if self.shots:
             app.script("arguments[0].scrollIntoView()", app.css(selector))
             Path(self.shots, f"{name}.png").write_bytes(app.screenshot())
+
+    def small_window(self, app, name):
+        """At the smallest window nothing runs off to the side."""
+        window = XWindow.find(app.sandbox, "main")
+        app.sandbox.x("xdotool", "windowsize", window.id, "420", "480")
+        wait_for(lambda: app.script("return innerWidth") <= 440, what="the small window")
+        width, inner = app.script(
+            "const root = document.scrollingElement; return [root.scrollWidth, innerWidth];")
+        self.shot(app, name)
+        self.assertLessEqual(width, inner)
+        app.sandbox.x("xdotool", "windowsize", window.id, "1180", "760")
+        wait_for(lambda: app.script("return innerWidth") > 1000, what="the window back")
 
     def click_within(self, app, selector, within, text):
         found = wait_for(lambda: app.script(BUTTON_WITHIN, selector, within, text), 60,
@@ -181,6 +193,7 @@ class SharingPanelsSuite(unittest.TestCase):
         ann.click("Add now, check later")
         ann.wait_text(f"{cy_email} (member)")
         self.shot(ann, "members-panel")
+        self.small_window(ann, "members-panel-small")
 
         cy = self.open_app("cy")
         wait_for(lambda: self.has_tile(cy, "Home"), what=f"the shared vault on Cy's page: {self.tiles(cy)}")
