@@ -170,6 +170,7 @@ function fakeService() {
       return { keyVersion: (body as { keyVersion: number }).keyVersion + 1 };
     }
     if (path === '/api/groups') return groups;
+    if (method === 'DELETE' && /\/group-grants\//.test(path)) return { revoked: 1 };
     throw new ApiError(404, 'not_found');
   };
   const http = {
@@ -409,6 +410,30 @@ describe('the share panel', () => {
     if (shown) await until(() => pageText(root).includes('Share with a group'));
     else await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
     expect(pageText(root).includes('Share with a group')).toBe(shown);
+  });
+
+  it('stops sharing with a group, then re-keys the folder for everyone left', async () => {
+    const service = fakeService();
+    service.groups.push({ id: 'g1', name: 'Staff', members: [] });
+    service.shareOf('trips', users.bo!);
+    service.shareOf('trips', users.cy!, { groupId: 'g1' });
+    const { root, onRekeyed } = await sharePanel(service, { tenant }, [trips]);
+    await until(() => !!queryButton(root, 'Stop sharing with this group'));
+    expect((field(root, 'Group') as unknown as HTMLSelectElement).value).toBe('g1');
+    // The service drops the group's shares with the grant.
+    service.shares.set('trips', service.shares.get('trips')!.slice(0, 1));
+    await click(button(root, 'Stop sharing with this group'));
+    await until(() => onRekeyed.mock.calls.length > 0);
+    const changes = service.sent.filter((one) => one.method !== 'PUT');
+    expect(changes.map((one) => `${one.method} ${one.path}`)).toEqual([
+      'DELETE /api/folders/trips/group-grants/g1',
+      'POST /api/folders/trips/rotate',
+    ]);
+    const rotated = service.posted(/rotate$/)[0]!.body as { shares: { granteeId: string }[] };
+    expect(rotated.shares.map((one) => one.granteeId)).toEqual(['bo']);
+    expect(onRekeyed.mock.calls[0]![0]).toEqual([
+      expect.objectContaining({ id: 'trips', keyVersion: 2 }),
+    ]);
   });
 
   it('stops sharing through the whole tree and hands the re-keyed folders to the page', async () => {
