@@ -37,7 +37,11 @@ return row ? row.querySelector(arguments[1]) : null;
 # The page's own drag and drop, as the pointer would run it: one transfer object
 # carried from the row's drag start to the tile's drop.
 DRAG = """
-const [from, to] = arguments;
+const [name, folder] = arguments;
+const from = [...document.querySelectorAll('.codes-list .code-row')]
+  .find((row) => row.querySelector('.code-name').textContent === name);
+const to = [...document.querySelectorAll('.folder-tile')]
+  .find((tile) => tile.textContent.startsWith(folder));
 const transfer = new DataTransfer();
 const fire = (target, type) => target.dispatchEvent(
   new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: transfer }));
@@ -254,8 +258,8 @@ class AuthenticatorJourney(unittest.TestCase):
         self.assert_code("Acme Bank", ACME)
 
         # Dragging a code onto a folder moves it too.
-        app.script(DRAG, self.element(ROW, "Beta", what="Beta"),
-                   self.element(TILE, "Banks", what="the Banks tile"))
+        self.element(ROW, "Beta", what="Beta")
+        app.script(DRAG, "Beta", "Banks")
         app.wait_text("Moved 1 code to Banks.")
         self.element(TILE, "Banks (2)", what="Banks holding two codes")
         self.assert_code("Beta", BETA)
@@ -279,7 +283,10 @@ class AuthenticatorJourney(unittest.TestCase):
             "if (t) window.scanTrack = t; return t ? t.readyState : null") == "live",
             30, what="a live camera track")
         self.shoot("authenticator-camera")
-        app.click("Stop camera")
+        # Pressed from the page: a WebDriver click here at times never returns while the
+        # video plays.
+        app.script("[...document.querySelectorAll('.codes-camera button')]"
+                   ".find((b) => b.textContent === 'Stop camera').click()")
         app.wait_text("Scan with camera")
         self.assertEqual(app.script("return window.scanTrack.readyState"), "ended")
         app.click("Close")

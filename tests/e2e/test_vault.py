@@ -75,17 +75,11 @@ for (const kind of ['dragenter', 'dragover', 'drop']) {
 return ids.length;
 """
 
-# The item view's download control of a file: a named icon, or a button in its line.
+# The item view's download control of a file: the icon of its card, named after it.
 DOWNLOAD_BUTTON = """
-const name = arguments[0];
-const view = document.querySelector('.item-view .item-attachments');
-if (!view) return null;
-const named = view.querySelector(`[aria-label="Download ${name}"]`);
-if (named) return named;
-const line = [...view.querySelectorAll('li')]
-  .find((li) => li.querySelector('span')?.textContent.trim() === name);
-return line && [...line.querySelectorAll('button')]
-  .find((b) => b.textContent.trim() === 'Download') || null;
+const cards = document.querySelector('.item-view .item-attachments');
+return cards && cards.querySelector(
+  `.attachment-actions [aria-label="Download ${CSS.escape(arguments[0])}"]`) || null;
 """
 
 ROW = """
@@ -369,9 +363,9 @@ class VaultJourneys(unittest.TestCase):
     def pictures(self):
         """Names of the item's pictures, as its view lists them."""
         return self.app.script(
-            "return [...document.querySelectorAll('.item-view .item-attachments li')]"
-            ".map((li) => (li.querySelector('.attachment-name') || li.querySelector('span'))"
-            ".textContent.trim()).filter((name) => /\\.(png|jpe?g|webp)$/.test(name))")
+            "return [...document.querySelectorAll('.item-view .attachment-card .attachment-name')]"
+            ".map((name) => name.textContent.trim())"
+            ".filter((name) => /\\.(png|jpe?g|webp)$/.test(name))")
 
     def download(self, name):
         """Downloads a file of the item from its view; answers the saved bytes."""

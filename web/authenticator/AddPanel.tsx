@@ -134,23 +134,40 @@ function Camera({ model }: { model: AuthenticatorModel }) {
   const [stream, setStream] = useState<MediaStream | null>(null);
   const video = useRef<HTMLVideoElement>(null);
   const live = useRef<MediaStream | null>(null);
+  const watching = useRef<(() => void) | null>(null);
 
-  const stop = () => {
+  // The frames stop being read and the view lets go of the stream before its
+  // tracks end, so nothing draws from a camera that is closing.
+  const release = () => {
+    watching.current?.();
+    watching.current = null;
+    const element = video.current;
+    if (element) {
+      element.pause();
+      element.srcObject = null;
+    }
     releaseCamera(live.current);
     live.current = null;
+  };
+  const stop = () => {
+    release();
     setStream(null);
   };
-  useEffect(() => () => releaseCamera(live.current), []);
+  useEffect(() => release, []);
 
   useEffect(() => {
     const element = video.current;
     if (!stream || !element) return;
     element.srcObject = stream;
     void element.play().catch(() => undefined);
-    return watchFrames(element, (text) => {
+    watching.current = watchFrames(element, (text) => {
       stop();
       void model.readText(text);
     });
+    return () => {
+      watching.current?.();
+      watching.current = null;
+    };
   }, [stream]);
 
   if (!stream) {

@@ -7,10 +7,13 @@ import { Thumbnail } from './Thumbnail';
 
 type Handler = (att: Attachment) => void;
 
-/** The first choice for a file: view a picture, play media, download anything else. */
-function openAction(att: Attachment, onView: Handler, onDownload: Handler) {
-  if (isImage(att)) return { label: `View ${att.name}`, run: () => onView(att) };
-  if (isPlayable(att)) return { label: `Play ${att.name}`, run: () => onView(att) };
+/**
+ * The first choice for a file: view a picture, play media, download anything else
+ * (and everything where there is no viewer).
+ */
+function openAction(att: Attachment, onView: Handler | undefined, onDownload: Handler) {
+  if (onView && isImage(att)) return { label: `View ${att.name}`, run: () => onView(att) };
+  if (onView && isPlayable(att)) return { label: `Play ${att.name}`, run: () => onView(att) };
   return { label: `Download ${att.name}`, run: () => onDownload(att) };
 }
 
@@ -23,19 +26,20 @@ export function AttachmentCards({
   onDownload,
   onRemove,
 }: {
-  folder: OpsFolder;
+  /** Without a folder the cards show each file's kind instead of a preview. */
+  folder: OpsFolder | null | undefined;
   atts: readonly Attachment[];
   readOnly: boolean;
-  onView: Handler;
+  onView?: Handler | undefined;
   onDownload: Handler;
-  onRemove?: Handler;
+  onRemove?: Handler | undefined;
 }) {
   const [asking, setAsking] = useState<string | null>(null);
   return (
     <ul class="attachment-cards">
       {atts.map((att) => {
         const open = openAction(att, onView, onDownload);
-        const viewable = isImage(att) || isPlayable(att);
+        const viewable = !!onView && (isImage(att) || isPlayable(att));
         return (
           <li key={att.fileId} class="attachment-card">
             <button

@@ -12,7 +12,7 @@ export function Thumbnail({
   att,
   size = 40,
 }: {
-  folder: OpsFolder;
+  folder: OpsFolder | null | undefined;
   att: Attachment;
   size?: number;
 }) {

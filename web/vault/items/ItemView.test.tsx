@@ -3,8 +3,9 @@ import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { CopyOptions } from '../../core/clipboard';
-import { blankItem, type ItemValue, type ItemValueV2 } from '../../core/items';
+import { blankItem, type Attachment, type ItemValue, type ItemValueV2 } from '../../core/items';
 import { button, click, mount, pageText, queryButton, unmountAll, until } from '../../ui/testing';
+import '../navigation/dragTesting';
 import {
   FILL_ONLY_NOTICE,
   isWebText,
@@ -126,6 +127,117 @@ describe('ItemView', () => {
     const root = await mount(view({ value: login(), copyOptions: options }));
     await click(button(root, 'Copy'));
     await until(() => pageText(root).includes('does not let Tessalock clear the clipboard'));
+  });
+});
+
+describe('ItemView attachments', () => {
+  const photo: Attachment = { fileId: 'p1', name: 'beach.png', type: 'image/png', size: 2048 };
+  const clip: Attachment = { fileId: 'v1', name: 'clip.webm', type: 'video/webm', size: 1536 };
+  const letter: Attachment = { fileId: 'd1', name: 'letter.pdf', type: '', size: 10 };
+  const withFiles = login({ attachments: [photo, clip, letter] });
+  const handlers = () => ({
+    onView: vi.fn(),
+    onDownload: vi.fn(),
+    onRemoveAttachment: vi.fn(),
+    onAttach: vi.fn(),
+  });
+  const named = (root: ParentNode, label: string) =>
+    root.querySelector<HTMLButtonElement>(`[aria-label="${label}"]`);
+  const chooser = (root: ParentNode) => root.querySelector<HTMLInputElement>('input[type=file]');
+
+  it('shows a card per file whose every control names the file', async () => {
+    const calls = handlers();
+    const root = await mount(view({ value: withFiles, ...calls }));
+    const cards = [...root.querySelectorAll('.item-attachments .attachment-card')];
+    expect(cards.map((card) => card.querySelector('.attachment-name')!.textContent)).toEqual([
+      'beach.png',
+      'clip.webm',
+      'letter.pdf',
+    ]);
+    expect(pageText(root)).toContain('2 KB');
+    expect(pageText(root)).toContain('1.5 KB');
+    for (const card of cards) {
+      for (const control of card.querySelectorAll('button')) {
+        const name = control.getAttribute('aria-label') ?? control.textContent ?? '';
+        expect(name).toContain(card.querySelector('.attachment-name')!.textContent!);
+      }
+    }
+    await click(named(root, 'View beach.png')!);
+    await click(named(root, 'Play clip.webm')!);
+    expect(calls.onView.mock.calls).toEqual([[photo], [clip]]);
+    await click(named(root, 'Download clip.webm')!);
+    expect(calls.onDownload).toHaveBeenCalledExactlyOnceWith(clip);
+    await click(named(root, 'Remove letter.pdf')!);
+    expect(pageText(root)).toContain('Remove for good?');
+    expect(calls.onRemoveAttachment).not.toHaveBeenCalled();
+    await click(button(root, 'Yes, remove letter.pdf'));
+    expect(calls.onRemoveAttachment).toHaveBeenCalledExactlyOnceWith(letter);
+  });
+
+  it.each([
+    ['writable', false, true],
+    ['read-only', true, false],
+  ])('%s: drop zone, recorder and removal', async (_, readOnly, offered) => {
+    const root = await mount(
+      view({ value: withFiles, readOnly, ...handlers(), recorder: <p>the recorder</p> }),
+    );
+    expect(chooser(root) !== null).toBe(offered);
+    expect(pageText(root).includes('Attach files Choose one or more, or drop them here.')).toBe(
+      offered,
+    );
+    expect(pageText(root).includes('the recorder')).toBe(offered);
+    expect(named(root, 'Remove beach.png') !== null).toBe(offered);
+    expect(named(root, 'Download beach.png')).not.toBeNull();
+  });
+
+  it('says "None." without files, and downloads where there is no viewer', async () => {
+    const none = await mount(view({ value: login(), ...handlers() }));
+    expect(pageText(none)).toContain('AttachmentsNone.');
+    const onDownload = vi.fn();
+    const root = await mount(view({ value: withFiles, onDownload }));
+    expect(named(root, 'View beach.png')).toBeNull();
+    await click(root.querySelector<HTMLButtonElement>('.attachment-thumb')!);
+    expect(onDownload).toHaveBeenCalledExactlyOnceWith(photo);
+  });
+
+  const files = (...names: string[]) => names.map((name) => new File(['x'], name));
+  const choose = async (input: HTMLInputElement, chosen: File[]) => {
+    Object.defineProperty(input, 'files', { value: chosen, configurable: true });
+    await act(() => void input.dispatchEvent(new Event('change', { bubbles: true })));
+  };
+  const drop = async (root: ParentNode, types: string[], dropped: File[]) => {
+    const accepted: boolean[] = [];
+    const zone = root.querySelector('.drop-zone')!;
+    for (const type of ['dragover', 'drop']) {
+      const event = new Event(type, { bubbles: true, cancelable: true });
+      Object.defineProperty(event, 'dataTransfer', { value: { types, files: dropped } });
+      await act(() => void zone.dispatchEvent(event));
+      accepted.push(event.defaultPrevented);
+    }
+    return accepted;
+  };
+
+  it('attaches a choice of files, resets the chooser, and ignores choices while busy', async () => {
+    const calls = handlers();
+    const root = await mount(view({ value: login(), ...calls }));
+    const chosen = files('a.txt', 'b.png');
+    await choose(chooser(root)!, chosen);
+    expect(calls.onAttach).toHaveBeenCalledExactlyOnceWith(chosen);
+    expect(chooser(root)!.value).toBe('');
+    const busy = handlers();
+    const later = await mount(view({ value: login(), ...busy, busy: true }));
+    await choose(chooser(later)!, files('c.txt'));
+    expect(busy.onAttach).not.toHaveBeenCalled();
+  });
+
+  it('takes only drops that carry files', async () => {
+    const calls = handlers();
+    const root = await mount(view({ value: login(), ...calls }));
+    expect(await drop(root, ['text/plain'], files('note.txt'))).toEqual([false, false]);
+    expect(calls.onAttach).not.toHaveBeenCalled();
+    const dropped = files('scan.pdf');
+    expect(await drop(root, ['Files'], dropped)).toEqual([true, true]);
+    expect(calls.onAttach).toHaveBeenCalledExactlyOnceWith(dropped);
   });
 });
 

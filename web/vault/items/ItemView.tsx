@@ -11,11 +11,14 @@ import {
   type ItemValue,
 } from '../../core/items';
 import { isWebUrl } from '../../core/urls';
-import type { DecryptedFolder, DecryptedItem } from '../../core/vault';
+import type { OpsFolder } from '../../core/operations';
+import type { DecryptedItem } from '../../core/vault';
 import { Button } from '../../ui/Button';
+import { AttachmentCards } from '../attachments/AttachmentCards';
 import { useCopyNotice } from './copyNotice';
 import { matchModeLabels } from './editorRules';
 import { OneTimeCode } from './OneTimeCode';
+import './itemView.css';
 
 export const FILL_ONLY_NOTICE = 'Shared with you for signing in: the password is not shown here.';
 export const NEWER_NOTICE =
@@ -33,7 +36,8 @@ export function isWebText(text: string): boolean {
 
 export interface ItemViewProps {
   item: Pick<DecryptedItem, 'id' | 'value'>;
-  folder?: Pick<DecryptedFolder, 'id' | 'name'>;
+  /** The folder the item's files are read from, for their previews. */
+  folder?: OpsFolder | null;
   readOnly?: boolean;
   fillOnly?: boolean;
   /** Other people can open the folder. */
@@ -50,8 +54,6 @@ export interface ItemViewProps {
   busy?: boolean;
   clearSeconds?: number;
   copyOptions?: CopyOptions;
-  /** How an attachment shows; a plain line with its actions until the cards are given. */
-  attachmentCard?(attachment: Attachment): ComponentChildren;
   /** The voice recorder beside the drop zone; its recording goes to `onAttach`. */
   recorder?: ComponentChildren;
 }
@@ -82,6 +84,7 @@ export function viewLines(value: ItemValue, fillOnly: boolean): Line[] {
 
 export function ItemView({
   item,
+  folder,
   readOnly = false,
   fillOnly = false,
   shared = false,
@@ -96,7 +99,6 @@ export function ItemView({
   busy = false,
   clearSeconds,
   copyOptions,
-  attachmentCard,
   recorder,
 }: ItemViewProps) {
   const value = item.value;
@@ -174,14 +176,16 @@ export function ItemView({
             <dt>{uris.length === 1 ? 'Website' : 'Websites'}</dt>
             {uris.map((entry, index) => (
               <dd key={index}>
-                {isWebText(entry.uri) ? (
-                  <a href={entry.uri} target="_blank" rel="noopener noreferrer">
-                    {entry.uri}
-                  </a>
-                ) : (
-                  entry.uri
-                )}
-                {entry.match !== 'domain' && ` (${matchModeLabels[entry.match]})`}
+                <span>
+                  {isWebText(entry.uri) ? (
+                    <a href={entry.uri} target="_blank" rel="noopener noreferrer">
+                      {entry.uri}
+                    </a>
+                  ) : (
+                    entry.uri
+                  )}
+                  {entry.match !== 'domain' && ` (${matchModeLabels[entry.match]})`}
+                </span>
               </dd>
             ))}
           </div>
@@ -260,38 +264,14 @@ export function ItemView({
         {value.attachments.length === 0 ? (
           <p>None.</p>
         ) : (
-          <ul>
-            {value.attachments.map((attachment) => (
-              <li key={attachment.fileId}>
-                {attachmentCard ? (
-                  attachmentCard(attachment)
-                ) : (
-                  <>
-                    <span>{attachment.name}</span>{' '}
-                    {onView && (
-                      <Button type="button" variant="link" onClick={() => onView(attachment)}>
-                        View
-                      </Button>
-                    )}
-                    {onDownload && (
-                      <Button type="button" variant="link" onClick={() => onDownload(attachment)}>
-                        Download
-                      </Button>
-                    )}
-                    {writable && onRemoveAttachment && (
-                      <Button
-                        type="button"
-                        variant="link"
-                        onClick={() => onRemoveAttachment(attachment)}
-                      >
-                        Remove
-                      </Button>
-                    )}
-                  </>
-                )}
-              </li>
-            ))}
-          </ul>
+          <AttachmentCards
+            folder={folder}
+            atts={value.attachments}
+            readOnly={readOnly}
+            onView={onView}
+            onDownload={(attachment) => onDownload?.(attachment)}
+            onRemove={onRemoveAttachment}
+          />
         )}
         {writable && onAttach && <DropZone busy={busy} onFiles={onAttach} />}
         {writable && recorder}
@@ -347,7 +327,7 @@ function DropZone({ busy, onFiles }: { busy: boolean; onFiles(files: File[]): vo
       <input
         type="file"
         multiple
-        class="visually-hidden"
+        class="sr-only"
         onChange={(event) => {
           const input = event.currentTarget;
           const files = [...(input.files ?? [])];

@@ -38,7 +38,7 @@ describe('column widths', () => {
     [9000, 720],
   ])('clamps %d to %d', (px, clamped) => expect(clampColumn(px)).toBe(clamped));
 
-  it('sets the grid, drags with a stored result, and moves by arrows without storing', async () => {
+  it('sets the grid, drags with a stored result, and stores what the arrows move', async () => {
     const body = document.createElement('div');
     body.className = 'shell-body';
     document.body.append(body);
@@ -59,16 +59,17 @@ describe('column widths', () => {
     expect(localStorage.getItem('widths')).toBeNull();
     await pointer('pointerup', 160);
     expect(localStorage.getItem('widths')).toBe('[300,320]');
-    await act(
-      () =>
-        void first.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowLeft', bubbles: true })),
-    );
-    await act(
-      () =>
-        void first.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowLeft', bubbles: true })),
-    );
+    const key = (key: string) =>
+      act(() => void first.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true })));
+    await key('ArrowLeft');
+    expect(localStorage.getItem('widths')).toBe('[280,320]');
+    await key('ArrowLeft');
     expect(body.style.gridTemplateColumns).toBe('260px 320px minmax(0, 1fr)');
-    expect(localStorage.getItem('widths')).toBe('[300,320]');
+    expect(localStorage.getItem('widths')).toBe('[260,320]');
+    await key('ArrowUp');
+    expect(localStorage.getItem('widths')).toBe('[260,320]');
+    await key('ArrowRight');
+    expect(readWidths('widths', [240, 320])).toEqual([280, 320]);
     await unmountAll();
     expect(body.style.gridTemplateColumns).toBe('');
   });

@@ -104,6 +104,7 @@ export function ColumnResizer({ cols, i }: { cols: ColumnWidths; i: number }) {
         if (!step) return;
         event.preventDefault();
         cols.set(i, (cols.now()[i] ?? minColumn) + step);
+        cols.save();
       }}
     />
   );

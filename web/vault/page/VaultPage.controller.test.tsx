@@ -463,12 +463,13 @@ describe('VaultPage controller', () => {
     await openVault(root);
     await openFolder(root, 'Logins');
     await click(root.querySelector<HTMLElement>('.item-row-button')!);
-    const views = () => [...root.querySelectorAll<HTMLElement>('.item-attachments button')];
-    await click(views().find((one) => one.textContent === 'View')!);
+    const card = (label: string) =>
+      root.querySelector<HTMLElement>(`.item-attachments [aria-label="${label}"]`)!;
+    await click(card('View beach.png'));
     await until(() => !!document.querySelector('[aria-label="Image viewer"]'));
     expect(queryButton(document.body, 'Edit photo')).toBeDefined();
     await click(button(document.body, 'Close'));
-    await click(views().filter((one) => one.textContent === 'View')[1]!);
+    await click(card('Play clip.webm'));
     await until(() => !!document.querySelector('[aria-label="Video player"]'));
   });
 

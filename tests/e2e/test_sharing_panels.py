@@ -1,0 +1,217 @@
+"""The sharing panels of the vault page between three accounts, each in its own
+copy of the app against one service: a list shared from the Share panel reaches
+the other account, both see the same safety code, checking it marks the person
+checked, and stopping the share takes the list away. In a shared vault a member
+added and then removed loses the vault, which gets a new key."""
+
+import os
+import subprocess
+import time
+import unittest
+from pathlib import Path
+
+from app_pages import ELEMENT, AppPages
+from harness import Sandbox, XWindow, wait_for
+from service_support import Authenticator, Phone, ReferenceService
+
+PASSWORD = "correct horse battery"
+
+# The first shown button with this text inside the element matching the selector
+# whose own text holds `within`.
+BUTTON_WITHIN = """
+const [selector, within, text] = arguments;
+const words = (s) => (s || '').replace(/\\s+/g, ' ').trim();
+const shown = (e) => e.getClientRects().length > 0;
+for (const box of document.querySelectorAll(selector)) {
+  if (!shown(box) || !words(box.innerText).includes(within)) continue;
+  const button = [...box.querySelectorAll('button, a')]
+    .find((b) => words(b.textContent) === text && shown(b));
+  if (button) return button;
+}
+return null;
+"""
+
+WORDS = "return [...document.querySelectorAll('.safety-words li')].map((e) => e.textContent)"
+
+BADGE = """
+const [email] = arguments;
+const row = [...document.querySelectorAll('.sharing-people > li')]
+  .find((li) => li.textContent.includes(email));
+return row ? row.querySelector('.badge').textContent : null;
+"""
+
+
+class Account:
+    """An account made by the test device program."""
+
+    def __init__(self, service, name):
+        self.email = f"{name}{time.monotonic_ns()}@example.org"
+        self.device = Phone(service)
+        created = self.device.do("create", email=self.email, password=PASSWORD)
+        self.authenticator = Authenticator(created["totpSecret"])
+        self.authenticator.last_step = int(time.time()) // 30
+
+
+class SharingPanelsSuite(unittest.TestCase):
+    def setUp(self):
+        self.folder = Sandbox()
+        self.addCleanup(self.folder.close)
+        self.service = ReferenceService(self.folder.root)
+        self.addCleanup(self.service.stop)
+        self.accounts = {}
+        for name in ("ann", "bo", "cy"):
+            account = Account(self.service, name)
+            self.addCleanup(account.device.close)
+            self.accounts[name] = account
+        self.shots = os.environ.get("TESSALOCK_SHOTS")
+
+    def open_app(self, name):
+        account = self.accounts[name]
+        sandbox = Sandbox()
+        app = AppPages(sandbox, self.service)
+        self.addCleanup(sandbox.close)
+        self.addCleanup(app.close)
+        app.wait_text("Create a vault")
+        app.type("Email", account.email)
+        app.type("Password", PASSWORD)
+        app.click("Sign in")
+        app.type("Code from your authenticator app", account.authenticator.next_code())
+        app.click("Continue")
+        app.wait_path("/vault")
+        app.wait_text("Search vaults")
+        return app
+
+    def shot(self, app, name, selector="[role=dialog]"):
+        """Keeps a picture of a panel when a folder for them is named."""
+        if self.shots:
+            app.script("arguments[0].scrollIntoView()", app.css(selector))
+            Path(self.shots, f"{name}.png").write_bytes(app.screenshot())
+
+    def small_window(self, app, name):
+        """At the smallest window nothing runs off to the side."""
+        window = XWindow.find(app.sandbox, "main")
+        app.sandbox.x("xdotool", "windowsize", window.id, "420", "480")
+        wait_for(lambda: app.script("return innerWidth") <= 440, what="the small window")
+        width, inner = app.script(
+            "const root = document.scrollingElement; return [root.scrollWidth, innerWidth];")
+        self.shot(app, name)
+        self.assertLessEqual(width, inner)
+        app.sandbox.x("xdotool", "windowsize", window.id, "1180", "760")
+        wait_for(lambda: app.script("return innerWidth") > 1000, what="the window back")
+
+    def click_within(self, app, selector, within, text):
+        found = wait_for(lambda: app.script(BUTTON_WITHIN, selector, within, text), 60,
+                         what=f"{text!r} in {selector} with {within!r}: {app.text()[:400]!r}")
+        app.driver.command("POST", f"/element/{found[ELEMENT]}/click", {})
+
+    def menu(self, app, vault, entry):
+        opener = app.css(f"[aria-label='{vault} menu']")
+        app.driver.command("POST", f"/element/{opener[ELEMENT]}/click", {})
+        self.click_within(app, "[role=menu]", entry, entry)
+
+    def open_tile(self, app, caption):
+        app.script("[...document.querySelectorAll('button.vault-tile')]"
+                   ".find((b) => b.textContent.includes(arguments[0])).click()", caption)
+
+    def tiles(self, app):
+        return app.script("return [...document.querySelectorAll('button.vault-tile')]"
+                          ".map((b) => b.textContent)")
+
+    def has_tile(self, app, name):
+        return any(tile.startswith(name) for tile in self.tiles(app))
+
+    def words(self, app):
+        return wait_for(lambda: (lambda found: found if len(found) == 12 else None)(
+            app.script(WORDS)), 60, what="the 12 words of the safety code")
+
+    def sql(self, statement):
+        return subprocess.run(["sqlite3", str(self.service.db), statement], check=True,
+                              timeout=10, capture_output=True, text=True).stdout.strip()
+
+    def test_a_list_shared_checked_and_stopped_then_a_vault_member_added_and_removed(self):
+        bo_email = self.accounts["bo"].email
+        cy_email = self.accounts["cy"].email
+        ann = self.open_app("ann")
+        ann.click("New vault")
+        ann.type("Name, e.g. “Business” or “Family”", "Home")
+        ann.click("Create")
+        ann.wait_text("New list or folder")
+        ann.click("New list or folder")
+        ann.type("New list name", "Trips")
+        ann.click("Add")
+        ann.wait_text("Add item")
+
+        # Ann shares the list from its Share panel, without checking the words yet.
+        ann.click("Share")
+        ann.wait_text("Share “Trips”")
+        ann.wait_text("Nobody yet.")
+        ann.type("Their email", bo_email)
+        ann.click("Next")
+        self.words(ann)
+        self.shot(ann, "share-panel-words")
+        ann.click("Share now, check later")
+        ann.wait_text(f"{bo_email} (read)")
+        self.assertEqual(ann.script(BADGE, bo_email), "not checked")
+
+        bo = self.open_app("bo")
+        bo.wait_text("Shared with me (1)")
+        self.open_tile(bo, "Shared with me")
+        bo.wait_text("Open Shared with me")
+        bo.type("Master password", PASSWORD)
+        bo.click("Open")
+        tile = bo.css(".folder-tile[title='Trips']")
+        bo.driver.command("POST", f"/element/{tile[ELEMENT]}/click", {})
+        bo.wait_text(f"Shared with you by {self.accounts['ann'].email}")
+        bo.click("Safety code")
+        bo.wait_text(f"Read these words to {self.accounts['ann'].email}")
+        bo_words = self.words(bo)
+        self.shot(bo, "safety-code-panel")
+
+        ann.click("Check safety code")
+        self.assertEqual(self.words(ann), bo_words)
+        ann.click("The words match")
+        wait_for(lambda: ann.script(BADGE, bo_email) == "checked",
+                 what=f"Bo checked: {ann.text()[:400]!r}")
+        self.shot(ann, "share-panel-checked")
+
+        # Stopping the share re-keys the list, and Bo's copy loses it.
+        ann.click("Remove")
+        ann.click(f"Stop sharing with {bo_email}")
+        ann.wait_text("Nobody yet.")
+        wait_for(lambda: "Trips" not in bo.text(), timeout=60,
+                 what=f"the list gone from Bo's page: {bo.text()[:300]!r}")
+
+        # A shared vault: Cy is added, then removed, and the vault key moves on.
+        ann.click("Close")
+        self.menu(ann, "Home", "Share this vault")
+        ann.click("Make it shared")
+        ann.wait_text("Members of “Home”")
+        before = int(self.sql("SELECT key_version FROM vaults WHERE kind = 'shared'"))
+        ann.type("Their email", cy_email)
+        ann.click("Next")
+        self.words(ann)
+        ann.click("Add now, check later")
+        ann.wait_text(f"{cy_email} (member)")
+        self.shot(ann, "members-panel")
+        self.small_window(ann, "members-panel-small")
+
+        cy = self.open_app("cy")
+        wait_for(lambda: self.has_tile(cy, "Home"), what=f"the shared vault on Cy's page: {self.tiles(cy)}")
+
+        self.click_within(ann, ".sharing-people > li", cy_email, "Remove")
+        ann.click(f"Remove {cy_email}")
+        wait_for(lambda: cy_email not in ann.text(), what=f"Cy gone: {ann.text()[:400]!r}")
+        ann.wait_text("Members of “Home”")
+        after = int(self.sql("SELECT key_version FROM vaults WHERE kind = 'shared'"))
+        self.assertGreater(after, before)
+        # The reopened vault still reads its list under the new key.
+        ann.wait_text("Trips")
+
+        # Cy signs in again and the vault is no longer there.
+        again = self.open_app("cy")
+        again.wait_text("Shared with me")
+        self.assertFalse(self.has_tile(again, "Home"), self.tiles(again))
+
+
+if __name__ == "__main__":
+    unittest.main()
