@@ -42,13 +42,7 @@ def main():
         try:
             app.driver.command("POST", "/timeouts", {"script": 300_000})
             window = XWindow.find(sandbox, "main")
-            app.wait_text("Create a vault")
-            app.type("Email", job["email"])
-            app.type("Password", job["password"])
-            app.click("Sign in")
-            app.type("Code from your authenticator app", job["code"])
-            app.click("Continue")
-            app.wait_path("/vault", timeout=180)
+            app.sign_in(job["email"], job["password"], job["code"], timeout=180)
             app.wait_text("Search vaults", timeout=180)
             app.script(Path(job["bundle"]).read_text() + "\nreturn typeof passwordsScreensBench;")
             results = {
