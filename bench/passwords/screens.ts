@@ -3,7 +3,7 @@
 // reference service (in-process, loopback; it also serves the browser build of
 // the pages to Chromium). The app is driven through WebKitWebDriver by
 // screens_app.py; both sign in by their controls and run screensPage.ts.
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -18,6 +18,7 @@ import { encodeBase32, totpCode, totpItem } from '../../web/core/otp';
 import type { ItemValue } from '../../web/core/items';
 import { createService } from '../../service/service';
 import { authenticatorCode, cookieJarFetch } from '../../service/testing/testService';
+import { CHROMIUM_FLAGS, median, output, percentile, signInOnPage } from '../support';
 import type { RedrawResult, SearchResult } from './screensPage';
 
 const LOGINS = Number(process.env.BENCH_ITEMS ?? 10_000);
@@ -29,29 +30,12 @@ const ROOT = join(import.meta.dirname, '../..');
 const EMAIL = 'bench@example.com';
 const PASSWORD = 'passwords screens benchmark';
 const WORDS = ['Bank', 'Mail', 'Shop', 'Forum', 'Cloud', 'Travel', 'Games', 'News'];
-const CHROMIUM_FLAGS = [
-  '--headless',
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-background-networking',
-  '--disable-dev-shm-usage',
-];
 
 interface Results {
   window: [number, number] | null;
   search: SearchResult;
   redraw: RedrawResult;
 }
-
-const median = (values: number[]): number => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[middle]! : (sorted[middle - 1]! + sorted[middle]!) / 2;
-};
-const percentile = (values: number[], share: number): number => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * share))]!;
-};
 
 /** Saves `count` items made by `value` into `folder`, many requests at a time. */
 async function fill(
@@ -95,25 +79,6 @@ const code = (index: number): ItemValue => {
   });
 };
 
-/** Runs a command without blocking this process, whose service it talks to; answers its output. */
-function output(command: string, args: string[], input: string): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const child = spawn(command, args, { stdio: ['pipe', 'pipe', 'pipe'] });
-    let text = '';
-    let errors = '';
-    child.stdout.on('data', (chunk: Buffer) => (text += chunk.toString()));
-    // The sandbox's bus and the app talk on stderr; shown only when the run fails.
-    child.stderr.on('data', (chunk: Buffer) => (errors += chunk.toString()));
-    child.on('error', reject);
-    child.on('close', (status) =>
-      status === 0
-        ? resolve(text)
-        : reject(new Error(`${command} ended with ${status}:\n${errors.slice(-4000)}`)),
-    );
-    child.stdin.end(input);
-  });
-}
-
 async function inChromium(
   url: string,
   code: string,
@@ -128,14 +93,7 @@ async function inChromium(
   try {
     const page = await browser.newPage({ viewport: { width: window[0], height: window[1] } });
     page.setDefaultTimeout(180_000);
-    await page.goto(`${url}/`);
-    await page.getByLabel('Email', { exact: true }).fill(EMAIL);
-    await page.getByLabel('Password', { exact: true }).fill(PASSWORD);
-    await page.getByRole('button', { name: 'Sign in', exact: true }).click();
-    await page.getByLabel('Code from your authenticator app').fill(code);
-    await page.getByRole('button', { name: 'Continue', exact: true }).click();
-    await page.waitForURL('**/vault');
-    await page.getByText('Search vaults').waitFor();
+    await signInOnPage(page, url, { email: EMAIL, password: PASSWORD, code });
     await page.evaluate(bundle);
     const call = <T>(name: string, argument: unknown) =>
       page.evaluate(
@@ -264,6 +222,7 @@ try {
           bundle: bundlePath,
           ...job,
         }),
+        4000,
       ),
     ) as Results;
 
