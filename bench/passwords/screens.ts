@@ -194,6 +194,12 @@ function table(app: Results, browser: Results) {
 }
 
 const work = mkdtempSync(join(tmpdir(), 'passwords-screens-bench-'));
+// Interrupted, the app's driver and the browser end with their own handlers;
+// this leaves no folder behind.
+process.once('SIGINT', () => {
+  rmSync(work, { recursive: true, force: true });
+  process.exit(130);
+});
 // The service's clock runs ahead for each sign-in, so that every authenticator
 // code falls in a later step than the one before.
 let ahead = 0;
