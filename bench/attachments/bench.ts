@@ -15,17 +15,15 @@ import {
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
-import { createHttp } from '../../web/core/api';
-import { b64uEncode, createAccountKeys } from '../../web/core/crypto';
-import { fastKdf, weak } from '../../web/core/crypto/testing';
+import { b64uEncode } from '../../web/core/crypto';
 import { ensurePersonalVault, listFolders, uploadFile } from '../../web/core/operations';
 import { createService } from '../../service/service';
-import { authenticatorCode, cookieJarFetch } from '../../service/testing/testService';
+import { authenticatorCode } from '../../service/testing/testService';
+import { buildBenchPage, ROOT, signUpBenchAccount } from '../support';
 
 const MIB = 1024 * 1024;
 const VIDEO_BYTES = Number(process.env.BENCH_VIDEO_MIB ?? 100) * MIB;
 const PHOTO = { width: 6000, height: 4000 };
-const ROOT = join(import.meta.dirname, '../..');
 const EMAIL = 'bench@example.com';
 const ENGINES = ['app', 'chromium'] as const;
 type Engine = (typeof ENGINES)[number];
@@ -220,18 +218,11 @@ async function main(): Promise<void> {
       `made a ${(video.length / MIB).toFixed(1)} MiB WebM video and a ${PHOTO.width}x${PHOTO.height} JPEG of ${(photo.length / MIB).toFixed(1)} MiB in ${((performance.now() - started) / 1000).toFixed(0)} s`,
     );
 
-    const http = createHttp({ base: service.url, fetch: cookieJarFetch().fetch });
-    const { record, authKey, session } = await createAccountKeys(
-      'benchmark password',
-      fastKdf,
-      weak,
+    const { http, record, authKey, session, totpSecret } = await signUpBenchAccount(
+      service.url,
+      EMAIL,
+      now,
     );
-    const { totpSecret } = await http.post<{ totpSecret: string }>('/api/signup', {
-      email: EMAIL,
-      authKey,
-      record,
-    });
-    await http.post('/api/signup/totp', { code: authenticatorCode(totpSecret, now()) });
     const ops = { ...session, me: { record: { publicKey: record.publicKey } } };
     const [vault] = await ensurePersonalVault(http, ops, { folders: ['Files'] });
     const [folder] = await listFolders(http, vault!);
@@ -242,11 +233,7 @@ async function main(): Promise<void> {
     };
     console.log(`uploaded both in ${((performance.now() - started) / 1000).toFixed(1)} s`);
 
-    execFileSync(
-      'npx',
-      ['vite', 'build', '--config', join(import.meta.dirname, 'vite.config.ts')],
-      { cwd: ROOT, env: { ...process.env, BENCH_OUT: join(work, 'page') }, stdio: 'inherit' },
-    );
+    buildBenchPage(import.meta.dirname, join(work, 'page'));
     const job = {
       bundle: join(work, 'page', 'page.js'),
       css: join(work, 'page', 'tessalock-desktop.css'),

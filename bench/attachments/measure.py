@@ -36,8 +36,8 @@ SAMPLE_SECONDS = 0.05
 WAIT_SECONDS = 600
 
 CALL = """
-const [name, argument, done] = arguments;
-globalThis.attachmentsBench[name](argument).then(
+const [page, name, argument, done] = arguments;
+globalThis[page][name](argument).then(
   (value) => done({ value: value ?? null }),
   (error) => done({ error: `${error}\n${(error && error.stack) || ''}` }));
 """
@@ -104,6 +104,7 @@ class App:
     """The app under WebKitWebDriver, in a sandbox of its own."""
 
     name = "app"
+    page_global = "attachmentsBench"
 
     def __init__(self, service):
         self.sandbox = Sandbox()
@@ -123,10 +124,10 @@ class App:
         return processes.descendants(self.pid)
 
     def load(self, script):
-        self.driver.script(script + "\nreturn typeof globalThis.attachmentsBench;")
+        self.driver.script(script + f"\nreturn typeof globalThis.{self.page_global};")
 
     def call(self, name, argument=None):
-        answer = self.driver.async_script(CALL, name, argument)
+        answer = self.driver.async_script(CALL, self.page_global, name, argument)
         if "error" in answer:
             raise RuntimeError(f"{name} failed in the app's page: {answer['error']}")
         return answer["value"]
@@ -153,6 +154,7 @@ class Chromium:
     """Headless Chromium on the service's own copy of the built pages."""
 
     name = "chromium"
+    page_global = "attachmentsBench"
 
     def __init__(self, service):
         self.service = service
@@ -201,11 +203,11 @@ class Chromium:
         # The desktop entry script publishes its bridge to the program in any page;
         # in a browser nothing answers it, and the page's own fetch and downloads serve.
         self._evaluate("delete globalThis.__tessalockHost")
-        self._evaluate(script + "\n;typeof globalThis.attachmentsBench")
+        self._evaluate(script + f"\n;typeof globalThis.{self.page_global}")
 
     def call(self, name, argument=None):
         answer = self._evaluate(
-            f"globalThis.attachmentsBench[{json.dumps(name)}]({json.dumps(argument)}).then("
+            f"globalThis.{self.page_global}[{json.dumps(name)}]({json.dumps(argument)}).then("
             "(value) => ({ value: value ?? null }),"
             "(error) => ({ error: `${error}\\n${(error && error.stack) || ''}` }))", wait=True)
         if "error" in answer:

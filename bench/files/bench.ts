@@ -5,8 +5,7 @@ import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { performance } from 'node:perf_hooks';
 import { createHttp } from '../../web/core/api';
-import { chunkSize, createAccountKeys } from '../../web/core/crypto';
-import { fastKdf, weak } from '../../web/core/crypto/testing';
+import { chunkSize } from '../../web/core/crypto';
 import {
   downloadFile,
   ensurePersonalVault,
@@ -14,7 +13,7 @@ import {
   uploadFile,
 } from '../../web/core/operations';
 import { createService } from '../../service/service';
-import { authenticatorCode, cookieJarFetch } from '../../service/testing/testService';
+import { signUpBenchAccount } from '../support';
 
 const MIB = 1024 * 1024;
 const SIZE = Number(process.env.BENCH_MIB ?? 100) * MIB;
@@ -69,18 +68,7 @@ async function main(): Promise<void> {
 
   const service = await createService({ db: ':memory:', port: 0 });
   try {
-    const http = createHttp({ base: service.url, fetch: cookieJarFetch().fetch });
-    const { record, authKey, session } = await createAccountKeys(
-      'benchmark password',
-      fastKdf,
-      weak,
-    );
-    const { totpSecret } = await http.post<{ totpSecret: string }>('/api/signup', {
-      email: 'bench@example.com',
-      authKey,
-      record,
-    });
-    await http.post('/api/signup/totp', { code: authenticatorCode(totpSecret, Date.now()) });
+    const { http, record, session } = await signUpBenchAccount(service.url, 'bench@example.com');
     const ops = { ...session, me: { record: { publicKey: record.publicKey } } };
     const [vault] = await ensurePersonalVault(http, ops, { folders: ['Files'] });
     const [folder] = await listFolders(http, vault!);

@@ -1,13 +1,13 @@
 // The health check of 10,000 logins in the app's web view and in headless
 // Chromium, with and without the breach check against the reference service's
 // range route (in-process, loopback).
-import { execFileSync, spawn } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { createService } from '../../service/service';
+import { buildBenchPage, ROOT } from '../support';
 
-const ROOT = resolve(import.meta.dirname, '../..');
 const COUNT = Number(process.env.BENCH_ITEMS ?? 10_000);
 const ENGINES = ['app', 'chromium'] as const;
 const MIB = 1024;
@@ -40,11 +40,7 @@ function output(command: string, args: string[], input: string): Promise<string>
 const work = mkdtempSync(join(tmpdir(), 'health-bench-'));
 const service = await createService({ db: ':memory:', port: 0, pages: join(ROOT, 'dist') });
 try {
-  execFileSync('npx', ['vite', 'build', '--config', join(import.meta.dirname, 'vite.config.ts')], {
-    cwd: ROOT,
-    env: { ...process.env, BENCH_OUT: join(work, 'page') },
-    stdio: 'inherit',
-  });
+  buildBenchPage(import.meta.dirname, join(work, 'page'));
   const job = JSON.stringify({
     bundle: join(work, 'page', 'page.js'),
     service: service.url,

@@ -14,38 +14,12 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "attachments"))
 
 import measure as engines  # noqa: E402
 
-CALL = """
-const [name, argument, done] = arguments;
-globalThis.healthBench[name](argument).then(
-  (value) => done({ value: value ?? null }),
-  (error) => done({ error: `${error}\\n${(error && error.stack) || ''}` }));
-"""
-
-
 class App(engines.App):
-    def load(self, script):
-        self.driver.script(script + "\nreturn typeof globalThis.healthBench;")
-
-    def call(self, name, argument=None):
-        answer = self.driver.async_script(CALL, name, argument)
-        if "error" in answer:
-            raise RuntimeError(f"{name} failed in the app's page: {answer['error']}")
-        return answer["value"]
+    page_global = "healthBench"
 
 
 class Chromium(engines.Chromium):
-    def load(self, script):
-        self._evaluate("delete globalThis.__tessalockHost")
-        self._evaluate(script + "\n;typeof globalThis.healthBench")
-
-    def call(self, name, argument=None):
-        answer = self._evaluate(
-            f"globalThis.healthBench[{json.dumps(name)}]({json.dumps(argument)}).then("
-            "(value) => ({ value: value ?? null }),"
-            "(error) => ({ error: `${error}\\n${(error && error.stack) || ''}` }))", wait=True)
-        if "error" in answer:
-            raise RuntimeError(f"{name} failed in Chromium's page: {answer['error']}")
-        return answer["value"]
+    page_global = "healthBench"
 
 
 def main():

@@ -4,12 +4,11 @@ import { createServer } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { performance } from 'node:perf_hooks';
 import { createHttp, type ServiceClient } from '../../web/core/api';
-import { createAccountKeys, encryptJson } from '../../web/core/crypto';
-import { fastKdf, weak } from '../../web/core/crypto/testing';
+import { encryptJson } from '../../web/core/crypto';
 import { createFolder, ensurePersonalVault } from '../../web/core/operations';
 import { revokeFolderShare, shareFolder, type SharingSession } from '../../web/core/sharing';
 import { createService } from '../../service/service';
-import { authenticatorCode, cookieJarFetch } from '../../service/testing/testService';
+import { signUpBenchAccount } from '../support';
 
 const SIZES = (process.env.BENCH_ITEMS ?? '1000,10000').split(',').map(Number);
 
@@ -28,22 +27,13 @@ const login = (n: number) => ({
 });
 
 async function account(base: string, email: string) {
-  const http = createHttp({ base, fetch: cookieJarFetch().fetch });
-  const { record, authKey, session } = await createAccountKeys('benchmark password', fastKdf, weak);
-  const { totpSecret } = await http.post<{ totpSecret: string }>('/api/signup', {
-    email,
-    authKey,
-    record,
-  });
-  const me = await http.post<{ id: string }>('/api/signup/totp', {
-    code: authenticatorCode(totpSecret, Date.now()),
-  });
+  const { http, record, session, id } = await signUpBenchAccount(base, email);
   const sharing: SharingSession = {
     vmk: session.vmk,
     keyPair: session.keyPair,
-    me: { id: me.id, email, record: { publicKey: record.publicKey } },
+    me: { id, email, record: { publicKey: record.publicKey } },
   };
-  return { http, session: { ...sharing, me: { ...sharing.me, role: 'user' } }, record, id: me.id };
+  return { http, session: { ...sharing, me: { ...sharing.me, role: 'user' } }, record, id };
 }
 
 /** The client, with the time and body size of each request recorded. */

@@ -3,37 +3,27 @@
 // new key. Beside it, the same 50 folders re-keyed by revoking each share
 // directly, which is the work offboarding cannot avoid.
 import { performance } from 'node:perf_hooks';
-import { createHttp, type ServiceClient } from '../../web/core/api';
-import { createAccountKeys, encryptJson } from '../../web/core/crypto';
-import { fastKdf, weak } from '../../web/core/crypto/testing';
+import type { ServiceClient } from '../../web/core/api';
+import { encryptJson } from '../../web/core/crypto';
 import { createFolder, ensurePersonalVault, type OpsFolder } from '../../web/core/operations';
 import { offboardMember } from '../../web/core/organisations';
 import { revokeFolderShare, shareFolder } from '../../web/core/sharing';
 import { createService } from '../../service/service';
-import { authenticatorCode, cookieJarFetch } from '../../service/testing/testService';
+import { signUpBenchAccount } from '../support';
 
 const FOLDERS = Number(process.env.BENCH_FOLDERS ?? 50);
 const ITEMS = Number(process.env.BENCH_FOLDER_ITEMS ?? 20);
 
 async function account(base: string, email: string) {
-  const http = createHttp({ base, fetch: cookieJarFetch().fetch });
-  const { record, authKey, session } = await createAccountKeys('benchmark password', fastKdf, weak);
-  const { totpSecret } = await http.post<{ totpSecret: string }>('/api/signup', {
-    email,
-    authKey,
-    record,
-  });
-  const me = await http.post<{ id: string }>('/api/signup/totp', {
-    code: authenticatorCode(totpSecret, Date.now()),
-  });
+  const { http, record, session, id } = await signUpBenchAccount(base, email);
   return {
     http,
-    id: me.id,
-    person: { id: me.id, email, publicKey: record.publicKey },
+    id,
+    person: { id, email, publicKey: record.publicKey },
     session: {
       vmk: session.vmk,
       keyPair: session.keyPair,
-      me: { id: me.id, email, role: 'admin', record: { publicKey: record.publicKey } },
+      me: { id, email, role: 'admin', record: { publicKey: record.publicKey } },
     },
   };
 }

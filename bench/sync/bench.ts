@@ -2,31 +2,23 @@
 // synchronisation and decryption of many items, then search as a user types.
 // With --webview the same first synchronisation also runs in the app's own
 // page (WebKitGTK), signed in through its host bridge, beside Node.
-import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
-import { createHttp, type ServiceClient } from '../../web/core/api';
+import type { ServiceClient } from '../../web/core/api';
 import { memoryStore } from '../../web/core/cache';
-import {
-  b64uEncode,
-  createAccountKeys,
-  encryptJson,
-  sodium,
-  type AccountSession,
-} from '../../web/core/crypto';
+import { b64uEncode, encryptJson, sodium, type AccountSession } from '../../web/core/crypto';
 import { randomNonce } from '../../web/core/crypto/random';
-import { fastKdf, weak } from '../../web/core/crypto/testing';
 import { createVaultClient } from '../../web/core/vault';
 import { createService } from '../../service/service';
-import { authenticatorCode, cookieJarFetch } from '../../service/testing/testService';
+import { authenticatorCode } from '../../service/testing/testService';
+import { buildBenchPage, median, output, signUpBenchAccount } from '../support';
 
 const ITEMS = Number(process.env.BENCH_ITEMS ?? 10_000);
 const RUNS = Number(process.env.BENCH_RUNS ?? 5);
 const WEBVIEW = process.argv.includes('--webview');
 const EMAIL = 'bench@example.com';
-const ROOT = join(import.meta.dirname, '../..');
 const QUERIES = [
   'b',
   'ba',
@@ -43,12 +35,6 @@ const QUERIES = [
 ];
 const WORDS = ['Bank', 'Mail', 'Shop', 'Forum', 'Cloud', 'Travel', 'Games', 'News'];
 
-const median = (values: number[]): number => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[middle]! : (sorted[middle - 1]! + sorted[middle]!) / 2;
-};
-
 interface Account {
   http: ServiceClient;
   session: AccountSession;
@@ -56,50 +42,11 @@ interface Account {
   totpSecret: string;
 }
 
-async function signUp(base: string, now: () => number): Promise<Account> {
-  const http = createHttp({ base, fetch: cookieJarFetch().fetch });
-  const { record, authKey, session } = await createAccountKeys('benchmark password', fastKdf, weak);
-  const { totpSecret } = await http.post<{ totpSecret: string }>('/api/signup', {
-    email: EMAIL,
-    authKey,
-    record,
-  });
-  await http.post('/api/signup/totp', { code: authenticatorCode(totpSecret, now()) });
-  return { http, session, authKey, totpSecret };
-}
-
-/** Runs a command without blocking this process, whose service it talks to; answers its output. */
-function output(command: string, args: string[], input: string): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const child = spawn(command, args, { stdio: ['pipe', 'pipe', 'pipe'] });
-    let text = '';
-    let errors = '';
-    child.stdout.on('data', (chunk: Buffer) => (text += chunk.toString()));
-    // The sandbox's bus and the app talk on stderr; shown only when the run fails.
-    child.stderr.on('data', (chunk: Buffer) => (errors += chunk.toString()));
-    child.on('error', reject);
-    child.on('close', (status) =>
-      status === 0
-        ? resolve(text)
-        : reject(new Error(`${command} ended with ${status}:\n${errors}`)),
-    );
-    child.stdin.end(input);
-  });
-}
-
 /** The first synchronisation in the app's main page, `RUNS` times. */
 async function inWebView(url: string, account: Account, now: () => number): Promise<number[]> {
   const work = mkdtempSync(join(tmpdir(), 'sync-bench-'));
   try {
-    execFileSync(
-      'npx',
-      ['vite', 'build', '--config', join(import.meta.dirname, 'vite.config.ts')],
-      {
-        cwd: ROOT,
-        env: { ...process.env, BENCH_OUT: work },
-        stdio: 'inherit',
-      },
-    );
+    buildBenchPage(import.meta.dirname, work);
     const { vmk, keyPair } = account.session;
     const job = {
       bundle: join(work, 'webview.js'),
@@ -172,7 +119,7 @@ let ahead = 0;
 const now = () => Date.now() + ahead;
 const service = await createService({ db: ':memory:', port: 0, now });
 try {
-  const account = await signUp(service.url, now);
+  const account: Account = await signUpBenchAccount(service.url, EMAIL, now);
   const { http, session } = account;
   const setup = await createVaultClient({ http, store: memoryStore(), ...session });
   const folderId = await setup.ensureBaseList('Passwords');

@@ -3,7 +3,7 @@
 // loopback and also serves the browser build of the pages to Chromium; the app
 // is driven through WebKitWebDriver by app.py. Both sign in by their controls
 // and run the same page script (page.ts).
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -23,6 +23,7 @@ import {
 } from '../../web/core/operations';
 import { createService } from '../../service/service';
 import { authenticatorCode, cookieJarFetch } from '../../service/testing/testService';
+import { buildBenchPage, median, output } from '../support';
 import type { FolderKey, ListAt } from './page';
 
 const ITEMS = Number(process.env.BENCH_ITEMS ?? 10_000);
@@ -50,11 +51,6 @@ interface Results {
   memory: Record<string, [string, number]>;
 }
 
-const median = (values: number[]): number => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[middle]! : (sorted[middle - 1]! + sorted[middle]!) / 2;
-};
 const percentile = (values: number[], share: number): number => {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * share))]!;
@@ -92,25 +88,6 @@ async function seed(http: ReturnType<typeof createHttp>, folder: OpsFolder): Pro
     }
   };
   await Promise.all(Array.from({ length: 32 }, worker));
-}
-
-/** Runs a command without blocking this process, whose service it talks to; answers its output. */
-function output(command: string, args: string[], input: string): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const child = spawn(command, args, { stdio: ['pipe', 'pipe', 'pipe'] });
-    let text = '';
-    let errors = '';
-    child.stdout.on('data', (chunk: Buffer) => (text += chunk.toString()));
-    // The sandbox's bus and the app talk on stderr; shown only when the run fails.
-    child.stderr.on('data', (chunk: Buffer) => (errors += chunk.toString()));
-    child.on('error', reject);
-    child.on('close', (status) =>
-      status === 0
-        ? resolve(text)
-        : reject(new Error(`${command} ended with ${status}:\n${errors.slice(-4000)}`)),
-    );
-    child.stdin.end(input);
-  });
 }
 
 /** Processes whose environment holds `entry` ("NAME=value"): a browser and every helper it started. */
@@ -284,11 +261,7 @@ try {
     cwd: ROOT,
     stdio: 'inherit',
   });
-  execFileSync('npx', ['vite', 'build', '--config', join(import.meta.dirname, 'vite.config.ts')], {
-    cwd: ROOT,
-    env: { ...process.env, BENCH_OUT: work },
-    stdio: 'inherit',
-  });
+  buildBenchPage(import.meta.dirname, work);
   const bundlePath = join(work, 'page.js');
   const service = await createService({
     db: join(work, 'service.sqlite'),
@@ -332,6 +305,7 @@ try {
           titles,
           runs: RUNS,
         }),
+        4000,
       ),
     ) as Results;
 

@@ -2,6 +2,9 @@
 found by their visible label or text, clicked and typed into through
 WebDriver's element commands."""
 
+import os
+from pathlib import Path
+
 from harness import WebDriver, WebDriverError, XWindow, wait_for
 from screen_capture import capture
 
@@ -115,6 +118,25 @@ class AppPages:
         return wait_for(lambda: sentence in self.alert(), timeout,
                         what=f"the alert {sentence!r} (shown: {self.alert()!r}; "
                              f"page: {self.text()[:300]!r})")
+
+    def sign_in(self, email, password, authenticator):
+        """Signs in from the first page with the password and a code of the
+        account's authenticator, and waits for the vault."""
+        self.wait_text("Create a vault")
+        self.type("Email", email)
+        self.type("Password", password)
+        self.click("Sign in")
+        self.type("Code from your authenticator app", authenticator.next_code())
+        self.click("Continue")
+        self.wait_path("/vault")
+
+    def shoot(self, name, element=None):
+        """Keeps a picture of the window (or of the element) when
+        TESSALOCK_E2E_SHOTS names a folder."""
+        folder = os.environ.get("TESSALOCK_E2E_SHOTS")
+        if folder:
+            Path(folder).mkdir(parents=True, exist_ok=True)
+            (Path(folder) / f"{name}.png").write_bytes(self.screenshot(element))
 
     def navigate(self, path):
         """Moves within the App as a link would."""

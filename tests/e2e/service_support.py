@@ -51,6 +51,12 @@ class ReferenceService:
         """Runs one statement on the database, as an operator would."""
         subprocess.run(["sqlite3", str(self.db), statement], check=True, timeout=10)
 
+    def value(self, statement):
+        """What one query on the database reads, as sqlite3 prints it."""
+        read = subprocess.run(["sqlite3", str(self.db), statement], capture_output=True,
+                              text=True, timeout=10, check=True)
+        return read.stdout.strip()
+
 
 class Phone:
     """The test device program of tests/e2e/device: a phone of one account."""
@@ -72,6 +78,28 @@ class Phone:
         self.process.stdin.close()
         self.process.wait(timeout=10)
         self.process.stdout.close()
+
+
+class PhoneAccount:
+    """An account with a fresh address, signed up by its own test phone,
+    which then acts for it."""
+
+    def __init__(self, service, name, password, enrol=False):
+        self.email = f"{name}{time.monotonic_ns()}@example.org"
+        self.phone = Phone(service)
+        try:
+            created = self.phone.do("create", email=self.email, password=password)
+            if enrol:
+                self.phone.do("enrol", mode="code")
+        except BaseException:
+            self.phone.close()
+            raise
+        self.authenticator = Authenticator(created["totpSecret"])
+        # The phone confirmed the sign-up with the code of this step.
+        self.authenticator.last_step = int(time.time()) // 30
+
+    def close(self):
+        self.phone.close()
 
 
 class Authenticator:

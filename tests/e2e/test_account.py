@@ -68,10 +68,7 @@ class AccountSuite(unittest.TestCase):
         app.click("Sign in")
 
     def sign_in(self, authenticator):
-        self.enter_credentials()
-        self.app.type("Code from your authenticator app", authenticator.next_code())
-        self.app.click("Continue")
-        self.app.wait_path("/vault")
+        self.app.sign_in(self.email, PASSWORD, authenticator)
 
     def nav_links(self):
         return self.app.script(

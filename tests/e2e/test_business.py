@@ -3,15 +3,11 @@
 the app, open at the same time against the same service, takes the new policy
 in when the service's notice arrives."""
 
-import os
-import subprocess
-import time
 import unittest
-from pathlib import Path
 
 from app_pages import AppPages
 from harness import Sandbox, wait_for
-from service_support import Authenticator, Phone, ReferenceService
+from service_support import PhoneAccount, ReferenceService
 
 PASSWORD = "correct horse battery"
 
@@ -20,27 +16,16 @@ class Person:
     """One account: made by its own test phone, used in its own copy of the app."""
 
     def __init__(self, case, service, name):
-        self.email = f"{name}{time.monotonic_ns()}@example.org"
-        self.phone = Phone(service)
-        case.addCleanup(self.phone.close)
-        created = self.phone.do("create", email=self.email, password=PASSWORD)
-        self.authenticator = Authenticator(created["totpSecret"])
-        # The phone confirmed the sign-up with the code of this step.
-        self.authenticator.last_step = int(time.time()) // 30
+        self.account = PhoneAccount(service, name, PASSWORD)
+        case.addCleanup(self.account.close)
+        self.email = self.account.email
         self.sandbox = Sandbox()
         case.addCleanup(self.sandbox.close)
         self.app = AppPages(self.sandbox, service)
         case.addCleanup(self.app.close)
 
     def sign_in(self):
-        app = self.app
-        app.wait_text("Create a vault")
-        app.type("Email", self.email)
-        app.type("Password", PASSWORD)
-        app.click("Sign in")
-        app.type("Code from your authenticator app", self.authenticator.next_code())
-        app.click("Continue")
-        app.wait_path("/vault")
+        self.app.sign_in(self.email, PASSWORD, self.account.authenticator)
 
     def open_business(self):
         self.app.click("Business")
@@ -54,24 +39,12 @@ class BusinessFeatures(unittest.TestCase):
         self.service = ReferenceService(self.shared.root)
         self.addCleanup(self.service.stop)
 
-    def value(self, statement):
-        read = subprocess.run(["sqlite3", str(self.service.db), statement],
-                              capture_output=True, text=True, timeout=10, check=True)
-        return read.stdout.strip()
-
-    def shoot(self, app, name):
-        """Keeps a picture of the window when TESSALOCK_E2E_SHOTS names a folder."""
-        folder = os.environ.get("TESSALOCK_E2E_SHOTS")
-        if folder:
-            Path(folder).mkdir(parents=True, exist_ok=True)
-            (Path(folder) / f"{name}.png").write_bytes(app.screenshot())
-
     def test_set_up_certify_and_a_policy_that_reaches_a_colleague(self):
         ann = Person(self, self.service, "ann")
         ann.sign_in()
         ann.open_business()
         ann.app.wait_text("Business features give your organisation a key of its own.")
-        self.shoot(ann.app, "business-setup")
+        ann.app.shoot("business-setup")
         ann.app.click("Set up business features")
         ann.app.wait_text("Certifying signs a member’s keys with the organisation key.")
         ann.app.wait_text("None set yet.")
@@ -84,7 +57,7 @@ class BusinessFeatures(unittest.TestCase):
             f"JOIN accounts o ON o.id = t.account_id "
             f"WHERE a.email = '{bo.email}' AND o.email = '{ann.email}'")
         bo.sign_in()
-        wait_for(lambda: self.value(
+        wait_for(lambda: self.service.value(
             f"SELECT sign_public_key IS NOT NULL FROM accounts WHERE email = '{bo.email}'") == "1",
             what="Bo's signing key, published at the first sign-in")
         bo.open_business()
@@ -111,12 +84,12 @@ class BusinessFeatures(unittest.TestCase):
         ann.app.click("Save policy")
         ann.app.wait_text("Policy saved and signed.")
         ann.app.wait_text("Version 1.")
-        self.shoot(ann.app, "business-admin")
+        ann.app.shoot("business-admin")
         ann.app.type("New group", "Operations")
         ann.app.click("Create group")
         ann.app.wait_text("Add to Operations")
         ann.app.script("document.getElementById('business-groups').scrollIntoView()")
-        self.shoot(ann.app, "business-groups")
+        ann.app.shoot("business-groups")
         bo.app.wait_text("Version 1.", timeout=60)
         self.assertEqual(
             bo.app.script("return document.querySelector('#' + CSS.escape([...document"

@@ -4,12 +4,11 @@ them under the organisation's clearing time, logs the copies and keeps working
 once removed. Another device of the account is played by the test phone."""
 
 import subprocess
-import time
 import unittest
 
 from app_pages import AppPages
 from harness import Sandbox, wait_for
-from service_support import Authenticator, Phone, ReferenceService
+from service_support import PhoneAccount, ReferenceService
 
 PASSWORD = "correct horse battery"
 LOCKED = "Enter your password to open your vault."
@@ -26,14 +25,9 @@ class DeviceRuntimeSuite(unittest.TestCase):
         self.addCleanup(self.sandbox.close)
         self.service = ReferenceService(self.sandbox.root)
         self.addCleanup(self.service.stop)
-        self.phone = Phone(self.service)
-        self.addCleanup(self.phone.close)
-        self.email = f"ann{time.monotonic_ns()}@example.org"
-        created = self.phone.do("create", email=self.email, password=PASSWORD)
-        self.phone.do("enrol", mode="code")
-        self.authenticator = Authenticator(created["totpSecret"])
-        # The phone confirmed the sign-up with the code of this step.
-        self.authenticator.last_step = int(time.time()) // 30
+        self.account = PhoneAccount(self.service, "ann", PASSWORD, enrol=True)
+        self.addCleanup(self.account.close)
+        self.phone = self.account.phone
         self.app = None
 
     def open_app(self):
@@ -42,14 +36,7 @@ class DeviceRuntimeSuite(unittest.TestCase):
         return self.app
 
     def sign_in(self):
-        app = self.app
-        app.wait_text("Create a vault")
-        app.type("Email", self.email)
-        app.type("Password", PASSWORD)
-        app.click("Sign in")
-        app.type("Code from your authenticator app", self.authenticator.next_code())
-        app.click("Continue")
-        app.wait_path("/vault")
+        self.app.sign_in(self.account.email, PASSWORD, self.account.authenticator)
 
     def web_devices(self):
         return [d for d in self.phone.do("devices")["devices"]
@@ -76,17 +63,12 @@ class DeviceRuntimeSuite(unittest.TestCase):
         """The app's sealed organisation pin once it holds an accepted policy, else None.
         With a signed policy in it the pin is more than twice the size of one without
         (about 350 characters against 160); it is sealed again at each newer version."""
-        read = subprocess.run(["sqlite3", str(self.service.db),
-                               "SELECT sealed_pin FROM tenant_pins"],
-                              capture_output=True, text=True, timeout=10, check=True)
-        pin = read.stdout.strip()
+        pin = self.service.value("SELECT sealed_pin FROM tenant_pins")
         return pin if len(pin) > 250 else None
 
     def audit_devices(self, action):
-        read = subprocess.run(["sqlite3", str(self.service.db),
-                               f"SELECT device_id FROM audit_events WHERE action = '{action}'"],
-                              capture_output=True, text=True, timeout=10, check=True)
-        return read.stdout.split()
+        return self.service.value(
+            f"SELECT device_id FROM audit_events WHERE action = '{action}'").split()
 
 
 class OneDeviceAcrossRestartsAndRemoval(DeviceRuntimeSuite):

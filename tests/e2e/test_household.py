@@ -3,16 +3,14 @@ page; the invited person follows the link from the mail drop in a copy of
 the app of their own, signs up with it, and shows up on the admin's panel as
 a member."""
 
-import os
 import re
-import subprocess
 import time
 import unittest
 from pathlib import Path
 
 from app_pages import AppPages
 from harness import Sandbox, wait_for
-from service_support import Authenticator, Phone, ReferenceService
+from service_support import Authenticator, PhoneAccount, ReferenceService
 
 PASSWORD = "correct horse battery"
 
@@ -24,18 +22,6 @@ class Household(unittest.TestCase):
         self.mail = Path(self.shared.root) / "mail"
         self.service = ReferenceService(self.shared.root, TESSALOCK_SERVICE_MAIL_DIR=str(self.mail))
         self.addCleanup(self.service.stop)
-
-    def value(self, statement):
-        read = subprocess.run(["sqlite3", str(self.service.db), statement],
-                              capture_output=True, text=True, timeout=10, check=True)
-        return read.stdout.strip()
-
-    def shoot(self, app, name, element=None):
-        """Keeps a picture of the window when TESSALOCK_E2E_SHOTS names a folder."""
-        folder = os.environ.get("TESSALOCK_E2E_SHOTS")
-        if folder:
-            Path(folder).mkdir(parents=True, exist_ok=True)
-            (Path(folder) / f"{name}.png").write_bytes(app.screenshot(element))
 
     def app(self):
         sandbox = Sandbox()
@@ -54,23 +40,13 @@ class Household(unittest.TestCase):
         return wait_for(find, what=f"the invitation mailed to {email}")
 
     def test_an_admin_invites_a_member_who_joins_with_the_link(self):
-        ann_email = f"ann{time.monotonic_ns()}@example.org"
+        account = PhoneAccount(self.service, "ann", PASSWORD)
+        self.addCleanup(account.close)
+        ann_email = account.email
         bo_email = f"bo{time.monotonic_ns()}@example.org"
-        phone = Phone(self.service)
-        self.addCleanup(phone.close)
-        created = phone.do("create", email=ann_email, password=PASSWORD)
-        authenticator = Authenticator(created["totpSecret"])
-        # The phone confirmed the sign-up with the code of this step.
-        authenticator.last_step = int(time.time()) // 30
 
         ann = self.app()
-        ann.wait_text("Create a vault")
-        ann.type("Email", ann_email)
-        ann.type("Password", PASSWORD)
-        ann.click("Sign in")
-        ann.type("Code from your authenticator app", authenticator.next_code())
-        ann.click("Continue")
-        ann.wait_path("/vault")
+        ann.sign_in(ann_email, PASSWORD, account.authenticator)
         ann.click("Settings")
         ann.wait_path("/settings")
         ann.wait_text(f"{ann_email} (admin, you)")
@@ -80,7 +56,7 @@ class Household(unittest.TestCase):
         ann.wait_text(f"Invitation sent to {bo_email}. The link works once, for 7 days.")
         ann.wait_text("Waiting to join")
         ann.wait_text(f"{bo_email} (member), until ")
-        self.shoot(ann, "household-invited")
+        ann.shoot("household-invited")
 
         # Bo opens the link from the mail drop in a copy of the app of his own.
         link = self.link_mailed_to(bo_email)
@@ -101,8 +77,8 @@ class Household(unittest.TestCase):
         bo.wait_path("/vault", timeout=90)
 
         # The link is spent; Bo is a member of Ann's household.
-        self.assertEqual(self.value("SELECT count(*) FROM household_invites"), "0")
-        self.assertEqual(self.value(
+        self.assertEqual(self.service.value("SELECT count(*) FROM household_invites"), "0")
+        self.assertEqual(self.service.value(
             "SELECT a.role || ' ' || (t.tenant_id = o.tenant_id) FROM accounts a "
             "JOIN tenant_members t ON t.account_id = a.id, tenant_members o "
             f"JOIN accounts oa ON oa.id = o.account_id "
@@ -117,7 +93,7 @@ class Household(unittest.TestCase):
                  what="Bo's role select")
         self.assertNotIn("Waiting to join", ann.text())
         self.assertNotIn("hasn't finished signing up", ann.text())
-        self.shoot(ann, "household-member", ann.css("section.household"))
+        ann.shoot("household-member", ann.css("section.household"))
 
 
 if __name__ == "__main__":

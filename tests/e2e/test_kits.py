@@ -4,12 +4,11 @@ the Downloads folder, printing it, and issuing it again."""
 import re
 import shutil
 import subprocess
-import time
 import unittest
 
 from app_pages import AppPages
 from harness import Sandbox, wait_for
-from service_support import Authenticator, Phone, ReferenceService
+from service_support import PhoneAccount, ReferenceService
 
 PASSWORD = "correct horse battery"
 HOLDERS = ["Ann Smith", "Bo (B) \\ C", "Łukasz"]
@@ -43,31 +42,19 @@ class EmergencyKitJourneys(unittest.TestCase):
         self.addCleanup(self.sandbox.close)
         self.service = ReferenceService(self.sandbox.root)
         self.addCleanup(self.service.stop)
-        self.phone = Phone(self.service)
-        self.addCleanup(self.phone.close)
-        self.email = f"ann{time.monotonic_ns()}@example.org"
-        created = self.phone.do("create", email=self.email, password=PASSWORD)
-        self.authenticator = Authenticator(created["totpSecret"])
-        self.authenticator.last_step = int(time.time()) // 30
+        self.account = PhoneAccount(self.service, "ann", PASSWORD)
+        self.addCleanup(self.account.close)
+        self.phone = self.account.phone
         self.printed = self.sandbox.root / "printed.pdf"
         self.downloads = self.sandbox.home / "Downloads"
         self.app = AppPages(self.sandbox, self.service, args=(f"--print-to-file={self.printed}",))
         self.addCleanup(self.app.close)
 
     def sign_in(self):
-        app = self.app
-        app.wait_text("Create a vault")
-        app.type("Email", self.email)
-        app.type("Password", PASSWORD)
-        app.click("Sign in")
-        app.type("Code from your authenticator app", self.authenticator.next_code())
-        app.click("Continue")
-        app.wait_path("/vault")
+        self.app.sign_in(self.account.email, PASSWORD, self.account.authenticator)
 
     def wrapped_vmk(self):
-        return subprocess.run(["sqlite3", str(self.service.db),
-                               "SELECT wrapped_vmk FROM emergency_kits"], capture_output=True,
-                              text=True, check=True, timeout=10).stdout.strip()
+        return self.service.value("SELECT wrapped_vmk FROM emergency_kits")
 
     def make_kit(self, holders):
         """Runs the wizard from its first step to the print step."""

@@ -3,14 +3,11 @@ visit makes the vault, a login gets a generated password, the search follows
 typing, and rows picked with Shift are dragged onto a new list that is then
 deleted. Runs against the reference service."""
 
-import os
-import time
 import unittest
-from pathlib import Path
 
 from app_pages import ELEMENT, AppPages
 from harness import Sandbox, XWindow, wait_for
-from service_support import Authenticator, Phone, ReferenceService
+from service_support import PhoneAccount, ReferenceService
 
 PASSWORD = "correct horse battery"
 
@@ -53,24 +50,12 @@ class PasswordsJourney(unittest.TestCase):
         cls.addClassCleanup(cls.sandbox.close)
         cls.service = ReferenceService(cls.sandbox.root)
         cls.addClassCleanup(cls.service.stop)
-        cls.phone = Phone(cls.service)
-        cls.addClassCleanup(cls.phone.close)
-        cls.email = f"pat{time.monotonic_ns()}@example.org"
-        created = cls.phone.do("create", email=cls.email, password=PASSWORD)
-        cls.phone.do("enrol", mode="code")
-        authenticator = Authenticator(created["totpSecret"])
-        authenticator.last_step = int(time.time()) // 30
+        account = PhoneAccount(cls.service, "pat", PASSWORD, enrol=True)
+        cls.addClassCleanup(account.close)
+        cls.phone, cls.email = account.phone, account.email
         cls.app = AppPages(cls.sandbox, cls.service)
         cls.addClassCleanup(cls.app.close)
-
-        app = cls.app
-        app.wait_text("Create a vault")
-        app.type("Email", cls.email)
-        app.type("Password", PASSWORD)
-        app.click("Sign in")
-        app.type("Code from your authenticator app", authenticator.next_code())
-        app.click("Continue")
-        app.wait_path("/vault")
+        cls.app.sign_in(cls.email, PASSWORD, account.authenticator)
 
     def element(self, script, *args, what="element"):
         app = self.app
@@ -126,7 +111,7 @@ class PasswordsJourney(unittest.TestCase):
                 "return document.querySelector('.generator output')?.textContent",
                 what="the generated password")
             app.wait_text("bits of randomness")
-            self.shoot("generator")
+            self.app.shoot("generator")
             app.click("Use this password")
             wait_for(lambda: not app.script("return document.querySelector('.generator')"),
                      what="the dialog to close")
@@ -137,12 +122,6 @@ class PasswordsJourney(unittest.TestCase):
         app.click("Save")
         self.viewing(title)
         return generated
-
-    def shoot(self, name):
-        folder = os.environ.get("TESSALOCK_E2E_SHOTS")
-        if folder:
-            Path(folder).mkdir(parents=True, exist_ok=True)
-            (Path(folder) / f"{name}.png").write_bytes(self.app.screenshot())
 
     def test_passwords_journey(self):
         app = self.app
@@ -179,7 +158,7 @@ class PasswordsJourney(unittest.TestCase):
         self.click_element(self.element(ROW, "Mail", what="the Mail row"))
         self.viewing("Mail")
         self.assertEqual(self.shown_password(), generated)
-        self.shoot("passwords-item")
+        self.app.shoot("passwords-item")
 
         # A new list, then two rows picked with Shift and dragged onto it.
         app.click("New list")
@@ -194,7 +173,7 @@ class PasswordsJourney(unittest.TestCase):
         self.click_element(self.element(ROW, "Mail", what="the Mail row"), shift=True)
         app.wait_text("2 selected. Drag them onto a folder above to move them.")
         app.wait_text("2 passwords selected. Drag them onto a list to move them.")
-        self.shoot("passwords-picked")
+        self.app.shoot("passwords-picked")
         app.script(DRAG, self.element(ROW, "Bank", what="the Bank row"),
                    self.element(TILE, "Work", what="the Work tile"))
         app.wait_text("Moved 2 passwords to Passwords › Work.")
@@ -211,7 +190,7 @@ class PasswordsJourney(unittest.TestCase):
         wait_for(lambda: app.script("return innerWidth") <= 440, what="the small window")
         width, inner = app.script(OVERFLOW)
         self.assertLessEqual(width, inner)
-        self.shoot("passwords-small")
+        self.app.shoot("passwords-small")
         self.sandbox.x("xdotool", "windowsize", window.id, "1100", "760")
 
         app.click("Delete list")

@@ -4,26 +4,13 @@ me", and stopping the share on the shares screen takes it away again once the
 service's notice arrives. The share itself is made by a small program on the
 web client's core, in place of the sharing panel."""
 
-import time
 import unittest
 
 from app_pages import AppPages
 from harness import Sandbox, wait_for
-from service_support import Authenticator, Phone, ReferenceService
+from service_support import PhoneAccount, ReferenceService
 
 PASSWORD = "correct horse battery"
-
-
-class Account:
-    """An account made by the test device program, which then acts for it."""
-
-    def __init__(self, service, name):
-        self.email = f"{name}{time.monotonic_ns()}@example.org"
-        self.device = Phone(service)
-        created = self.device.do("create", email=self.email, password=PASSWORD)
-        self.authenticator = Authenticator(created["totpSecret"])
-        # The program confirmed the sign-up with the code of this step.
-        self.authenticator.last_step = int(time.time()) // 30
 
 
 class SharingSuite(unittest.TestCase):
@@ -32,23 +19,17 @@ class SharingSuite(unittest.TestCase):
         self.addCleanup(self.folder.close)
         self.service = ReferenceService(self.folder.root)
         self.addCleanup(self.service.stop)
-        self.ann = Account(self.service, "ann")
-        self.addCleanup(self.ann.device.close)
-        self.bo = Account(self.service, "bo")
-        self.addCleanup(self.bo.device.close)
+        self.ann = PhoneAccount(self.service, "ann", PASSWORD)
+        self.addCleanup(self.ann.close)
+        self.bo = PhoneAccount(self.service, "bo", PASSWORD)
+        self.addCleanup(self.bo.close)
 
     def open_app(self, account):
         sandbox = Sandbox()
         self.addCleanup(sandbox.close)
         app = AppPages(sandbox, self.service)
         self.addCleanup(app.close)
-        app.wait_text("Create a vault")
-        app.type("Email", account.email)
-        app.type("Password", PASSWORD)
-        app.click("Sign in")
-        app.type("Code from your authenticator app", account.authenticator.next_code())
-        app.click("Continue")
-        app.wait_path("/vault")
+        app.sign_in(account.email, PASSWORD, account.authenticator)
         return app
 
     def test_a_shared_folder_reaches_the_other_account_and_leaves_it_when_revoked(self):
@@ -56,7 +37,7 @@ class SharingSuite(unittest.TestCase):
         bo.wait_text("Shared with me")
         self.assertNotIn("Shared with me (", bo.text())
 
-        self.ann.device.do("share", email=self.bo.email, folder="Money", access="read")
+        self.ann.phone.do("share", email=self.bo.email, folder="Money", access="read")
         bo.wait_text("Shared with me (1)")
         # The unit of what others share opens with the master password, as any closed unit.
         bo.script("[...document.querySelectorAll('button.vault-tile')]"

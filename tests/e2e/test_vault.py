@@ -9,13 +9,12 @@ recorder."""
 import json
 import os
 import subprocess
-import time
 import unittest
 from pathlib import Path
 
 from app_pages import ELEMENT, AppPages
 from harness import Sandbox, wait_for
-from service_support import Authenticator, Phone, ReferenceService
+from service_support import PhoneAccount, ReferenceService
 from test_media import adjusted, read_png
 
 FIXTURES = Path(__file__).resolve().parent / "fixtures"
@@ -110,14 +109,10 @@ class VaultJourneys(unittest.TestCase):
         cls.addClassCleanup(cls.sandbox.close)
         cls.service = ReferenceService(cls.sandbox.root)
         cls.addClassCleanup(cls.service.stop)
-        cls.phone = Phone(cls.service)
-        cls.addClassCleanup(cls.phone.close)
-        cls.email = f"ann{time.monotonic_ns()}@example.org"
-        created = cls.phone.do("create", email=cls.email, password=PASSWORD)
-        cls.phone.do("enrol", mode="code")
+        account = PhoneAccount(cls.service, "ann", PASSWORD, enrol=True)
+        cls.addClassCleanup(account.close)
+        cls.phone, cls.email = account.phone, account.email
         cls.phone.do("policy", clipClearSeconds=CLEAR_SECONDS)
-        authenticator = Authenticator(created["totpSecret"])
-        authenticator.last_step = int(time.time()) // 30
 
         cls.bin = cls.sandbox.root / "bin"
         cls.bin.mkdir()
@@ -128,15 +123,8 @@ class VaultJourneys(unittest.TestCase):
                            PATH=f"{cls.bin}:{os.environ.get('PATH', '/usr/bin:/bin')}")
         cls.addClassCleanup(cls.app.close)
 
-        app = cls.app
-        app.wait_text("Create a vault")
-        app.type("Email", cls.email)
-        app.type("Password", PASSWORD)
-        app.click("Sign in")
-        app.type("Code from your authenticator app", authenticator.next_code())
-        app.click("Continue")
-        app.wait_path("/vault")
-        app.wait_text("Search vaults")
+        cls.app.sign_in(cls.email, PASSWORD, account.authenticator)
+        cls.app.wait_text("Search vaults")
 
     def tearDown(self):
         # A journey that failed with a viewer open leaves the next one a clear page.

@@ -1,6 +1,14 @@
-import type { AccountInfo } from '../core/account';
+import type { AccountInfo, Session } from '../core/account';
 import { ApiError, type CookieClient } from '../core/api';
-import { createAccountKeys, minKdf, sealToPublicKey, type Bytes } from '../core/crypto';
+import {
+  b64uEncode,
+  createAccountKeys,
+  minKdf,
+  newBoxKeyPair,
+  randomKey,
+  sealToPublicKey,
+  type Bytes,
+} from '../core/crypto';
 
 export const PASSWORD = 'correct horse battery';
 export const RIGHT_CODE = '123456';
@@ -105,4 +113,21 @@ export async function fakeService(answers: Partial<FakeAnswers> = {}) {
     del: call('DELETE'),
   } as unknown as CookieClient;
   return { http, sent, info, vmk, settings, paths: () => sent.map((s) => s.path) };
+}
+
+/** The signed-in session of me@example.com, with a fresh vault key and key pair. */
+export async function signedInSession(role: 'user' | 'admin'): Promise<Session> {
+  const keyPair = await newBoxKeyPair();
+  return {
+    me: {
+      id: 'me',
+      email: 'me@example.com',
+      role,
+      record: { publicKey: await b64uEncode(keyPair.publicKey) },
+      signPublicKey: null,
+      deletionDueAt: null,
+    },
+    vmk: await randomKey(),
+    keyPair,
+  } as unknown as Session;
 }

@@ -4,13 +4,7 @@ import { AppContext, idleAppContext } from '../app/AppContext';
 import type { BusinessState } from '../app/businessState';
 import type { Session } from '../core/account';
 import { ApiError, type CookieClient } from '../core/api';
-import {
-  b64uEncode,
-  createTenantSigningKey,
-  newBoxKeyPair,
-  randomKey,
-  type SignKeyPair,
-} from '../core/crypto';
+import { b64uEncode, createTenantSigningKey, type SignKeyPair } from '../core/crypto';
 import { normalisePolicy, type Business } from '../core/organisations';
 import {
   button,
@@ -22,6 +16,7 @@ import {
   unmountAll,
   until,
 } from '../ui/testing';
+import { signedInSession } from '../account/testing';
 import { BusinessScreen } from './BusinessScreen';
 
 afterEach(unmountAll);
@@ -30,19 +25,7 @@ let session: Session;
 let signing: SignKeyPair;
 let signPublicKey: string;
 beforeAll(async () => {
-  const own = await newBoxKeyPair();
-  session = {
-    me: {
-      id: 'me',
-      email: 'me@example.com',
-      role: 'admin',
-      record: { publicKey: await b64uEncode(own.publicKey) },
-      signPublicKey: null,
-      deletionDueAt: null,
-    },
-    vmk: await randomKey(),
-    keyPair: own,
-  } as unknown as Session;
+  session = await signedInSession('admin');
   signing = (await createTenantSigningKey({})).keyPair;
   signPublicKey = await b64uEncode(signing.publicKey);
 });

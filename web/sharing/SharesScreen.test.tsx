@@ -3,9 +3,10 @@ import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { AppContext, idleAppContext } from '../app/AppContext';
 import type { Session } from '../core/account';
 import { ApiError, type CookieClient } from '../core/api';
-import { b64uEncode, newBoxKeyPair, randomKey, wrapKey, type BoxKeyPair } from '../core/crypto';
+import { b64uEncode, newBoxKeyPair, randomKey, wrapKey } from '../core/crypto';
 import type { DecryptedFolder, DecryptedVault, VaultClient } from '../core/vault';
 import { button, click, mount, pageText, problemOf, unmountAll, until } from '../ui/testing';
+import { signedInSession } from '../account/testing';
 import { SharesScreen } from './SharesScreen';
 import { accessLabel } from './sharesModel';
 
@@ -14,22 +15,9 @@ afterEach(unmountAll);
 let session: Session;
 let bo: { id: string; email: string; publicKey: string };
 let cy: { id: string; email: string; publicKey: string };
-let own: BoxKeyPair;
 const clubKey = new Uint8Array(32).fill(7);
 beforeAll(async () => {
-  own = await newBoxKeyPair();
-  session = {
-    me: {
-      id: 'me',
-      email: 'me@example.com',
-      role: 'admin',
-      record: { publicKey: await b64uEncode(own.publicKey) },
-      signPublicKey: null,
-      deletionDueAt: null,
-    },
-    vmk: await randomKey(),
-    keyPair: own,
-  } as unknown as Session;
+  session = await signedInSession('admin');
   bo = {
     id: 'bo',
     email: 'bo@example.com',

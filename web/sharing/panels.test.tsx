@@ -13,9 +13,7 @@ import {
   AD_LABELS,
   newBoxKeyPair,
   newSignKeyPair,
-  randomKey,
   signMemberCertificate,
-  type BoxKeyPair,
   type SignKeyPair,
 } from '../core/crypto';
 import { errorMessage } from '../core/errors';
@@ -36,6 +34,7 @@ import {
   until,
 } from '../ui/testing';
 import type { PageFolder, PageVault } from '../vault/page/seams';
+import { signedInSession } from '../account/testing';
 import { MembersPanel } from './MembersPanel';
 import { SafetyCodePanel } from './SafetyCodePanel';
 import { SharePanel, treeText } from './SharePanel';
@@ -67,7 +66,6 @@ interface Share {
   groupId: string | null;
 }
 
-let own: BoxKeyPair;
 let session: Session;
 let organisation: SignKeyPair;
 let tenant: LoadedTenant;
@@ -75,19 +73,7 @@ const users: Record<string, User> = {};
 const publicKeyOf = async () => b64uEncode((await newBoxKeyPair()).publicKey);
 
 beforeAll(async () => {
-  own = await newBoxKeyPair();
-  session = {
-    me: {
-      id: 'me',
-      email: 'me@example.com',
-      role: 'user',
-      record: { publicKey: await b64uEncode(own.publicKey) },
-      signPublicKey: null,
-      deletionDueAt: null,
-    },
-    vmk: await randomKey(),
-    keyPair: own,
-  } as unknown as Session;
+  session = await signedInSession('user');
   const made = await createTenantSigningKey({});
   organisation = made.keyPair;
   tenant = {

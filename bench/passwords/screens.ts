@@ -1,0 +1,285 @@
+// The passwords and authenticator screens in the app and in headless Chromium
+// on the same build, over 10,000 logins and 1,000 codes synced from the
+// reference service (in-process, loopback; it also serves the browser build of
+// the pages to Chromium). The app is driven through WebKitWebDriver by
+// screens_app.py; both sign in by their controls and run screensPage.ts.
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { performance } from 'node:perf_hooks';
+import { chromium } from 'playwright-core';
+import { build } from 'vite';
+import { confirmSignUpTotp, signUp } from '../../web/core/account';
+import { createHttp } from '../../web/core/api';
+import { normaliseItem } from '../../web/core/items';
+import { createFolder, createVault, saveItem, type OpsFolder } from '../../web/core/operations';
+import { encodeBase32, totpCode, totpItem } from '../../web/core/otp';
+import type { ItemValue } from '../../web/core/items';
+import { createService } from '../../service/service';
+import { authenticatorCode, cookieJarFetch } from '../../service/testing/testService';
+import type { RedrawResult, SearchResult } from './screensPage';
+
+const LOGINS = Number(process.env.BENCH_ITEMS ?? 10_000);
+const CODES = Number(process.env.BENCH_CODES ?? 1_000);
+const RUNS = Number(process.env.BENCH_RUNS ?? 5);
+const SECONDS = Number(process.env.BENCH_SECONDS ?? 20);
+const WORD = 'travel';
+const ROOT = join(import.meta.dirname, '../..');
+const EMAIL = 'bench@example.com';
+const PASSWORD = 'passwords screens benchmark';
+const WORDS = ['Bank', 'Mail', 'Shop', 'Forum', 'Cloud', 'Travel', 'Games', 'News'];
+const CHROMIUM_FLAGS = [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-background-networking',
+  '--disable-dev-shm-usage',
+];
+
+interface Results {
+  window: [number, number] | null;
+  search: SearchResult;
+  redraw: RedrawResult;
+}
+
+const median = (values: number[]): number => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[middle]! : (sorted[middle - 1]! + sorted[middle]!) / 2;
+};
+const percentile = (values: number[], share: number): number => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * share))]!;
+};
+
+/** Saves `count` items made by `value` into `folder`, many requests at a time. */
+async function fill(
+  http: ReturnType<typeof createHttp>,
+  folder: OpsFolder,
+  count: number,
+  value: (index: number) => ItemValue,
+): Promise<void> {
+  let next = 0;
+  const worker = async () => {
+    while (next < count) {
+      const index = next++;
+      await saveItem(http, folder, { value: value(index) });
+    }
+  };
+  await Promise.all(Array.from({ length: 32 }, worker));
+}
+
+const login = (index: number): ItemValue => {
+  const word = WORDS[index % WORDS.length]!;
+  return normaliseItem({
+    v: 2,
+    type: 'login',
+    title: `${word} ${index}`,
+    fields: { username: `ann.${index}@example.org`, password: `pw-${index}` },
+    uris: [{ uri: `https://${word.toLowerCase()}${index}.example.com/`, match: 'domain' }],
+    favourite: index % 50 === 0,
+  });
+};
+
+/** An account of the authenticator with its own secret. */
+const code = (index: number): ItemValue => {
+  const secret = new Uint8Array(10);
+  new DataView(secret.buffer).setUint32(0, index * 2654435761);
+  secret[9] = index & 0xff;
+  const issuer = `Issuer ${index}`;
+  return totpItem({
+    issuer,
+    account: `bob.${index}@example.net`,
+    uri: `otpauth://totp/${encodeURIComponent(issuer)}:bob.${index}%40example.net?secret=${encodeBase32(secret)}&issuer=${encodeURIComponent(issuer)}`,
+  });
+};
+
+/** Runs a command without blocking this process, whose service it talks to; answers its output. */
+function output(command: string, args: string[], input: string): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const child = spawn(command, args, { stdio: ['pipe', 'pipe', 'pipe'] });
+    let text = '';
+    let errors = '';
+    child.stdout.on('data', (chunk: Buffer) => (text += chunk.toString()));
+    // The sandbox's bus and the app talk on stderr; shown only when the run fails.
+    child.stderr.on('data', (chunk: Buffer) => (errors += chunk.toString()));
+    child.on('error', reject);
+    child.on('close', (status) =>
+      status === 0
+        ? resolve(text)
+        : reject(new Error(`${command} ended with ${status}:\n${errors.slice(-4000)}`)),
+    );
+    child.stdin.end(input);
+  });
+}
+
+async function inChromium(
+  url: string,
+  code: string,
+  bundle: string,
+  job: { search: unknown; redraw: unknown },
+  window: [number, number],
+): Promise<Results> {
+  const browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: CHROMIUM_FLAGS,
+  });
+  try {
+    const page = await browser.newPage({ viewport: { width: window[0], height: window[1] } });
+    page.setDefaultTimeout(180_000);
+    await page.goto(`${url}/`);
+    await page.getByLabel('Email', { exact: true }).fill(EMAIL);
+    await page.getByLabel('Password', { exact: true }).fill(PASSWORD);
+    await page.getByRole('button', { name: 'Sign in', exact: true }).click();
+    await page.getByLabel('Code from your authenticator app').fill(code);
+    await page.getByRole('button', { name: 'Continue', exact: true }).click();
+    await page.waitForURL('**/vault');
+    await page.getByText('Search vaults').waitFor();
+    await page.evaluate(bundle);
+    const call = <T>(name: string, argument: unknown) =>
+      page.evaluate(
+        ([name, argument]) =>
+          (
+            globalThis as unknown as {
+              passwordsScreensBench: Record<string, (a: unknown) => unknown>;
+            }
+          ).passwordsScreensBench[name as string]!(argument) as Promise<T>,
+        [name, argument] as const,
+      );
+    const search = await call<SearchResult>('search', job.search);
+    const redraw = await call<RedrawResult>('redraw', job.redraw);
+    return { window, search, redraw };
+  } finally {
+    await browser.close();
+  }
+}
+
+function table(app: Results, browser: Results) {
+  const keys = (r: Results, length?: number) =>
+    r.search.keys
+      .filter((key) => length === undefined || key.typed.length === length)
+      .map((key) => key.ms);
+  const rows: [string, (r: Results) => number, string][] = [];
+  for (let length = 1; length <= WORD.length; length++) {
+    const typed = WORD.slice(0, length);
+    rows.push([
+      `search "${typed}" (${app.search.keys.find((key) => key.typed === typed)?.rows ?? 0} rows): median`,
+      (r) => median(keys(r, length)),
+      'ms',
+    ]);
+  }
+  rows.push(
+    ['search, every keystroke: median', (r) => median(keys(r)), 'ms'],
+    ['search, every keystroke: 95th percentile', (r) => percentile(keys(r), 0.95), 'ms'],
+    [`codes redraw (${CODES}): script, median`, (r) => median(r.redraw.script), 'ms'],
+    ['codes redraw: script + style/layout, median', (r) => median(r.redraw.layout), 'ms'],
+    ['codes redraw: script + style/layout, p95', (r) => percentile(r.redraw.layout, 0.95), 'ms'],
+    ['codes redraw: longest task while watching', (r) => r.redraw.longestTask, 'ms'],
+  );
+  const cell = (value: number, unit: string) => `${value.toFixed(1)} ${unit}`;
+  console.log(
+    `\n${'measure'.padEnd(48)}${'app'.padStart(12)}${'Chromium'.padStart(12)}${'app/Chromium'.padStart(14)}`,
+  );
+  for (const [label, read, unit] of rows) {
+    const [a, b] = [read(app), read(browser)];
+    const ratio = b > 0 ? (a / b).toFixed(2) : '–';
+    console.log(
+      `${label.padEnd(48)}${cell(a, unit).padStart(12)}${cell(b, unit).padStart(12)}${ratio.padStart(14)}`,
+    );
+  }
+  console.log(
+    `\n${RUNS} typing runs of "${WORD}"; ${app.redraw.script.length} redraws (app), ${browser.redraw.script.length} (Chromium) over ${SECONDS} s; window ${app.window?.join('x') ?? 'unknown'}`,
+  );
+}
+
+const work = mkdtempSync(join(tmpdir(), 'passwords-screens-bench-'));
+// Interrupted, the app's driver and the browser end with their own handlers;
+// this leaves no folder behind.
+process.once('SIGINT', () => {
+  rmSync(work, { recursive: true, force: true });
+  process.exit(130);
+});
+// The service's clock runs ahead for each sign-in, so that every authenticator
+// code falls in a later step than the one before.
+let ahead = 0;
+const now = () => Date.now() + ahead;
+try {
+  execFileSync('npx', ['vite', 'build', '--mode', 'web', '--logLevel', 'warn'], {
+    cwd: ROOT,
+    stdio: 'inherit',
+  });
+  await build({
+    configFile: false,
+    logLevel: 'error',
+    build: {
+      outDir: work,
+      emptyOutDir: false,
+      minify: false,
+      lib: {
+        entry: join(import.meta.dirname, 'screensPage.ts'),
+        name: 'passwordsScreensBenchBundle',
+        formats: ['iife'],
+        fileName: () => 'page.js',
+      },
+    },
+  });
+  const bundlePath = join(work, 'page.js');
+  const service = await createService({
+    db: join(work, 'service.sqlite'),
+    port: 0,
+    now,
+    pages: join(ROOT, 'dist-web'),
+  });
+  try {
+    const http = createHttp({ base: service.url, fetch: cookieJarFetch().fetch });
+    const created = await signUp(http, { email: EMAIL, password: PASSWORD });
+    const session = await confirmSignUpTotp(http, created, totpCode(created.totpSecret).code);
+    const seeding = performance.now();
+    const passwords = await createVault(http, session, 'Passwords');
+    await fill(
+      http,
+      await createFolder(http, passwords, 'Logins', undefined, 'list'),
+      LOGINS,
+      login,
+    );
+    const codes = await createVault(http, session, 'Codes');
+    await fill(http, await createFolder(http, codes, 'Accounts', undefined, 'list'), CODES, code);
+    console.log(
+      `seeded ${LOGINS} logins and ${CODES} codes in ${((performance.now() - seeding) / 1000).toFixed(1)} s`,
+    );
+    const job = { search: { word: WORD, runs: RUNS }, redraw: { codes: CODES, seconds: SECONDS } };
+
+    ahead = 60_000;
+    console.log('measuring in the app…');
+    const app = JSON.parse(
+      await output(
+        'python3',
+        [join(import.meta.dirname, 'screens_app.py')],
+        JSON.stringify({
+          origin: service.url,
+          email: EMAIL,
+          password: PASSWORD,
+          code: authenticatorCode(created.totpSecret, now()),
+          bundle: bundlePath,
+          ...job,
+        }),
+      ),
+    ) as Results;
+
+    ahead = 150_000;
+    console.log('measuring in Chromium…');
+    const browser = await inChromium(
+      service.url,
+      authenticatorCode(created.totpSecret, now()),
+      readFileSync(bundlePath, 'utf8'),
+      job,
+      app.window ?? [1280, 800],
+    );
+    table(app, browser);
+  } finally {
+    await service.close();
+  }
+} finally {
+  rmSync(work, { recursive: true, force: true });
+}

@@ -1,0 +1,71 @@
+// What the benchmarks share: the median of their figures, an account signed up
+// on the reference service, the bundle of a benchmark's page side, and the
+// output of the helper program that measures in an engine.
+import { execFileSync, spawn } from 'node:child_process';
+import { join } from 'node:path';
+import { createHttp } from '../web/core/api';
+import { createAccountKeys } from '../web/core/crypto';
+import { fastKdf, weak } from '../web/core/crypto/testing';
+import { authenticatorCode, cookieJarFetch } from '../service/testing/testService';
+
+export const ROOT = join(import.meta.dirname, '..');
+
+export function median(values: number[]): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[middle]! : (sorted[middle - 1]! + sorted[middle]!) / 2;
+}
+
+/**
+ * Signs up `email` on the service at `base` (cheap key derivation, weak keys)
+ * and confirms its authenticator with the code of `now`.
+ */
+export async function signUpBenchAccount(base: string, email: string, now = Date.now) {
+  const http = createHttp({ base, fetch: cookieJarFetch().fetch });
+  const { record, authKey, session } = await createAccountKeys('benchmark password', fastKdf, weak);
+  const { totpSecret } = await http.post<{ totpSecret: string }>('/api/signup', {
+    email,
+    authKey,
+    record,
+  });
+  const me = await http.post<{ id: string }>('/api/signup/totp', {
+    code: authenticatorCode(totpSecret, now()),
+  });
+  return { http, record, authKey, session, totpSecret, id: me.id };
+}
+
+/** Bundles a benchmark's page side with the vite.config.ts of `folder` into `out`. */
+export function buildBenchPage(folder: string, out: string): void {
+  execFileSync('npx', ['vite', 'build', '--config', join(folder, 'vite.config.ts')], {
+    cwd: ROOT,
+    env: { ...process.env, BENCH_OUT: out },
+    stdio: 'inherit',
+  });
+}
+
+/**
+ * Runs a command without blocking this process, whose service it talks to, and
+ * answers its output. Its errors (the sandbox's bus and the app talk there) are
+ * shown only when it fails, the last `errorTail` characters of them.
+ */
+export function output(
+  command: string,
+  args: string[],
+  input: string,
+  errorTail = Infinity,
+): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const child = spawn(command, args, { stdio: ['pipe', 'pipe', 'pipe'] });
+    let text = '';
+    let errors = '';
+    child.stdout.on('data', (chunk: Buffer) => (text += chunk.toString()));
+    child.stderr.on('data', (chunk: Buffer) => (errors += chunk.toString()));
+    child.on('error', reject);
+    child.on('close', (status) =>
+      status === 0
+        ? resolve(text)
+        : reject(new Error(`${command} ended with ${status}:\n${errors.slice(-errorTail)}`)),
+    );
+    child.stdin.end(input);
+  });
+}
