@@ -18,7 +18,7 @@ import { encodeBase32, totpCode, totpItem } from '../../web/core/otp';
 import type { ItemValue } from '../../web/core/items';
 import { createService } from '../../service/service';
 import { authenticatorCode, cookieJarFetch } from '../../service/testing/testService';
-import { CHROMIUM_FLAGS, median, output, percentile, signInOnPage } from '../support';
+import { CHROMIUM_FLAGS, median, output, percentile, ROOT, signInOnPage } from '../support';
 import type { RedrawResult, SearchResult } from './screensPage';
 
 const LOGINS = Number(process.env.BENCH_ITEMS ?? 10_000);
@@ -26,7 +26,6 @@ const CODES = Number(process.env.BENCH_CODES ?? 1_000);
 const RUNS = Number(process.env.BENCH_RUNS ?? 5);
 const SECONDS = Number(process.env.BENCH_SECONDS ?? 20);
 const WORD = 'travel';
-const ROOT = join(import.meta.dirname, '../..');
 const EMAIL = 'bench@example.com';
 const PASSWORD = 'passwords screens benchmark';
 const WORDS = ['Bank', 'Mail', 'Shop', 'Forum', 'Cloud', 'Travel', 'Games', 'News'];

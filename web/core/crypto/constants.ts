@@ -14,6 +14,9 @@ export const CONTACT_PIN_SUBKEY_ID = 1;
 /** Hashed before the two public keys of a safety code (24 bytes). */
 export const SAFETY_CODE_CONTEXT = 'tessalock-safety-code-v1';
 
+/** Hashed before a recovery request's public key to give the words read aloud (29 bytes). */
+export const RECOVERY_WORDS_CONTEXT = 'tessalock-recovery-request-v1';
+
 /** Signature contexts, prefixed to every signed message. */
 export const SIGNATURE_CONTEXTS = {
   deviceCertificate: 'tessalock-device-v1',

@@ -134,3 +134,14 @@ export {
   type MemberKeys,
   type SignedPolicy,
 } from './organisation';
+export {
+  createRecoveryKey,
+  newRequestKey,
+  openRecoveryKey,
+  openResealedVmk,
+  recoveryWordsDigest,
+  resealRecoveredVmk,
+  sealRecoveryForAdmins,
+  sealVmkForRecovery,
+  type PublishedRecoveryKey,
+} from './recovery';
