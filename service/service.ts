@@ -50,6 +50,7 @@ import type { PasskeySettings } from './passkeys/settings';
 import { groupRoutes } from './groups/routes';
 import { withBeneficiaryLimits } from './household/beneficiary';
 import { folderMailDrop } from './household/mailDrop';
+import { recoveryRoutes } from './recovery/routes';
 import { householdRoutes } from './household/routes';
 import { tenantRoutes } from './tenants/routes';
 import { createTenants } from './tenants/tenants';
@@ -96,11 +97,8 @@ function routes(context: ServiceContext, realtime: Realtime, options: ServiceOpt
   const authenticator = createAuthenticator(context, accounts);
   const vaults = createVaultStore(context);
   const passkeys = createPasskeys(context);
-  const household = householdRoutes(context, {
-    accounts,
-    auth,
-    mail: folderMailDrop(options.mailDrop, context.now),
-  });
+  const mail = folderMailDrop(options.mailDrop, context.now);
+  const household = householdRoutes(context, { accounts, auth, mail });
   return [
     ...withSyncNotices(context.db, { auth, realtime }, [
       ...withBeneficiaryLimits(context.db, { accounts, auth }, [
@@ -142,6 +140,7 @@ function routes(context: ServiceContext, realtime: Realtime, options: ServiceOpt
     ...phoneRoutes(context, { accounts, sessions, devices, tokens, auth }),
     ...tenantRoutes(context, { accounts, auth, realtime, devices, clock: vaults.clock }),
     ...groupRoutes(context, { accounts, auth, realtime, clock: vaults.clock }),
+    ...recoveryRoutes(context, { accounts, auth, authenticator, devices, realtime, mail }),
     ...brandRoutes(options.brand),
     ...rangeRoutes(options.range),
     ...passkeyRoutes({
