@@ -28,6 +28,7 @@ import { withSyncNotices } from './realtime/syncNotices';
 import { createSecrets } from './secrets/secrets';
 import { loadServiceKey } from './secrets/serviceKey';
 import { createSessions } from './sessions/sessions';
+import { emergencyRoutes } from './emergency/routes';
 import { createKits } from './kits/kits';
 import { kitRoutes } from './kits/routes';
 import { prefsRoutes } from './prefs/routes';
@@ -99,6 +100,7 @@ function routes(context: ServiceContext, realtime: Realtime, options: ServiceOpt
   const passkeys = createPasskeys(context);
   const mail = folderMailDrop(options.mailDrop, context.now);
   const household = householdRoutes(context, { accounts, auth, mail });
+  const kits = createKits(context);
   return [
     ...withSyncNotices(context.db, { auth, realtime }, [
       ...withBeneficiaryLimits(context.db, { accounts, auth }, [
@@ -116,7 +118,8 @@ function routes(context: ServiceContext, realtime: Realtime, options: ServiceOpt
     ...reminderRoutes({ auth, reminders: createReminders(context) }),
     ...syncRoutes(context, { auth, clock: vaults.clock }),
     ...prefsRoutes(context, { auth, clock: vaults.clock }),
-    ...kitRoutes({ auth, kits: createKits(context) }),
+    ...kitRoutes({ auth, kits }),
+    ...emergencyRoutes(context, { accounts, auth, kits, sessions, authenticator, mail }),
     ...accountRoutes(context, {
       accounts,
       sessions,

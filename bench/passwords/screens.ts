@@ -3,7 +3,7 @@
 // reference service (in-process, loopback; it also serves the browser build of
 // the pages to Chromium). The app is driven through WebKitWebDriver by
 // screens_app.py; both sign in by their controls and run screensPage.ts.
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -18,6 +18,7 @@ import { encodeBase32, totpCode, totpItem } from '../../web/core/otp';
 import type { ItemValue } from '../../web/core/items';
 import { createService } from '../../service/service';
 import { authenticatorCode, cookieJarFetch } from '../../service/testing/testService';
+import { median, output, ROOT } from '../support';
 import type { RedrawResult, SearchResult } from './screensPage';
 
 const LOGINS = Number(process.env.BENCH_ITEMS ?? 10_000);
@@ -25,7 +26,6 @@ const CODES = Number(process.env.BENCH_CODES ?? 1_000);
 const RUNS = Number(process.env.BENCH_RUNS ?? 5);
 const SECONDS = Number(process.env.BENCH_SECONDS ?? 20);
 const WORD = 'travel';
-const ROOT = join(import.meta.dirname, '../..');
 const EMAIL = 'bench@example.com';
 const PASSWORD = 'passwords screens benchmark';
 const WORDS = ['Bank', 'Mail', 'Shop', 'Forum', 'Cloud', 'Travel', 'Games', 'News'];
@@ -43,11 +43,6 @@ interface Results {
   redraw: RedrawResult;
 }
 
-const median = (values: number[]): number => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[middle]! : (sorted[middle - 1]! + sorted[middle]!) / 2;
-};
 const percentile = (values: number[], share: number): number => {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * share))]!;
@@ -94,25 +89,6 @@ const code = (index: number): ItemValue => {
     uri: `otpauth://totp/${encodeURIComponent(issuer)}:bob.${index}%40example.net?secret=${encodeBase32(secret)}&issuer=${encodeURIComponent(issuer)}`,
   });
 };
-
-/** Runs a command without blocking this process, whose service it talks to; answers its output. */
-function output(command: string, args: string[], input: string): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const child = spawn(command, args, { stdio: ['pipe', 'pipe', 'pipe'] });
-    let text = '';
-    let errors = '';
-    child.stdout.on('data', (chunk: Buffer) => (text += chunk.toString()));
-    // The sandbox's bus and the app talk on stderr; shown only when the run fails.
-    child.stderr.on('data', (chunk: Buffer) => (errors += chunk.toString()));
-    child.on('error', reject);
-    child.on('close', (status) =>
-      status === 0
-        ? resolve(text)
-        : reject(new Error(`${command} ended with ${status}:\n${errors.slice(-4000)}`)),
-    );
-    child.stdin.end(input);
-  });
-}
 
 async function inChromium(
   url: string,
@@ -264,6 +240,7 @@ try {
           bundle: bundlePath,
           ...job,
         }),
+        4000,
       ),
     ) as Results;
 

@@ -310,6 +310,47 @@ const migrations: readonly string[] = [
   );
   CREATE INDEX household_invites_tenant ON household_invites(tenant_id);
   `,
+  // Emergency requests: key holders' fingerprints, the claim and the grant of the
+  // owner's sealed master key; and the partner an owner names instead of a kit.
+  `
+  CREATE TABLE emergency_requests (
+    id TEXT PRIMARY KEY,
+    code TEXT NOT NULL UNIQUE,
+    owner_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    kind TEXT NOT NULL CHECK (kind IN ('kit', 'nominee')),
+    kit_id TEXT,
+    need INTEGER NOT NULL,
+    delay_days INTEGER NOT NULL,
+    state TEXT NOT NULL CHECK (state IN ('collecting', 'waiting', 'cancelled')),
+    created_at INTEGER NOT NULL,
+    expires_at INTEGER NOT NULL,
+    release_at INTEGER,
+    nominee_id TEXT REFERENCES accounts(id) ON DELETE CASCADE,
+    claimed_by TEXT REFERENCES accounts(id) ON DELETE SET NULL,
+    granted_at INTEGER
+  );
+  CREATE INDEX emergency_requests_owner ON emergency_requests(owner_id);
+  CREATE TABLE emergency_request_parts (
+    request_id TEXT NOT NULL REFERENCES emergency_requests(id) ON DELETE CASCADE,
+    fingerprint TEXT NOT NULL,
+    PRIMARY KEY (request_id, fingerprint)
+  );
+  CREATE TABLE emergency_grants (
+    owner_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    receiver_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    sealed_vmk TEXT NOT NULL,
+    created_at INTEGER NOT NULL,
+    PRIMARY KEY (owner_id, receiver_id)
+  );
+  CREATE INDEX emergency_grants_receiver ON emergency_grants(receiver_id);
+  CREATE TABLE emergency_nominees (
+    owner_id TEXT PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,
+    nominee_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    sealed_vmk TEXT NOT NULL,
+    delay_days INTEGER NOT NULL
+  );
+  CREATE INDEX emergency_nominees_nominee ON emergency_nominees(nominee_id);
+  `,
   // Administrator recovery: the organisation's certified recovery key, each
   // member's agreement (the master key sealed to that key), and the requests,
   // found by the hash of the link token.

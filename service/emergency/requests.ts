@@ -1,0 +1,123 @@
+import { randomInt, randomUUID } from 'node:crypto';
+import type { ServiceContext } from '../context';
+import type { Kits } from '../kits/kits';
+
+const DAY_MS = 24 * 60 * 60_000;
+/** How long a request waits for enough key parts. */
+export const COLLECTING_MS = 30 * DAY_MS;
+const CODE_ALPHABET = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789';
+
+export type RequestState = 'collecting' | 'waiting' | 'cancelled' | 'expired' | 'released';
+
+export interface RequestRow {
+  id: string;
+  code: string;
+  owner_id: string;
+  kind: 'kit' | 'nominee';
+  kit_id: string | null;
+  need: number;
+  delay_days: number;
+  state: 'collecting' | 'waiting' | 'cancelled';
+  created_at: number;
+  expires_at: number;
+  release_at: number | null;
+  nominee_id: string | null;
+  claimed_by: string | null;
+  granted_at: number | null;
+}
+
+/** Sixteen random upper-case letters and digits, in groups of four. */
+export function newRequestCode(): string {
+  const letters = Array.from({ length: 16 }, () => CODE_ALPHABET[randomInt(CODE_ALPHABET.length)]);
+  return [0, 4, 8, 12].map((at) => letters.slice(at, at + 4).join('')).join('-');
+}
+
+/**
+ * Emergency requests. Only the moves people make are stored; the clock's
+ * moves (lapsing, release) and a re-issued kit's cancelling are read off the
+ * stored times and the owner's current kit whenever a request is looked at.
+ */
+export function createRequests({ db, now }: ServiceContext, kits: Kits) {
+  const statements = {
+    insert: db.prepare(
+      `INSERT INTO emergency_requests
+       (id, code, owner_id, kind, kit_id, need, delay_days, state, created_at, expires_at, release_at, nominee_id)
+       VALUES (@id, @code, @owner_id, @kind, @kit_id, @need, @delay_days, @state, @created_at,
+               @expires_at, @release_at, @nominee_id)`,
+    ),
+    byCode: db.prepare<[string], RequestRow>('SELECT * FROM emergency_requests WHERE code = ?'),
+    byId: db.prepare<[string], RequestRow>('SELECT * FROM emergency_requests WHERE id = ?'),
+    ofOwner: db.prepare<[string], RequestRow>(
+      'SELECT * FROM emergency_requests WHERE owner_id = ? ORDER BY created_at, id',
+    ),
+    parts: db.prepare<[string], { fingerprint: string }>(
+      'SELECT fingerprint FROM emergency_request_parts WHERE request_id = ?',
+    ),
+    addPart: db.prepare(
+      'INSERT OR IGNORE INTO emergency_request_parts (request_id, fingerprint) VALUES (?, ?)',
+    ),
+    wait: db.prepare(
+      "UPDATE emergency_requests SET state = 'waiting', release_at = ? WHERE id = ? AND state = 'collecting'",
+    ),
+    cancel: db.prepare("UPDATE emergency_requests SET state = 'cancelled' WHERE id = ?"),
+    claim: db.prepare(
+      'UPDATE emergency_requests SET claimed_by = ? WHERE id = ? AND (claimed_by IS NULL OR claimed_by = ?)',
+    ),
+    granted: db.prepare(
+      'UPDATE emergency_requests SET granted_at = ? WHERE id = ? AND granted_at IS NULL AND claimed_by = ?',
+    ),
+  };
+
+  /** The state a request is in now. */
+  function stateOf(row: RequestRow): RequestState {
+    if (row.state === 'cancelled') return 'cancelled';
+    if (row.kind === 'kit' && kits.get(row.owner_id)?.kitId !== row.kit_id) return 'cancelled';
+    if (row.state === 'collecting') return now() >= row.expires_at ? 'expired' : 'collecting';
+    return now() >= (row.release_at ?? Infinity) ? 'released' : 'waiting';
+  }
+
+  const haveOf = (row: RequestRow) => statements.parts.all(row.id).length;
+
+  function create(
+    fields: Omit<RequestRow, 'id' | 'code' | 'created_at' | 'claimed_by' | 'granted_at'>,
+  ) {
+    const row: RequestRow = {
+      ...fields,
+      id: randomUUID(),
+      code: newRequestCode(),
+      created_at: now(),
+      claimed_by: null,
+      granted_at: null,
+    };
+    statements.insert.run(row);
+    return row;
+  }
+
+  return {
+    stateOf,
+    haveOf,
+    create,
+    byCode: (code: string) => statements.byCode.get(code),
+    byId: (id: string) => statements.byId.get(id),
+    ofOwner: (ownerId: string) => statements.ofOwner.all(ownerId),
+    fingerprints: (row: RequestRow) => statements.parts.all(row.id).map((part) => part.fingerprint),
+    /** Adds a part; false when the request holds it already. */
+    addPart: (row: RequestRow, fingerprint: string): boolean =>
+      statements.addPart.run(row.id, fingerprint).changes === 1,
+    /** All parts are in: the wait starts (none for a kit without one). */
+    startWaiting(row: RequestRow): boolean {
+      return statements.wait.run(now() + row.delay_days * DAY_MS, row.id).changes === 1;
+    },
+    cancel: (row: RequestRow) => void statements.cancel.run(row.id),
+    /** The first account to claim holds the request; false for any other. */
+    claim: (row: RequestRow, accountId: string): boolean =>
+      statements.claim.run(accountId, row.id, accountId).changes === 1,
+    /** Marks the request granted once, by its claimer; false otherwise. */
+    grant: (row: RequestRow, accountId: string): boolean =>
+      statements.granted.run(now(), row.id, accountId).changes === 1,
+  };
+}
+
+export type Requests = ReturnType<typeof createRequests>;
+
+export const DAY = DAY_MS;
