@@ -52,6 +52,7 @@ import type { PasskeySettings } from './passkeys/settings';
 import { groupRoutes } from './groups/routes';
 import { withBeneficiaryLimits } from './household/beneficiary';
 import { folderMailDrop } from './household/mailDrop';
+import { recoveryRoutes } from './recovery/routes';
 import { householdRoutes } from './household/routes';
 import { tenantRoutes } from './tenants/routes';
 import { createTenants } from './tenants/tenants';
@@ -144,6 +145,7 @@ function routes(context: ServiceContext, realtime: Realtime, options: ServiceOpt
     ...phoneRoutes(context, { accounts, sessions, devices, tokens, auth }),
     ...tenantRoutes(context, { accounts, auth, realtime, devices, clock: vaults.clock }),
     ...groupRoutes(context, { accounts, auth, realtime, clock: vaults.clock }),
+    ...recoveryRoutes(context, { accounts, auth, authenticator, devices, realtime, mail }),
     ...brandRoutes(options.brand),
     ...rangeRoutes(options.range),
     ...passkeyRoutes({
