@@ -29,6 +29,7 @@ import { createSecrets } from './secrets/secrets';
 import { loadServiceKey } from './secrets/serviceKey';
 import { createSessions } from './sessions/sessions';
 import { emergencyRoutes } from './emergency/routes';
+import { createEmergencySignUp } from './emergency/signUp';
 import { createKits } from './kits/kits';
 import { kitRoutes } from './kits/routes';
 import { prefsRoutes } from './prefs/routes';
@@ -127,6 +128,7 @@ function routes(context: ServiceContext, realtime: Realtime, options: ServiceOpt
       authenticator,
       hasPasskey: (accountId) => options.passkeys !== undefined && passkeys.has(accountId),
       household: household.signUp,
+      emergency: createEmergencySignUp(context, kits),
       signOutDevice(deviceId) {
         if (devices.revoke(deviceId)) realtime.revoked(deviceId);
       },

@@ -272,6 +272,40 @@ describe('claiming', () => {
   });
 });
 
+describe('signing up to receive a vault', () => {
+  it('joins the owner’s household as a beneficiary, who may then claim', async () => {
+    const ann = await person('ann');
+    const parts = await withKit(ann);
+    const code = await released(ann, parts);
+    const http = visitor();
+    const signUp = (fingerprints: string[]) =>
+      http.post<{ totpSecret: string }>('/api/signup', {
+        email: 'heir@example.com',
+        authKey: newAuthKey(),
+        record: sampleRecord,
+        emergencyCode: code.toLowerCase(),
+        fingerprints,
+      });
+    expect(await failureOf(signUp([parts(1)]))).toMatchObject({ code: 'parts_required' });
+    const { totpSecret } = await signUp([parts(1), parts(2)]);
+    const info = await http.post<{ id: string; role: string }>('/api/signup/totp', {
+      code: authenticatorCode(totpSecret, service.now()),
+    });
+    expect(info.role).toBe('beneficiary');
+    const household = (id: string) =>
+      service.db
+        .prepare<[string], { tenant_id: string }>(
+          'SELECT tenant_id FROM tenant_members WHERE account_id = ?',
+        )
+        .get(id)?.tenant_id;
+    expect(household(info.id)).toBeDefined();
+    expect(household(info.id)).toBe(household(ann.id));
+    await expect(
+      http.post(`/api/emergency/r/${code}/claim`, { fingerprints: [parts(1), parts(2)] }),
+    ).resolves.toMatchObject({ owner: { email: ann.email } });
+  });
+});
+
 describe('recovering one’s own vault', () => {
   it('needs the parts and the code, and sets the password only in the browser that passed', async () => {
     const ann = await person('ann');
