@@ -29,6 +29,7 @@ import { createSecrets } from './secrets/secrets';
 import { loadServiceKey } from './secrets/serviceKey';
 import { createSessions } from './sessions/sessions';
 import { emergencyRoutes } from './emergency/routes';
+import { createEmergencySignUp } from './emergency/signUp';
 import { createKits } from './kits/kits';
 import { kitRoutes } from './kits/routes';
 import { prefsRoutes } from './prefs/routes';
@@ -51,6 +52,7 @@ import type { PasskeySettings } from './passkeys/settings';
 import { groupRoutes } from './groups/routes';
 import { withBeneficiaryLimits } from './household/beneficiary';
 import { folderMailDrop } from './household/mailDrop';
+import { recoveryRoutes } from './recovery/routes';
 import { householdRoutes } from './household/routes';
 import { tenantRoutes } from './tenants/routes';
 import { createTenants } from './tenants/tenants';
@@ -126,6 +128,7 @@ function routes(context: ServiceContext, realtime: Realtime, options: ServiceOpt
       authenticator,
       hasPasskey: (accountId) => options.passkeys !== undefined && passkeys.has(accountId),
       household: household.signUp,
+      emergency: createEmergencySignUp(context, kits),
       signOutDevice(deviceId) {
         if (devices.revoke(deviceId)) realtime.revoked(deviceId);
       },
@@ -142,6 +145,7 @@ function routes(context: ServiceContext, realtime: Realtime, options: ServiceOpt
     ...phoneRoutes(context, { accounts, sessions, devices, tokens, auth }),
     ...tenantRoutes(context, { accounts, auth, realtime, devices, clock: vaults.clock }),
     ...groupRoutes(context, { accounts, auth, realtime, clock: vaults.clock }),
+    ...recoveryRoutes(context, { accounts, auth, authenticator, devices, realtime, mail }),
     ...brandRoutes(options.brand),
     ...rangeRoutes(options.range),
     ...passkeyRoutes({

@@ -5,6 +5,7 @@ import { HttpError, badRequest, notSignedIn } from '../http/errors';
 import { bytesField, textField } from '../http/fields';
 import type { RequestContext, Route } from '../http/router';
 import { hashAuthKey, verifyAuthKey } from '../secrets/hashing';
+import type { EmergencySignUp } from '../emergency/signUp';
 import type { HouseholdSignUp } from '../household/routes';
 import type { Sessions, SessionStage } from '../sessions/sessions';
 import type { Accounts } from './accounts';
@@ -29,6 +30,7 @@ export function accountRoutes(
     hasPasskey = () => false,
     signOutDevice,
     household,
+    emergency,
   }: {
     accounts: Accounts;
     sessions: Sessions;
@@ -40,6 +42,8 @@ export function accountRoutes(
     signOutDevice: (deviceId: string) => void;
     /** Sign-up with a household invitation; without it invitations are refused. */
     household?: HouseholdSignUp;
+    /** Sign-up to receive a released vault; without it such sign-ups are refused. */
+    emergency?: EmergencySignUp;
   },
 ): Route[] {
   const totpSetup = authenticator.setup;
@@ -67,9 +71,12 @@ export function accountRoutes(
         const email = emailField(body);
         const authKey = bytesField(body, 'authKey', AUTH_KEY_BYTES);
         const record = recordField(body);
-        // Emergency sign-ups are not offered by this service.
-        if (body.emergencyCode !== undefined) throw badRequest();
+        if (body.inviteToken !== undefined && body.emergencyCode !== undefined) throw badRequest();
         const invited = () => {
+          if (body.emergencyCode !== undefined) {
+            if (!emergency) throw badRequest();
+            return emergency.check(body.emergencyCode, body.fingerprints);
+          }
           if (body.inviteToken === undefined) return undefined;
           if (!household) throw new HttpError(404, 'invite_invalid');
           return household.check(body.inviteToken, email);

@@ -351,6 +351,34 @@ const migrations: readonly string[] = [
   );
   CREATE INDEX emergency_nominees_nominee ON emergency_nominees(nominee_id);
   `,
+  // Administrator recovery: the organisation's certified recovery key, each
+  // member's agreement (the master key sealed to that key), and the requests,
+  // found by the hash of the link token.
+  `
+  ALTER TABLE tenants ADD COLUMN recovery TEXT;
+  CREATE TABLE recovery_enrolments (
+    account_id TEXT PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,
+    tenant_id TEXT NOT NULL REFERENCES tenants(id) ON DELETE CASCADE,
+    recovery_public_key TEXT NOT NULL,
+    sealed_vmk TEXT NOT NULL
+  );
+  CREATE INDEX recovery_enrolments_tenant ON recovery_enrolments(tenant_id);
+  CREATE TABLE recovery_requests (
+    id TEXT PRIMARY KEY,
+    tenant_id TEXT NOT NULL REFERENCES tenants(id) ON DELETE CASCADE,
+    account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    started_by TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    state TEXT NOT NULL CHECK (state IN ('started', 'keyed', 'answered', 'done', 'cancelled')),
+    token_hash BLOB NOT NULL UNIQUE,
+    request_public_key TEXT,
+    reset_secret_hash BLOB,
+    resealed_vmk TEXT,
+    created_at INTEGER NOT NULL,
+    expires_at INTEGER NOT NULL
+  );
+  CREATE INDEX recovery_requests_tenant ON recovery_requests(tenant_id);
+  CREATE INDEX recovery_requests_account ON recovery_requests(account_id);
+  `,
 ];
 
 /** Opens (or creates) the database at `path`, ":memory:" for one that lives only in this process. */

@@ -1,3 +1,4 @@
+import { randomUUID } from 'node:crypto';
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -57,6 +58,30 @@ async function withKit(owner: Account, { m = 2, n = 3, delayDays = 3 } = {}) {
     })),
   });
   return (x: number) => print(kit, x);
+}
+
+/** A personal vault with one folder and one item, in the service's own terms. */
+async function personalVault(owner: Account) {
+  const [id, folderId, itemId] = [randomUUID(), randomUUID(), randomUUID()];
+  await owner.http.post('/api/vaults', {
+    id,
+    kind: 'personal',
+    encryptedName: 'v1.name',
+    keyWrapped: 'v1.vault-key',
+  });
+  await owner.http.post(`/api/vaults/${id}/folders`, {
+    id: folderId,
+    wrappedFolderKey: 'v1.folder-key',
+    encryptedName: 'v1.folder',
+    vaultKeyVersion: 1,
+  });
+  await owner.http.put(`/api/items/${itemId}`, {
+    folderId,
+    ciphertext: 'v1.item',
+    version: 0,
+    keyVersion: 1,
+  });
+  return { id, folderId, itemId };
 }
 
 interface Request {
@@ -213,6 +238,7 @@ describe('claiming', () => {
     const cy = await person('cy');
     const dee = await person('dee');
     const parts = await withKit(ann);
+    const vault = await personalVault(ann);
     const code = await released(ann, parts, cy, dee);
     expect(await failureOf(claim(visitor(), code, [parts(1), parts(2)]))).toMatchObject({
       status: 401,
@@ -238,11 +264,37 @@ describe('claiming', () => {
         ownerId: ann.id,
         owner: expect.objectContaining({ email: ann.email }),
         sealedVmk: 'v1.sealed-for-cy',
-        vaults: [],
+        vaults: [
+          {
+            id: vault.id,
+            keyVersion: 1,
+            keyWrapped: 'v1.vault-key',
+            encryptedName: 'v1.name',
+          },
+        ],
       },
     ]);
     for (const other of [dee, ann]) {
       await expect(other.http.get('/api/inherited')).resolves.toEqual({ inherited: [] });
+    }
+
+    // The receiver reads the owner's vault and writes nothing into it.
+    await expect(cy.http.get(`/api/vaults/${vault.id}/folders`)).resolves.toMatchObject({
+      folders: [{ id: vault.folderId }],
+    });
+    await expect(cy.http.get(`/api/folders/${vault.folderId}/items`)).resolves.toMatchObject({
+      access: 'read',
+      items: [{ id: vault.itemId }],
+    });
+    const write = { folderId: vault.folderId, ciphertext: 'v1.x', version: 0, keyVersion: 1 };
+    expect(await failureOf(cy.http.put(`/api/items/${randomUUID()}`, write))).toMatchObject({
+      status: 403,
+    });
+    for (const path of [
+      `/api/vaults/${vault.id}/folders`,
+      `/api/folders/${vault.folderId}/items`,
+    ]) {
+      expect(await failureOf(dee.http.get(path))).toMatchObject({ status: 404 });
     }
   });
 
@@ -269,6 +321,40 @@ describe('claiming', () => {
     const again = await released(ann, parts, fay);
     await withKit(ann);
     expect(await failureOf(claim(fay.http, again, both))).toMatchObject({ code: 'gone' });
+  });
+});
+
+describe('signing up to receive a vault', () => {
+  it('joins the owner’s household as a beneficiary, who may then claim', async () => {
+    const ann = await person('ann');
+    const parts = await withKit(ann);
+    const code = await released(ann, parts);
+    const http = visitor();
+    const signUp = (fingerprints: string[]) =>
+      http.post<{ totpSecret: string }>('/api/signup', {
+        email: 'heir@example.com',
+        authKey: newAuthKey(),
+        record: sampleRecord,
+        emergencyCode: code.toLowerCase(),
+        fingerprints,
+      });
+    expect(await failureOf(signUp([parts(1)]))).toMatchObject({ code: 'parts_required' });
+    const { totpSecret } = await signUp([parts(1), parts(2)]);
+    const info = await http.post<{ id: string; role: string }>('/api/signup/totp', {
+      code: authenticatorCode(totpSecret, service.now()),
+    });
+    expect(info.role).toBe('beneficiary');
+    const household = (id: string) =>
+      service.db
+        .prepare<[string], { tenant_id: string }>(
+          'SELECT tenant_id FROM tenant_members WHERE account_id = ?',
+        )
+        .get(id)?.tenant_id;
+    expect(household(info.id)).toBeDefined();
+    expect(household(info.id)).toBe(household(ann.id));
+    await expect(
+      http.post(`/api/emergency/r/${code}/claim`, { fingerprints: [parts(1), parts(2)] }),
+    ).resolves.toMatchObject({ owner: { email: ann.email } });
   });
 });
 

@@ -1,11 +1,14 @@
 import { randomInt, randomUUID } from 'node:crypto';
 import type { ServiceContext } from '../context';
+import { HttpError } from '../http/errors';
 import type { Kits } from '../kits/kits';
 
 const DAY_MS = 24 * 60 * 60_000;
 /** How long a request waits for enough key parts. */
 export const COLLECTING_MS = 30 * DAY_MS;
 const CODE_ALPHABET = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789';
+
+export const gone = () => new HttpError(410, 'gone');
 
 export type RequestState = 'collecting' | 'waiting' | 'cancelled' | 'expired' | 'released';
 
@@ -93,8 +96,27 @@ export function createRequests({ db, now }: ServiceContext, kits: Kits) {
     return row;
   }
 
+  /** Released, or why not. */
+  function mustBeReleased(row: RequestRow) {
+    const state = stateOf(row);
+    if (state === 'cancelled' || state === 'expired') throw gone();
+    if (state !== 'released') throw new HttpError(409, 'not_released');
+  }
+
+  /** Enough distinct parts of the owner's current kit; gives that kit. */
+  function checkParts(row: RequestRow, fingerprints: readonly string[]) {
+    const kit = kits.get(row.owner_id);
+    if (!kit || kit.kitId !== row.kit_id) throw gone();
+    const known = new Set(kit.parts.map((part) => part.fingerprint));
+    if (fingerprints.length < kit.m || fingerprints.some((print) => !known.has(print)))
+      throw new HttpError(403, 'parts_required');
+    return kit;
+  }
+
   return {
     stateOf,
+    mustBeReleased,
+    checkParts,
     haveOf,
     create,
     byCode: (code: string) => statements.byCode.get(code),

@@ -13,10 +13,10 @@ import type { Kits } from '../kits/kits';
 import { hashAuthKey } from '../secrets/hashing';
 import type { Sessions } from '../sessions/sessions';
 import { createTenants } from '../tenants/tenants';
+import { fingerprintField, fingerprintsField } from './fields';
 import { createLimiter } from './limiter';
-import { COLLECTING_MS, createRequests, DAY, type RequestRow } from './requests';
+import { COLLECTING_MS, createRequests, DAY, gone, type RequestRow } from './requests';
 
-const FINGERPRINT_BYTES = 32;
 const AUTH_KEY_BYTES = 32;
 const MAX_SEALED_VMK = 512;
 const NOMINEE_DAYS = [3, 7, 14, 30];
@@ -25,23 +25,8 @@ const RECOVERY_COOKIE = 'tessalock_recovery';
 const RECOVERY_MS = 10 * 60_000;
 
 const notAccepted = () => new HttpError(403, 'not_accepted');
-const gone = () => new HttpError(410, 'gone');
 const hashOf = (token: string) => createHash('sha256').update(token).digest('base64url');
 const iso = (time: number | null) => (time === null ? null : new Date(time).toISOString());
-
-function fingerprintField(body: Record<string, unknown>): string {
-  bytesField(body, 'fingerprint', FINGERPRINT_BYTES);
-  return body.fingerprint as string;
-}
-
-/** A list of distinct well-formed fingerprints. */
-function fingerprintsField(body: Record<string, unknown>): string[] {
-  const { fingerprints } = body;
-  if (!Array.isArray(fingerprints) || fingerprints.length > 5) throw badRequest();
-  const list = fingerprints.map((fingerprint) => fingerprintField({ fingerprint }));
-  if (new Set(list).size !== list.length) throw badRequest();
-  return list;
-}
 
 export interface EmergencyDeps {
   accounts: Accounts;
@@ -132,23 +117,6 @@ export function emergencyRoutes(context: ServiceContext, deps: EmergencyDeps): R
     email: owner.email,
   });
 
-  /** Released, or why not. */
-  function mustBeReleased(row: RequestRow) {
-    const state = requests.stateOf(row);
-    if (state === 'cancelled' || state === 'expired') throw gone();
-    if (state !== 'released') throw new HttpError(409, 'not_released');
-  }
-
-  /** Enough distinct parts of the owner's current kit. */
-  function checkParts(row: RequestRow, fingerprints: readonly string[]) {
-    const kit = kits.get(row.owner_id);
-    if (!kit || kit.kitId !== row.kit_id) throw gone();
-    const known = new Set(kit.parts.map((part) => part.fingerprint));
-    if (fingerprints.length < kit.m || fingerprints.some((print) => !known.has(print)))
-      throw new HttpError(403, 'parts_required');
-    return kit;
-  }
-
   function tellOwner(row: RequestRow) {
     const owner = accounts.byId(row.owner_id);
     if (!owner) return;
@@ -230,7 +198,7 @@ export function emergencyRoutes(context: ServiceContext, deps: EmergencyDeps): R
       handle(request) {
         const caller = signedIn(request);
         const row = requestOf(request);
-        mustBeReleased(row);
+        requests.mustBeReleased(row);
         if (caller.id === row.owner_id) throw new HttpError(403, 'own_vault');
         const owner = accounts.byId(row.owner_id);
         if (!owner) throw gone();
@@ -245,7 +213,7 @@ export function emergencyRoutes(context: ServiceContext, deps: EmergencyDeps): R
         if (callerHousehold && callerHousehold.id !== tenants.ofAccount(owner.id)?.id) {
           throw new HttpError(403, 'other_household');
         }
-        const kit = checkParts(row, fingerprintsField(request.body));
+        const kit = requests.checkParts(row, fingerprintsField(request.body));
         if (!requests.claim(row, caller.id)) throw gone();
         return { wrappedVmk: kit.wrappedVmk, owner: ownerRecord(owner) };
       },
@@ -256,7 +224,7 @@ export function emergencyRoutes(context: ServiceContext, deps: EmergencyDeps): R
       handle(request) {
         const caller = signedIn(request);
         const row = requestOf(request);
-        mustBeReleased(row);
+        requests.mustBeReleased(row);
         if (row.claimed_by !== caller.id) throw notFound();
         const sealedVmk = textField(request.body, 'sealedVmk', MAX_SEALED_VMK);
         db.transaction(() => {
@@ -298,12 +266,13 @@ export function emergencyRoutes(context: ServiceContext, deps: EmergencyDeps): R
         const row = requestOf(request);
         recoverLimit(row.id);
         if (row.kind !== 'kit') throw notFound();
-        mustBeReleased(row);
-        const kit = checkParts(row, fingerprintsField(request.body));
+        requests.mustBeReleased(row);
+        const kit = requests.checkParts(row, fingerprintsField(request.body));
         const owner = accounts.byId(row.owner_id);
         if (!owner) throw gone();
         const code = textField(request.body, 'code', 32);
         if (!authenticator.check(owner, code)) throw new HttpError(401, 'bad_code');
+        for (const [hash, { until }] of recovering) if (until <= now()) recovering.delete(hash);
         const token = randomBytes(32).toString('base64url');
         recovering.set(hashOf(token), { requestId: row.id, until: now() + RECOVERY_MS });
         request.setCookie(sessionCookie(RECOVERY_COOKIE, token, RECOVERY_MS / 1000));

@@ -21,3 +21,6 @@ export const POLICY_CONTEXT = 'tessalock-policy-v1';
 
 /** The organisation key's certificate over the organisation id, a member's id and its two public keys. */
 export const MEMBER_CERTIFICATE_CONTEXT = 'tessalock-member-v1';
+
+/** The organisation key's signature over its recovery public key. */
+export const RECOVERY_KEY_CONTEXT = 'tessalock-recovery-key-v1';

@@ -13,6 +13,7 @@ import { memberCertified } from '../signatures/members';
 import { signedMessage } from '../signatures/signatures';
 import type { Clock } from '../vaults/clock';
 import { idParam } from '../vaults/fields';
+import { createRecoveryStore } from '../recovery/store';
 import { createOffboarding } from './offboarding';
 import { createTeamActivity } from './teamActivity';
 import { createTenants, recordPublicKey, type MemberRow, type TenantRow } from './tenants';
@@ -42,6 +43,7 @@ export function tenantRoutes(
   const tenants = createTenants(context);
   const offboarding = createOffboarding(context, { tenants, devices, clock });
   const activity = createTeamActivity(context);
+  const recovery = createRecoveryStore(context);
 
   const admin = (accountId: string) => {
     if (accounts.byId(accountId)?.role !== 'admin') throw new HttpError(403, 'admin_only');
@@ -61,14 +63,14 @@ export function tenantRoutes(
     return member;
   };
 
-  const memberView = (row: MemberRow) => ({
+  const memberView = (tenantId: string) => (row: MemberRow) => ({
     id: row.id,
     email: row.email,
     role: row.role,
     publicKey: recordPublicKey(row.record),
     ...(row.sign_public_key ? { signPublicKey: row.sign_public_key } : {}),
     certificate: row.certificate,
-    recovery: false,
+    recovery: recovery.enrolment(tenantId, row.id) !== undefined,
   });
 
   return [
@@ -80,10 +82,12 @@ export function tenantRoutes(
         const tenant = tenants.ofAccount(accountId);
         if (!tenant?.sign_public_key) return {};
         const sealed = JSON.parse(tenant.sealed ?? '{}') as Record<string, string>;
+        const key = recovery.key(tenant.id);
         return {
           tenantId: tenant.id,
           signPublicKey: tenant.sign_public_key,
-          sealed: { sign: sealed[accountId] ?? null },
+          recovery: key ? { publicKey: key.publicKey, certificate: key.certificate } : null,
+          sealed: { sign: sealed[accountId] ?? null, recovery: key?.sealed[accountId] ?? null },
         };
       },
     },
@@ -170,7 +174,7 @@ export function tenantRoutes(
       pattern: '/api/tenant/members',
       handle(request) {
         const tenant = tenants.ofAccount(auth.caller(request).accountId);
-        return tenant ? tenants.memberRows(tenant.id).map(memberView) : [];
+        return tenant ? tenants.memberRows(tenant.id).map(memberView(tenant.id)) : [];
       },
     },
     {

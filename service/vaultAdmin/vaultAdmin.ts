@@ -160,7 +160,7 @@ export function createVaultAdmin({ db }: ServiceContext, clock: Clock) {
       statements.deleteVault.run(vaultId);
     }),
     folders(accountId: string, vaultId: string) {
-      member(accountId, vaultId);
+      if (!access.inherited(accountId, vaultId)) member(accountId, vaultId);
       return statements.foldersOf.all(vaultId);
     },
     /** Renames or moves a folder of a vault the caller owns; a folder never moves under itself. */

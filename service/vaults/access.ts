@@ -28,6 +28,14 @@ export function createAccess(db: Db) {
   const share = db.prepare<[string, string], { access: Access }>(
     'SELECT access FROM folder_shares WHERE folder_id = ? AND account_id = ?',
   );
+  // The owner's own personal vaults, without a vault password, once their key was granted.
+  const inherited = db.prepare<[string, string], { vault_id: string }>(
+    `SELECT v.id AS vault_id FROM vaults v
+     JOIN emergency_grants g ON g.owner_id = v.created_by
+     JOIN vault_members m ON m.vault_id = v.id AND m.account_id = v.created_by
+     WHERE v.id = ? AND g.receiver_id = ? AND v.kind = 'personal' AND m.role = 'owner'
+       AND m.lock_kdf IS NULL`,
+  );
   const members = db.prepare<[string], { account_id: string }>(
     'SELECT account_id FROM vault_members WHERE vault_id = ?',
   );
@@ -39,6 +47,10 @@ export function createAccess(db: Db) {
     member: (accountId: string, vaultId: string): MemberRow | undefined =>
       member.get(vaultId, accountId),
 
+    /** Whether the caller received the vault from its owner: it may read it, never write. */
+    inherited: (accountId: string, vaultId: string): boolean =>
+      inherited.get(vaultId, accountId) !== undefined,
+
     /** The folder and the caller's access to it, or undefined when the caller may not see it at all. */
     folder(accountId: string, folderId: string): { folder: FolderRow; access: Access } | undefined {
       const row = folder.get(folderId);
@@ -46,7 +58,8 @@ export function createAccess(db: Db) {
       const membership = member.get(row.vault_id, accountId);
       if (membership) return { folder: row, access: membership.role === 'read' ? 'read' : 'write' };
       const shared = share.get(folderId, accountId);
-      return shared ? { folder: row, access: shared.access } : undefined;
+      if (shared) return { folder: row, access: shared.access };
+      return inherited.get(row.vault_id, accountId) ? { folder: row, access: 'read' } : undefined;
     },
 
     /** Who sees a folder: its vault's members, and the accounts it is shared with. */

@@ -2,7 +2,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { signUp } from '../../service/testing/accounts';
 import { startTestService, type TestService } from '../../service/testing/testService';
 import type { Session } from '../core/account';
-import type { CookieClient } from '../core/api';
+import { ApiError, type CookieClient } from '../core/api';
 import {
   b64uEncode,
   createTenantSigningKey,
@@ -65,6 +65,7 @@ describe('loading the business state', () => {
     const withRecovery = {
       ...http,
       get: async <T>(path: string): Promise<T> => {
+        if (path === '/api/me/recovery') throw new ApiError(503, 'http_503');
         const answer = await http.get<Record<string, unknown>>(path);
         return (
           path === '/api/tenant/keys' ? { ...answer, recovery: { publicKey: 'k' } } : answer

@@ -9,6 +9,7 @@ import {
   type AccountRecord,
   type BoxKeyPair,
   type Bytes,
+  type KdfOptions,
   type KdfParams,
 } from '../crypto';
 import type { Business, OrganisationSession } from '../organisations/business';
@@ -99,7 +100,8 @@ export async function setRecoveredPassword(
   vmk: Bytes,
   newPassword: string,
   kdf: KdfParams = defaultKdf,
+  options?: KdfOptions,
 ): Promise<void> {
-  const rewrapped = await rewrapVmk(vmk, newPassword, kdf);
+  const rewrapped = await rewrapVmk(vmk, newPassword, kdf, options);
   await http.post(linkPath(token, '/password'), { resetSecret: link.resetSecret, ...rewrapped });
 }
