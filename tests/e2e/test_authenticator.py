@@ -5,7 +5,6 @@ a new folder; the camera starts with the fake devices and "Stop camera" ends
 its track. Runs against the reference service."""
 
 import base64
-import os
 import subprocess
 import tempfile
 import time
@@ -15,7 +14,7 @@ from pathlib import Path
 
 from app_pages import ELEMENT, AppPages
 from harness import Sandbox, XWindow, wait_for
-from service_support import Authenticator, Phone, ReferenceService
+from service_support import PhoneAccount, ReferenceService
 
 PASSWORD = "correct horse battery"
 
@@ -101,25 +100,15 @@ class AuthenticatorJourney(unittest.TestCase):
         cls.addClassCleanup(cls.sandbox.close)
         cls.service = ReferenceService(cls.sandbox.root)
         cls.addClassCleanup(cls.service.stop)
-        cls.phone = Phone(cls.service)
-        cls.addClassCleanup(cls.phone.close)
-        cls.email = f"otto{time.monotonic_ns()}@example.org"
-        created = cls.phone.do("create", email=cls.email, password=PASSWORD)
-        cls.phone.do("enrol", mode="code")
-        authenticator = Authenticator(created["totpSecret"])
-        authenticator.last_step = int(time.time()) // 30
+        account = PhoneAccount(cls.service, "otto", PASSWORD, enrol=True)
+        cls.addClassCleanup(account.close)
+        cls.phone, cls.email = account.phone, account.email
         cls.app = AppPages(cls.sandbox, cls.service, args=("--mock-capture-devices",))
         cls.addClassCleanup(cls.app.close)
         cls.pictures = Path(tempfile.mkdtemp(prefix="codes-", dir=cls.sandbox.root))
 
         app = cls.app
-        app.wait_text("Create a vault")
-        app.type("Email", cls.email)
-        app.type("Password", PASSWORD)
-        app.click("Sign in")
-        app.type("Code from your authenticator app", authenticator.next_code())
-        app.click("Continue")
-        app.wait_path("/vault")
+        app.sign_in(cls.email, PASSWORD, account.authenticator.next_code)
         app.click("Authenticator")
         app.wait_path("/authenticator")
         app.wait_text("One-time codes for your accounts, kept in your vault")
@@ -175,12 +164,6 @@ class AuthenticatorJourney(unittest.TestCase):
             time.sleep(1)
         self.fail(f"{name} shows {shown}, oathtool {expected}")
 
-    def shoot(self, name):
-        folder = os.environ.get("TESSALOCK_E2E_SHOTS")
-        if folder:
-            Path(folder).mkdir(parents=True, exist_ok=True)
-            (Path(folder) / f"{name}.png").write_bytes(self.app.screenshot())
-
     def retype(self, label, text):
         """Types over a prefilled field, emptied as the keyboard would (the codes redraw
         every second, which puts back a value emptied without an input event)."""
@@ -217,10 +200,10 @@ class AuthenticatorJourney(unittest.TestCase):
         # The same picture again is known already.
         self.choose(self.pictures / "acme.png")
         app.wait_text("Those accounts are already here.")
-        self.shoot("authenticator-add")
+        self.app.shoot("authenticator-add")
         app.click("Close")
         self.show_all()
-        self.shoot("authenticator-all")
+        self.app.shoot("authenticator-all")
 
     def test_2_copy_star_rename_and_move(self):
         app = self.app
@@ -268,7 +251,7 @@ class AuthenticatorJourney(unittest.TestCase):
         time.sleep(0.5)
         width, inner = app.script(OVERFLOW)
         self.assertLessEqual(width, inner)
-        self.shoot("authenticator-small")
+        self.app.shoot("authenticator-small")
 
     def test_3_the_camera_starts_and_stops(self):
         app = self.app
@@ -282,7 +265,7 @@ class AuthenticatorJourney(unittest.TestCase):
             "const t = v && v.srcObject && v.srcObject.getVideoTracks()[0];"
             "if (t) window.scanTrack = t; return t ? t.readyState : null") == "live",
             30, what="a live camera track")
-        self.shoot("authenticator-camera")
+        self.app.shoot("authenticator-camera")
         # Pressed from the page: a WebDriver click here at times never returns while the
         # video plays.
         app.script("[...document.querySelectorAll('.codes-camera button')]"

@@ -4,14 +4,11 @@ account's logins are saved by another device, the user signs in, opens
 and records what each one carried."""
 
 import json
-import os
-import time
 import unittest
-from pathlib import Path
 
 from app_pages import AppPages
 from harness import Sandbox, wait_for
-from service_support import Authenticator, Phone, ReferenceService
+from service_support import PhoneAccount, ReferenceService
 
 PASSWORD = "correct horse battery"
 SHARED = "Maple-Orbit-Quartz-71"
@@ -46,34 +43,16 @@ class HealthJourney(unittest.TestCase):
             TESSALOCK_SERVICE_RANGE_FAIL_WHILE=str(cls.fail_switch),
             TESSALOCK_SERVICE_RANGE_LOG=str(cls.range_log))
         cls.addClassCleanup(cls.service.stop)
-        cls.phone = Phone(cls.service)
-        cls.addClassCleanup(cls.phone.close)
-        cls.email = f"hal{time.monotonic_ns()}@example.org"
-        created = cls.phone.do("create", email=cls.email, password=PASSWORD)
-        cls.phone.do("enrol", mode="code")
+        account = PhoneAccount(cls.service, "hal", PASSWORD, enrol=True)
+        cls.addClassCleanup(account.close)
+        cls.phone, cls.email = account.phone, account.email
         for login in LOGINS:
             cls.phone.do("save", **login)
-        authenticator = Authenticator(created["totpSecret"])
-        authenticator.last_step = int(time.time()) // 30
 
         cls.app = AppPages(cls.sandbox, cls.service,
                            args=(f"--range-origin={cls.service.origin}",))
         cls.addClassCleanup(cls.app.close)
-        app = cls.app
-        app.wait_text("Create a vault")
-        app.type("Email", cls.email)
-        app.type("Password", PASSWORD)
-        app.click("Sign in")
-        app.type("Code from your authenticator app", authenticator.next_code())
-        app.click("Continue")
-        app.wait_path("/vault")
-
-    def shoot(self, name):
-        """Keeps a picture of the window when TESSALOCK_E2E_SHOTS names a folder."""
-        folder = os.environ.get("TESSALOCK_E2E_SHOTS")
-        if folder:
-            Path(folder).mkdir(parents=True, exist_ok=True)
-            (Path(folder) / f"{name}.png").write_bytes(self.app.screenshot())
+        cls.app.sign_in(cls.email, PASSWORD, account.authenticator.next_code)
 
     def range_requests(self):
         if not self.range_log.exists():
@@ -103,7 +82,7 @@ class HealthJourney(unittest.TestCase):
             ["Two-factor available (1)", ["Code host"]],
         ])
         self.assertIn("Code host · Passwords · GitHub offers one-time codes", app.text())
-        self.shoot("health")
+        self.app.shoot("health")
 
         # Only prefixes left, padded and without the App's session cookie.
         seen = self.range_requests()
@@ -122,7 +101,7 @@ class HealthJourney(unittest.TestCase):
             app.wait_alert(UNREACHABLE)
             self.assertIn("0 breached", app.text())
             self.assertNotIn("Breached (", app.text())
-            self.shoot("health-unreachable")
+            self.app.shoot("health-unreachable")
         finally:
             self.fail_switch.unlink()
 

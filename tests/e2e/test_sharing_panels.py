@@ -5,14 +5,12 @@ checked, and stopping the share takes the list away. In a shared vault a member
 added and then removed loses the vault, which gets a new key."""
 
 import os
-import subprocess
-import time
 import unittest
 from pathlib import Path
 
 from app_pages import ELEMENT, AppPages
 from harness import Sandbox, XWindow, wait_for
-from service_support import Authenticator, Phone, ReferenceService
+from service_support import PhoneAccount, ReferenceService
 
 PASSWORD = "correct horse battery"
 
@@ -41,17 +39,6 @@ return row ? row.querySelector('.badge').textContent : null;
 """
 
 
-class Account:
-    """An account made by the test device program."""
-
-    def __init__(self, service, name):
-        self.email = f"{name}{time.monotonic_ns()}@example.org"
-        self.device = Phone(service)
-        created = self.device.do("create", email=self.email, password=PASSWORD)
-        self.authenticator = Authenticator(created["totpSecret"])
-        self.authenticator.last_step = int(time.time()) // 30
-
-
 class SharingPanelsSuite(unittest.TestCase):
     def setUp(self):
         self.folder = Sandbox()
@@ -60,8 +47,8 @@ class SharingPanelsSuite(unittest.TestCase):
         self.addCleanup(self.service.stop)
         self.accounts = {}
         for name in ("ann", "bo", "cy"):
-            account = Account(self.service, name)
-            self.addCleanup(account.device.close)
+            account = PhoneAccount(self.service, name, PASSWORD)
+            self.addCleanup(account.close)
             self.accounts[name] = account
         self.shots = os.environ.get("TESSALOCK_SHOTS")
 
@@ -71,13 +58,7 @@ class SharingPanelsSuite(unittest.TestCase):
         app = AppPages(sandbox, self.service)
         self.addCleanup(sandbox.close)
         self.addCleanup(app.close)
-        app.wait_text("Create a vault")
-        app.type("Email", account.email)
-        app.type("Password", PASSWORD)
-        app.click("Sign in")
-        app.type("Code from your authenticator app", account.authenticator.next_code())
-        app.click("Continue")
-        app.wait_path("/vault")
+        app.sign_in(account.email, PASSWORD, account.authenticator.next_code)
         app.wait_text("Search vaults")
         return app
 
@@ -123,10 +104,6 @@ class SharingPanelsSuite(unittest.TestCase):
     def words(self, app):
         return wait_for(lambda: (lambda found: found if len(found) == 12 else None)(
             app.script(WORDS)), 60, what="the 12 words of the safety code")
-
-    def sql(self, statement):
-        return subprocess.run(["sqlite3", str(self.service.db), statement], check=True,
-                              timeout=10, capture_output=True, text=True).stdout.strip()
 
     def test_a_list_shared_checked_and_stopped_then_a_vault_member_added_and_removed(self):
         bo_email = self.accounts["bo"].email
@@ -186,7 +163,7 @@ class SharingPanelsSuite(unittest.TestCase):
         self.menu(ann, "Home", "Share this vault")
         ann.click("Make it shared")
         ann.wait_text("Members of “Home”")
-        before = int(self.sql("SELECT key_version FROM vaults WHERE kind = 'shared'"))
+        before = int(self.service.value("SELECT key_version FROM vaults WHERE kind = 'shared'"))
         ann.type("Their email", cy_email)
         ann.click("Next")
         self.words(ann)
@@ -202,7 +179,7 @@ class SharingPanelsSuite(unittest.TestCase):
         ann.click(f"Remove {cy_email}")
         wait_for(lambda: cy_email not in ann.text(), what=f"Cy gone: {ann.text()[:400]!r}")
         ann.wait_text("Members of “Home”")
-        after = int(self.sql("SELECT key_version FROM vaults WHERE kind = 'shared'"))
+        after = int(self.service.value("SELECT key_version FROM vaults WHERE kind = 'shared'"))
         self.assertGreater(after, before)
         # The reopened vault still reads its list under the new key.
         ann.wait_text("Trips")
