@@ -3,17 +3,47 @@
 // output of the helper program that measures in an engine.
 import { execFileSync, spawn } from 'node:child_process';
 import { join } from 'node:path';
+import type { Page } from 'playwright-core';
 import { createHttp } from '../web/core/api';
 import { createAccountKeys } from '../web/core/crypto';
 import { fastKdf, weak } from '../web/core/crypto/testing';
 import { authenticatorCode, cookieJarFetch } from '../service/testing/testService';
 
 export const ROOT = join(import.meta.dirname, '..');
+/** Headless Chromium as the benchmarks run it beside the app. */
+export const CHROMIUM_FLAGS = [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-background-networking',
+  '--disable-dev-shm-usage',
+];
 
 export function median(values: number[]): number {
   const sorted = [...values].sort((a, b) => a - b);
   const middle = sorted.length >> 1;
   return sorted.length % 2 ? sorted[middle]! : (sorted[middle - 1]! + sorted[middle]!) / 2;
+}
+
+export function percentile(values: number[], share: number): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * share))]!;
+}
+
+/** Signs in on the pages at `url` by their controls, as a user would, and waits for the vault. */
+export async function signInOnPage(
+  page: Page,
+  url: string,
+  account: { email: string; password: string; code: string },
+): Promise<void> {
+  await page.goto(`${url}/`);
+  await page.getByLabel('Email', { exact: true }).fill(account.email);
+  await page.getByLabel('Password', { exact: true }).fill(account.password);
+  await page.getByRole('button', { name: 'Sign in', exact: true }).click();
+  await page.getByLabel('Code from your authenticator app').fill(account.code);
+  await page.getByRole('button', { name: 'Continue', exact: true }).click();
+  await page.waitForURL('**/vault');
+  await page.getByText('Search vaults').waitFor();
 }
 
 /**

@@ -18,7 +18,7 @@ import { encodeBase32, totpCode, totpItem } from '../../web/core/otp';
 import type { ItemValue } from '../../web/core/items';
 import { createService } from '../../service/service';
 import { authenticatorCode, cookieJarFetch } from '../../service/testing/testService';
-import { median, output, ROOT } from '../support';
+import { CHROMIUM_FLAGS, median, output, percentile, ROOT, signInOnPage } from '../support';
 import type { RedrawResult, SearchResult } from './screensPage';
 
 const LOGINS = Number(process.env.BENCH_ITEMS ?? 10_000);
@@ -29,24 +29,12 @@ const WORD = 'travel';
 const EMAIL = 'bench@example.com';
 const PASSWORD = 'passwords screens benchmark';
 const WORDS = ['Bank', 'Mail', 'Shop', 'Forum', 'Cloud', 'Travel', 'Games', 'News'];
-const CHROMIUM_FLAGS = [
-  '--headless',
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-background-networking',
-  '--disable-dev-shm-usage',
-];
 
 interface Results {
   window: [number, number] | null;
   search: SearchResult;
   redraw: RedrawResult;
 }
-
-const percentile = (values: number[], share: number): number => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * share))]!;
-};
 
 /** Saves `count` items made by `value` into `folder`, many requests at a time. */
 async function fill(
@@ -104,14 +92,7 @@ async function inChromium(
   try {
     const page = await browser.newPage({ viewport: { width: window[0], height: window[1] } });
     page.setDefaultTimeout(180_000);
-    await page.goto(`${url}/`);
-    await page.getByLabel('Email', { exact: true }).fill(EMAIL);
-    await page.getByLabel('Password', { exact: true }).fill(PASSWORD);
-    await page.getByRole('button', { name: 'Sign in', exact: true }).click();
-    await page.getByLabel('Code from your authenticator app').fill(code);
-    await page.getByRole('button', { name: 'Continue', exact: true }).click();
-    await page.waitForURL('**/vault');
-    await page.getByText('Search vaults').waitFor();
+    await signInOnPage(page, url, { email: EMAIL, password: PASSWORD, code });
     await page.evaluate(bundle);
     const call = <T>(name: string, argument: unknown) =>
       page.evaluate(

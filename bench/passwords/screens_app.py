@@ -10,29 +10,15 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True
 ROOT = Path(__file__).resolve().parents[2]
-sys.path[:0] = [str(ROOT / "tests" / "e2e")]
+sys.path[:0] = [str(ROOT / "tests" / "e2e"), str(ROOT / "bench")]
 
 from app_pages import AppPages  # noqa: E402
 from harness import Sandbox, XWindow  # noqa: E402
-
-CALL = """
-const [name, argument, done] = arguments;
-globalThis.passwordsScreensBench[name](argument).then(
-  (value) => done({ value: value ?? null }),
-  (error) => done({ error: String((error && error.stack) || error) }));
-"""
-
-
-class Service:
-    def __init__(self, origin):
-        self.origin = origin
+from page_script import Service, page_call  # noqa: E402
 
 
 def call(app, name, argument):
-    answer = app.driver.async_script(CALL, name, argument)
-    if "error" in answer:
-        raise RuntimeError(f"{name} failed in the app: {answer['error']}")
-    return answer["value"]
+    return page_call(app.driver, "passwordsScreensBench", name, argument)
 
 
 def main():
@@ -42,13 +28,7 @@ def main():
         try:
             app.driver.command("POST", "/timeouts", {"script": 300_000})
             window = XWindow.find(sandbox, "main")
-            app.wait_text("Create a vault")
-            app.type("Email", job["email"])
-            app.type("Password", job["password"])
-            app.click("Sign in")
-            app.type("Code from your authenticator app", job["code"])
-            app.click("Continue")
-            app.wait_path("/vault", timeout=180)
+            app.sign_in(job["email"], job["password"], job["code"], timeout=180)
             app.wait_text("Search vaults", timeout=180)
             app.script(Path(job["bundle"]).read_text() + "\nreturn typeof passwordsScreensBench;")
             results = {

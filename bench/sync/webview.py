@@ -10,23 +10,14 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True
 ROOT = Path(__file__).resolve().parents[2]
-sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+sys.path[:0] = [str(ROOT / "tests" / "e2e"), str(ROOT / "bench")]
 
 from harness import Sandbox, WebDriver  # noqa: E402
-
-CALL = """
-const [name, argument, done] = arguments;
-globalThis.syncBench[name](argument).then(
-  (value) => done({ value: value ?? null }),
-  (error) => done({ error: String((error && error.stack) || error) }));
-"""
+from page_script import page_call  # noqa: E402
 
 
 def call(driver, name, argument):
-    answer = driver.async_script(CALL, name, argument)
-    if "error" in answer:
-        raise RuntimeError(f"{name} failed in the page: {answer['error']}")
-    return answer["value"]
+    return page_call(driver, "syncBench", name, argument)
 
 
 def main():

@@ -23,7 +23,14 @@ import {
 } from '../../web/core/operations';
 import { createService } from '../../service/service';
 import { authenticatorCode, cookieJarFetch } from '../../service/testing/testService';
-import { buildBenchPage, median, output } from '../support';
+import {
+  buildBenchPage,
+  CHROMIUM_FLAGS,
+  median,
+  output,
+  percentile,
+  signInOnPage,
+} from '../support';
 import type { FolderKey, ListAt } from './page';
 
 const ITEMS = Number(process.env.BENCH_ITEMS ?? 10_000);
@@ -34,13 +41,6 @@ const EMAIL = 'bench@example.com';
 const PASSWORD = 'vault page benchmark';
 const AT: ListAt = { vault: 'Bench', list: 'Everything', rows: ITEMS };
 const WORDS = ['Bank', 'Mail', 'Shop', 'Forum', 'Cloud', 'Travel', 'Games', 'News'];
-const CHROMIUM_FLAGS = [
-  '--headless',
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-background-networking',
-  '--disable-dev-shm-usage',
-];
 
 interface Results {
   window: [number, number] | null;
@@ -50,11 +50,6 @@ interface Results {
   select: number[];
   memory: Record<string, [string, number]>;
 }
-
-const percentile = (values: number[], share: number): number => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * share))]!;
-};
 
 const title = (index: number) => `${WORDS[index % WORDS.length]} ${index}`;
 
@@ -169,14 +164,7 @@ async function inChromium(
   try {
     const page = await browser.newPage({ viewport: { width: window[0], height: window[1] } });
     page.setDefaultTimeout(120_000);
-    await page.goto(`${url}/`);
-    await page.getByLabel('Email', { exact: true }).fill(EMAIL);
-    await page.getByLabel('Password', { exact: true }).fill(PASSWORD);
-    await page.getByRole('button', { name: 'Sign in', exact: true }).click();
-    await page.getByLabel('Code from your authenticator app').fill(code);
-    await page.getByRole('button', { name: 'Continue', exact: true }).click();
-    await page.waitForURL('**/vault');
-    await page.getByText('Search vaults').waitFor();
+    await signInOnPage(page, url, { email: EMAIL, password: PASSWORD, code });
     await page.evaluate(bundle);
     const call = <T>(name: string, argument: unknown) =>
       page.evaluate(

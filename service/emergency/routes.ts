@@ -272,6 +272,7 @@ export function emergencyRoutes(context: ServiceContext, deps: EmergencyDeps): R
         if (!owner) throw gone();
         const code = textField(request.body, 'code', 32);
         if (!authenticator.check(owner, code)) throw new HttpError(401, 'bad_code');
+        for (const [hash, { until }] of recovering) if (until <= now()) recovering.delete(hash);
         const token = randomBytes(32).toString('base64url');
         recovering.set(hashOf(token), { requestId: row.id, until: now() + RECOVERY_MS });
         request.setCookie(sessionCookie(RECOVERY_COOKIE, token, RECOVERY_MS / 1000));

@@ -4,6 +4,7 @@ import type { Access, FolderRow } from '../vaults/access';
 import type { Clock } from '../vaults/clock';
 import { staleKey, type VaultStore } from '../vaults/vaultStore';
 import { publicKeyOf } from './contacts';
+import { SHARED_FOLDERS_SELECT, sharedFolderView, type SharedFolderRow } from './sharedFolders';
 
 export const ownerOnly = (): HttpError => new HttpError(403, 'owner_only');
 const stale = (what: 'items' | 'files' | 'shares'): HttpError =>
@@ -81,12 +82,8 @@ export function createFolderShares({ db }: ServiceContext, vaults: VaultStore) {
     tombstone: db.prepare(
       'INSERT INTO tombstones (seq, account_id, kind, record_id) VALUES (?, ?, ?, ?)',
     ),
-    shared: db.prepare<[string], Record<string, unknown>>(
-      `SELECT s.folder_id, s.sealed_folder_key, f.encrypted_name, f.key_version, s.access, s.shared_by,
-              CASE WHEN p.folder_id IS NULL THEN NULL ELSE f.parent_id END AS parent_id
-       FROM folder_shares s JOIN folders f ON f.id = s.folder_id
-       LEFT JOIN folder_shares p ON p.folder_id = f.parent_id AND p.account_id = s.account_id
-       WHERE s.account_id = ? ORDER BY s.folder_id`,
+    shared: db.prepare<[string], SharedFolderRow>(
+      `${SHARED_FOLDERS_SELECT} WHERE s.account_id = ? ORDER BY s.folder_id`,
     ),
   };
 
@@ -203,15 +200,7 @@ export function createFolderShares({ db }: ServiceContext, vaults: VaultStore) {
 
     sharedWithMe(accountId: string) {
       return {
-        shared: statements.shared.all(accountId).map((row) => ({
-          folderId: row.folder_id,
-          sealedFolderKey: row.sealed_folder_key,
-          encryptedName: row.encrypted_name,
-          keyVersion: row.key_version,
-          access: row.access,
-          sharedBy: row.shared_by,
-          parentId: row.parent_id,
-        })),
+        shared: statements.shared.all(accountId).map(sharedFolderView),
       };
     },
   };

@@ -1,4 +1,9 @@
 import type { ServiceContext } from '../context';
+import {
+  SHARED_FOLDERS_SELECT,
+  sharedFolderView,
+  type SharedFolderRow,
+} from '../sharing/sharedFolders';
 import type { Clock } from '../vaults/clock';
 
 interface VaultRow {
@@ -10,16 +15,6 @@ interface VaultRow {
   encrypted_name: string;
   locked_name: string | null;
   lock_kdf: string | null;
-}
-
-interface SharedRow {
-  folder_id: string;
-  sealed_folder_key: string;
-  encrypted_name: string;
-  key_version: number;
-  access: string;
-  shared_by: string;
-  parent_id: string | null;
 }
 
 interface FileRow {
@@ -58,11 +53,8 @@ export function createSyncAnswers({ db }: ServiceContext, clock: Clock) {
      FROM folders f JOIN vault_members m ON m.vault_id = f.vault_id AND m.account_id = @account
      WHERE f.seq > @since OR m.seq > @since ORDER BY f.id`,
   );
-  const shared = db.prepare<{ account: string; since: number }, SharedRow>(
-    `SELECT s.folder_id, s.sealed_folder_key, f.encrypted_name, f.key_version, s.access, s.shared_by,
-            CASE WHEN p.folder_id IS NULL THEN NULL ELSE f.parent_id END AS parent_id
-     FROM folder_shares s JOIN folders f ON f.id = s.folder_id
-     LEFT JOIN folder_shares p ON p.folder_id = f.parent_id AND p.account_id = s.account_id
+  const shared = db.prepare<{ account: string; since: number }, SharedFolderRow>(
+    `${SHARED_FOLDERS_SELECT}
      WHERE s.account_id = @account AND (s.seq > @since OR f.seq > @since) ORDER BY s.folder_id`,
   );
   /** Rows of a table with `folder_id` and `seq` in the folders the account sees. */
@@ -110,15 +102,7 @@ export function createSyncAnswers({ db }: ServiceContext, clock: Clock) {
             : {}),
         })),
         folders: folders.all(where),
-        shared: shared.all(where).map((row) => ({
-          folderId: row.folder_id,
-          sealedFolderKey: row.sealed_folder_key,
-          encryptedName: row.encrypted_name,
-          keyVersion: row.key_version,
-          access: row.access,
-          sharedBy: row.shared_by,
-          parentId: row.parent_id,
-        })),
+        shared: shared.all(where).map(sharedFolderView),
         items: items.all(where),
         files: (files.all(where) as unknown as FileRow[]).map((row) => ({
           id: row.id,

@@ -119,16 +119,17 @@ class AppPages:
                         what=f"the alert {sentence!r} (shown: {self.alert()!r}; "
                              f"page: {self.text()[:300]!r})")
 
-    def sign_in(self, email, password, authenticator):
-        """Signs in from the first page with the password and a code of the
-        account's authenticator, and waits for the vault."""
+    def sign_in(self, email, password, code, timeout=60.0):
+        """Signs in from the first page with the password and an authenticator
+        code, and waits for the vault. `code` may be a function giving the code
+        (an authenticator's next_code), asked only once the page wants it."""
         self.wait_text("Create a vault")
         self.type("Email", email)
         self.type("Password", password)
         self.click("Sign in")
-        self.type("Code from your authenticator app", authenticator.next_code())
+        self.type("Code from your authenticator app", code() if callable(code) else code)
         self.click("Continue")
-        self.wait_path("/vault")
+        self.wait_path("/vault", timeout)
 
     def shoot(self, name, element=None):
         """Keeps a picture of the window (or of the element) when

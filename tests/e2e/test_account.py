@@ -68,7 +68,7 @@ class AccountSuite(unittest.TestCase):
         app.click("Sign in")
 
     def sign_in(self, authenticator):
-        self.app.sign_in(self.email, PASSWORD, authenticator)
+        self.app.sign_in(self.email, PASSWORD, authenticator.next_code)
 
     def nav_links(self):
         return self.app.script(

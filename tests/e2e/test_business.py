@@ -25,7 +25,7 @@ class Person:
         case.addCleanup(self.app.close)
 
     def sign_in(self):
-        self.app.sign_in(self.email, PASSWORD, self.account.authenticator)
+        self.app.sign_in(self.email, PASSWORD, self.account.authenticator.next_code)
 
     def open_business(self):
         self.app.click("Business")

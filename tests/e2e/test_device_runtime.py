@@ -36,7 +36,7 @@ class DeviceRuntimeSuite(unittest.TestCase):
         return self.app
 
     def sign_in(self):
-        self.app.sign_in(self.account.email, PASSWORD, self.account.authenticator)
+        self.app.sign_in(self.account.email, PASSWORD, self.account.authenticator.next_code)
 
     def web_devices(self):
         return [d for d in self.phone.do("devices")["devices"]

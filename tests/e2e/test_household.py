@@ -46,7 +46,7 @@ class Household(unittest.TestCase):
         bo_email = f"bo{time.monotonic_ns()}@example.org"
 
         ann = self.app()
-        ann.sign_in(ann_email, PASSWORD, account.authenticator)
+        ann.sign_in(ann_email, PASSWORD, account.authenticator.next_code)
         ann.click("Settings")
         ann.wait_path("/settings")
         ann.wait_text(f"{ann_email} (admin, you)")

@@ -51,7 +51,7 @@ class EmergencyKitJourneys(unittest.TestCase):
         self.addCleanup(self.app.close)
 
     def sign_in(self):
-        self.app.sign_in(self.account.email, PASSWORD, self.account.authenticator)
+        self.app.sign_in(self.account.email, PASSWORD, self.account.authenticator.next_code)
 
     def wrapped_vmk(self):
         return self.service.value("SELECT wrapped_vmk FROM emergency_kits")

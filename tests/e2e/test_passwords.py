@@ -55,7 +55,7 @@ class PasswordsJourney(unittest.TestCase):
         cls.phone, cls.email = account.phone, account.email
         cls.app = AppPages(cls.sandbox, cls.service)
         cls.addClassCleanup(cls.app.close)
-        cls.app.sign_in(cls.email, PASSWORD, account.authenticator)
+        cls.app.sign_in(cls.email, PASSWORD, account.authenticator.next_code)
 
     def element(self, script, *args, what="element"):
         app = self.app

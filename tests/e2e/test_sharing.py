@@ -29,7 +29,7 @@ class SharingSuite(unittest.TestCase):
         self.addCleanup(sandbox.close)
         app = AppPages(sandbox, self.service)
         self.addCleanup(app.close)
-        app.sign_in(account.email, PASSWORD, account.authenticator)
+        app.sign_in(account.email, PASSWORD, account.authenticator.next_code)
         return app
 
     def test_a_shared_folder_reaches_the_other_account_and_leaves_it_when_revoked(self):

@@ -123,7 +123,7 @@ class VaultJourneys(unittest.TestCase):
                            PATH=f"{cls.bin}:{os.environ.get('PATH', '/usr/bin:/bin')}")
         cls.addClassCleanup(cls.app.close)
 
-        cls.app.sign_in(cls.email, PASSWORD, account.authenticator)
+        cls.app.sign_in(cls.email, PASSWORD, account.authenticator.next_code)
         cls.app.wait_text("Search vaults")
 
     def tearDown(self):
