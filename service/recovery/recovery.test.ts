@@ -113,6 +113,8 @@ describe('administrator recovery through the service', () => {
     expect((await request(id)).state).toBe('answered');
     const vmk = await pollRecoveryAnswer(browser, token, link);
     expect(vmk).toEqual(bo.vmk);
+    const served = await browser.get<{ record: object }>(`/api/recovery/r/${token}/answer`);
+    expect(Object.keys(served.record).sort()).toEqual(['publicKey', 'wrappedPrivateKey']);
 
     await setRecoveredPassword(browser, token, link, vmk!, 'a brand new password', fastKdf, weak);
     expect(await failureOf(bo.app.get('/api/me'))).toMatchObject({ status: 401 });

@@ -271,10 +271,16 @@ export function recoveryRoutes(
         if (row.state !== 'answered') return { state: row.state };
         const account = accounts.byId(row.account_id);
         if (!account) throw notFound();
+        // Only what checks the opened key against the account: the password
+        // wrap is left out, so the link cannot be used to guess the password.
+        const { publicKey, wrappedPrivateKey } = JSON.parse(account.record) as Record<
+          string,
+          unknown
+        >;
         return {
           state: row.state,
           resealedVmk: row.resealed_vmk,
-          record: JSON.parse(account.record) as unknown,
+          record: { publicKey, wrappedPrivateKey },
         };
       },
     },

@@ -216,3 +216,67 @@ describe('BusinessScreen', () => {
     await until(() => pageText(empty).includes('Nothing yet.'));
   });
 });
+
+describe('Administrator recovery section', () => {
+  const withRecovery = () =>
+    business({
+      tenant: {
+        ...business().tenant!,
+        recovery: { publicKey: 'A'.repeat(43), certificate: 'c' },
+        sealed: { recovery: 'v1.AAAA' },
+      },
+    });
+  const requests = [
+    {
+      id: 'r1',
+      userId: 'cy',
+      email: 'cy@example.com',
+      state: 'keyed',
+      sealedVmk: 'v1.A',
+      requestPublicKey: 'A'.repeat(43),
+    },
+    {
+      id: 'r2',
+      userId: 'bo',
+      email: 'bo@example.com',
+      state: 'started',
+      sealedVmk: 'v1.A',
+      requestPublicKey: null,
+    },
+  ];
+
+  it('explains itself while off and offers to turn it on', async () => {
+    const page = await screen(business()).root;
+    await until(() => pageText(page).includes('Administrator recovery'));
+    expect(pageText(page)).toContain('Off. Turned on, each member is asked');
+    expect(button(page, 'Turn on administrator recovery').disabled).toBe(false);
+  });
+
+  it('offers those who agreed, lists requests by state, and sends nothing for words that differ', async () => {
+    const { root, sent } = screen(withRecovery(), { '/api/tenant/recovery/requests': requests });
+    const page = await root;
+    await until(() => pageText(page).includes('waiting for them to open the link'));
+    const choice = page.querySelector<HTMLSelectElement>('select[aria-label="Recover"]')!;
+    await until(() => choice.options.length > 1);
+    expect([...choice.options].map((option) => option.text)).toEqual([
+      'Choose someone…',
+      'cy@example.com',
+    ]);
+    expect(button(page, 'Start recovery').disabled).toBe(true);
+    const words = page.querySelector<HTMLInputElement>('input[autocomplete="off"]')!;
+    await type(words, 'abandon abandon abandon abandon abandon abandon');
+    await click(button(page, 'Unlock their account'));
+    await until(() =>
+      pageText(page).includes('Those words do not match the ones on their screen.'),
+    );
+    expect(sent.some((request) => request.path.endsWith('/answer'))).toBe(false);
+  });
+
+  it('asks before turning it off', async () => {
+    const page = await screen(withRecovery(), { '/api/tenant/recovery/requests': [] }).root;
+    await until(() => pageText(page).includes('Turn off administrator recovery'));
+    await click(button(page, 'Turn off administrator recovery'));
+    expect(pageText(page)).toContain('Turning it off deletes every member’s agreement');
+    expect(queryButton(page, 'Yes, turn it off')).toBeTruthy();
+  });
+});

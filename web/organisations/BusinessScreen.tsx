@@ -14,6 +14,7 @@ import { loadQuietly } from './loadQuietly';
 import type { LoadedBusiness } from './loadBusiness';
 import { MembersSection } from './MembersSection';
 import { PolicySection } from './PolicySection';
+import { RecoverySection } from './RecoverySection';
 import { TeamActivitySection } from './TeamActivitySection';
 import './business.css';
 
@@ -93,6 +94,12 @@ export function BusinessScreen() {
           reload={reloadMembers}
         />
         <PolicySection business={business} runner={runner} />
+        <RecoverySection
+          business={business}
+          members={members}
+          runner={runner}
+          reload={reloadMembers}
+        />
         <GroupsSection members={members ?? []} runner={runner} />
         <TeamActivitySection members={members ?? []} runner={runner} />
       </>

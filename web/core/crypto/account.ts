@@ -49,7 +49,10 @@ export async function unlockAccount(kek: Bytes, record: AccountRecord): Promise<
 }
 
 /** Opens the account private key and checks it against the published public key. */
-export async function openAccountKeys(vmk: Bytes, record: AccountRecord): Promise<AccountSession> {
+export async function openAccountKeys(
+  vmk: Bytes,
+  record: Pick<AccountRecord, 'publicKey' | 'wrappedPrivateKey'>,
+): Promise<AccountSession> {
   const s = await sodium();
   const privateKey = await unwrapKey(record.wrappedPrivateKey, vmk);
   const publicKey = s.crypto_scalarmult_base(privateKey);

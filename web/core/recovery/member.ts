@@ -72,7 +72,8 @@ export async function startRecoveryLink(
 interface RecoveryAnswer {
   state: string;
   resealedVmk?: string;
-  record?: AccountRecord;
+  /** The account's public key and wrapped private key. */
+  record?: Pick<AccountRecord, 'publicKey' | 'wrappedPrivateKey'>;
 }
 
 /**
