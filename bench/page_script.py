@@ -1,5 +1,11 @@
-"""What the app sides of the benchmarks share: calls into a benchmark's page
-script in the app's page, and the service the app is pointed at."""
+"""What the app sides of the benchmarks share: a benchmark's page script
+loaded in the app's main page, calls into it, and the service the app is
+pointed at."""
+
+from contextlib import contextmanager
+from pathlib import Path
+
+from harness import Sandbox, WebDriver
 
 CALL = """
 const [script, name, argument, done] = arguments;
@@ -23,3 +29,18 @@ def page_call(driver, script, name, argument):
     if "error" in answer:
         raise RuntimeError(f"{name} failed in the app's page: {answer['error']}")
     return answer["value"]
+
+
+@contextmanager
+def app_page(bundle, script):
+    """The app's main page on its own X server, bus and home folder, with the
+    bundle at `bundle` loaded, publishing `script`; its WebDriver."""
+    with Sandbox() as sandbox:
+        driver = WebDriver(sandbox)
+        try:
+            driver.command("POST", "/timeouts", {"script": 55_000})
+            driver.switch_to(driver.handles()[0])
+            driver.script(Path(bundle).read_text() + f"\nreturn typeof globalThis.{script};")
+            yield driver
+        finally:
+            driver.close(sandbox)

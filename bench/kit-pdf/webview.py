@@ -10,26 +10,18 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True
 ROOT = Path(__file__).resolve().parents[2]
-sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+sys.path[:0] = [str(ROOT / "tests" / "e2e"), str(ROOT / "bench")]
 
-from harness import Sandbox, WebDriver  # noqa: E402
+from page_script import app_page  # noqa: E402
 
 
 def main():
     job = json.load(sys.stdin)
-    bundle = Path(job["bundle"]).read_text()
-    with Sandbox() as sandbox:
-        driver = WebDriver(sandbox)
-        try:
-            driver.command("POST", "/timeouts", {"script": 55_000})
-            driver.switch_to(driver.handles()[0])
-            driver.script(bundle + "\nreturn typeof globalThis.kitPdfBench;")
-            answer = driver.script(
-                "const [kit, origin, runs] = arguments;"
-                "return globalThis.kitPdfBench.run({ kit, origin, runs });",
-                job["kit"], job["origin"], job["runs"])
-        finally:
-            driver.close(sandbox)
+    with app_page(job["bundle"], "kitPdfBench") as driver:
+        answer = driver.script(
+            "const [kit, origin, runs] = arguments;"
+            "return globalThis.kitPdfBench.run({ kit, origin, runs });",
+            job["kit"], job["origin"], job["runs"])
     json.dump(answer, sys.stdout)
 
 

@@ -12,8 +12,7 @@ sys.dont_write_bytecode = True
 ROOT = Path(__file__).resolve().parents[2]
 sys.path[:0] = [str(ROOT / "tests" / "e2e"), str(ROOT / "bench")]
 
-from harness import Sandbox, WebDriver  # noqa: E402
-from page_script import page_call  # noqa: E402
+from page_script import app_page, page_call  # noqa: E402
 
 
 def call(driver, name, argument):
@@ -22,17 +21,9 @@ def call(driver, name, argument):
 
 def main():
     job = json.load(sys.stdin)
-    bundle = Path(job["bundle"]).read_text()
-    with Sandbox() as sandbox:
-        driver = WebDriver(sandbox)
-        try:
-            driver.command("POST", "/timeouts", {"script": 55_000})
-            driver.switch_to(driver.handles()[0])
-            driver.script(bundle + "\nreturn typeof globalThis.syncBench;")
-            call(driver, "signIn", job["signIn"])
-            runs = [call(driver, "firstSync", job["keys"]) for _ in range(job["runs"])]
-        finally:
-            driver.close(sandbox)
+    with app_page(job["bundle"], "syncBench") as driver:
+        call(driver, "signIn", job["signIn"])
+        runs = [call(driver, "firstSync", job["keys"]) for _ in range(job["runs"])]
     json.dump({"firstSync": [run["ms"] for run in runs], "shown": runs[-1]["shown"]}, sys.stdout)
 
 
