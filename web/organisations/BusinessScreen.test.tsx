@@ -3,7 +3,8 @@ import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { AppContext, idleAppContext } from '../app/AppContext';
 import type { BusinessState } from '../app/businessState';
 import type { Session } from '../core/account';
-import { ApiError, type CookieClient } from '../core/api';
+import { ApiError } from '../core/api';
+import { answeringClient } from '../core/api/testing';
 import { b64uEncode, createTenantSigningKey, type SignKeyPair } from '../core/crypto';
 import { normalisePolicy, type Business } from '../core/organisations';
 import {
@@ -64,12 +65,7 @@ function screen(state: Business | null, served: Record<string, unknown> = {}, ro
     if (`${method} ${path}` in answers) return answers[`${method} ${path}`];
     throw new ApiError(404, 'not_found');
   };
-  const http = {
-    get: (path: string) => answer('GET', path),
-    post: (path: string, body: unknown) => answer('POST', path, body),
-    put: (path: string, body: unknown) => answer('PUT', path, body),
-    del: (path: string) => answer('DELETE', path),
-  } as unknown as CookieClient;
+  const http = answeringClient(answer);
   let stored: BusinessState | null = state;
   const you = { ...session, me: { ...session.me, role } } as Session;
   return {

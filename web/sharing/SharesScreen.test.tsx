@@ -2,7 +2,8 @@
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { AppContext, idleAppContext } from '../app/AppContext';
 import type { Session } from '../core/account';
-import { ApiError, type CookieClient } from '../core/api';
+import { ApiError } from '../core/api';
+import { answeringClient } from '../core/api/testing';
 import { b64uEncode, newBoxKeyPair, randomKey, wrapKey } from '../core/crypto';
 import type { DecryptedFolder, DecryptedVault, VaultClient } from '../core/vault';
 import { button, click, mount, pageText, problemOf, unmountAll, until } from '../ui/testing';
@@ -64,11 +65,7 @@ function screen(served: Record<string, unknown>, opened: Partial<VaultClient> | 
     }
     throw new ApiError(404, 'not_found');
   };
-  const http = {
-    get: (path: string) => answer('GET', path),
-    post: (path: string, body: unknown) => answer('POST', path, body),
-    put: (path: string, body: unknown) => answer('PUT', path, body),
-  } as unknown as CookieClient;
+  const http = answeringClient(answer);
   let syncs = 0;
   const client = { sync: async () => void (syncs += 1), ...opened } as unknown as VaultClient;
   const passwords = () =>

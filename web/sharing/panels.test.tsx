@@ -4,7 +4,8 @@ import { act } from 'preact/test-utils';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { AppContext, idleAppContext } from '../app/AppContext';
 import type { Session } from '../core/account';
-import { ApiError, type CookieClient } from '../core/api';
+import { ApiError } from '../core/api';
+import { answeringClient } from '../core/api/testing';
 import {
   b64uEncode,
   contactPinKey,
@@ -159,12 +160,7 @@ function fakeService() {
     if (method === 'DELETE' && /\/group-grants\//.test(path)) return { revoked: 1 };
     throw new ApiError(404, 'not_found');
   };
-  const http = {
-    get: (path: string) => answer('GET', path),
-    post: (path: string, body: unknown) => answer('POST', path, body),
-    put: (path: string, body: unknown) => answer('PUT', path, body),
-    del: (path: string) => answer('DELETE', path),
-  } as unknown as CookieClient;
+  const http = answeringClient(answer);
   /** Pins a person's key as the user would have, checked or not. */
   const pin = async (user: User, verified: boolean, publicKey = user.publicKey) =>
     pins.set(

@@ -1,3 +1,4 @@
+import type { CookieClient } from './http';
 import type { FetchLike } from './request';
 
 export interface SentRequest {
@@ -31,3 +32,14 @@ export function jsonResponse(status: number, body: unknown): Response {
     headers: { 'content-type': 'application/json' },
   });
 }
+
+/** A client whose every request is answered by `answer`, without a service. */
+export const answeringClient = (
+  answer: (method: string, path: string, body?: unknown) => unknown,
+): CookieClient =>
+  ({
+    get: (path: string) => answer('GET', path),
+    post: (path: string, body: unknown) => answer('POST', path, body),
+    put: (path: string, body: unknown) => answer('PUT', path, body),
+    del: (path: string) => answer('DELETE', path),
+  }) as unknown as CookieClient;
