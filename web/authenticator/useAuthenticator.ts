@@ -2,7 +2,6 @@ import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { useApp } from '../app/AppContext';
 import { hostClipboard } from '../core/api';
 import { copyWithClear, defaultClearSeconds, type CopyOptions } from '../core/clipboard';
-import { errorMessage } from '../core/errors';
 import type { FolderLike } from '../core/folders';
 import type { OpsFolder } from '../core/operations';
 import {
@@ -26,6 +25,7 @@ import {
   type CodeRow,
   type CodesFilter,
 } from './codesView';
+import { useOpenedPasswords } from '../passwords/useOpenedPasswords';
 
 /** What the screen uses of the App's vault client. */
 export type CodesClient = Pick<
@@ -80,8 +80,9 @@ export function useAuthenticator({ ops: givenOps, copy: copyOptions }: Authentic
     () => givenOps ?? (app.session ? serviceOps(app.http, app.session) : null),
     [givenOps, app.http, app.session],
   );
-  const [client, setClient] = useState<CodesClient | null>(null);
-  const [opening, setOpening] = useState<string | null>(null);
+  const opened = useOpenedPasswords(app);
+  const client: CodesClient | null = opened.client;
+  const opening = opened.opening;
   const [version, setVersion] = useState(0);
   const refresh = () => setVersion((n) => n + 1);
   const [now, setNow] = useState(() => Date.now());
@@ -93,21 +94,6 @@ export function useAuthenticator({ ops: givenOps, copy: copyOptions }: Authentic
   const [readNote, setReadNote] = useState<string | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
   const ensuring = useRef(false);
-
-  useEffect(() => {
-    let live = true;
-    app.passwords().then(
-      (opened) => {
-        if (!live) return;
-        setClient(opened);
-        setOpening(null);
-      },
-      (failure: unknown) => live && setOpening(errorMessage(failure, app)),
-    );
-    return () => {
-      live = false;
-    };
-  }, [app.passwords]);
 
   // The codes and their countdowns move with the clock.
   useEffect(() => {

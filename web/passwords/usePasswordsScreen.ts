@@ -1,6 +1,5 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { useApp } from '../app/AppContext';
-import { errorMessage } from '../core/errors';
 import type { ItemValue } from '../core/items';
 import type { OpsFolder, OpsVault, SavedItem } from '../core/operations';
 import { isSharedFolder, type DecryptedFolder, type VaultClient } from '../core/vault';
@@ -23,6 +22,7 @@ import {
   writableLists,
   type WritableList,
 } from './screenRules';
+import { useOpenedPasswords } from './useOpenedPasswords';
 
 /** What the screen uses of the App's vault client. */
 export type ScreenClient = Pick<
@@ -84,8 +84,9 @@ export function usePasswordsScreen({ ops: given }: { ops?: PasswordsOps } = {}) 
     () => given ?? (app.session ? serviceOps(app.http, app.session) : null),
     [given, app.http, app.session],
   );
-  const [client, setClient] = useState<ScreenClient | null>(null);
-  const [opening, setOpening] = useState<string | null>(null);
+  const opened = useOpenedPasswords(app);
+  const client: ScreenClient | null = opened.client;
+  const opening = opened.opening;
   const [version, setVersion] = useState(0);
   const refresh = () => setVersion((n) => n + 1);
   const [filters, setFilters] = useState<Filters>({
@@ -102,21 +103,6 @@ export function usePasswordsScreen({ ops: given }: { ops?: PasswordsOps } = {}) 
   const [editing, setEditing] = useState<Editing>(null);
   const [notice, setNotice] = useState<string | null>(null);
   const ensuring = useRef(false);
-
-  useEffect(() => {
-    let live = true;
-    app.passwords().then(
-      (opened) => {
-        if (!live) return;
-        setClient(opened);
-        setOpening(null);
-      },
-      (failure: unknown) => live && setOpening(errorMessage(failure, app)),
-    );
-    return () => {
-      live = false;
-    };
-  }, [app.passwords]);
 
   const vault = client ? passwordsVault(client) : null;
 
