@@ -12,7 +12,7 @@ import subprocess
 import time
 from pathlib import Path
 
-from harness import ROOT, free_port, wait_for
+from harness import ROOT, Sandbox, free_port, wait_for
 
 TSX = ROOT / "node_modules" / ".bin" / "tsx"
 
@@ -100,6 +100,20 @@ class PhoneAccount:
 
     def close(self):
         self.phone.close()
+
+
+def start_with_account(case, name, password):
+    """Gives a test class a sandbox, its own reference service and an
+    enrolled account (case.sandbox, .service, .phone, .email), all closed
+    with the class. Answers the account, for its authenticator."""
+    case.sandbox = Sandbox()
+    case.addClassCleanup(case.sandbox.close)
+    case.service = ReferenceService(case.sandbox.root)
+    case.addClassCleanup(case.service.stop)
+    account = PhoneAccount(case.service, name, password, enrol=True)
+    case.addClassCleanup(account.close)
+    case.phone, case.email = account.phone, account.email
+    return account
 
 
 class Authenticator:

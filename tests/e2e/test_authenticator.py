@@ -13,8 +13,8 @@ import urllib.parse
 from pathlib import Path
 
 from app_pages import ELEMENT, AppPages
-from harness import Sandbox, XWindow, wait_for
-from service_support import PhoneAccount, ReferenceService
+from harness import XWindow, wait_for
+from service_support import start_with_account
 
 PASSWORD = "correct horse battery"
 
@@ -96,13 +96,7 @@ def oathtool(secret):
 class AuthenticatorJourney(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.sandbox = Sandbox()
-        cls.addClassCleanup(cls.sandbox.close)
-        cls.service = ReferenceService(cls.sandbox.root)
-        cls.addClassCleanup(cls.service.stop)
-        account = PhoneAccount(cls.service, "otto", PASSWORD, enrol=True)
-        cls.addClassCleanup(account.close)
-        cls.phone, cls.email = account.phone, account.email
+        account = start_with_account(cls, "otto", PASSWORD)
         cls.app = AppPages(cls.sandbox, cls.service, args=("--mock-capture-devices",))
         cls.addClassCleanup(cls.app.close)
         cls.pictures = Path(tempfile.mkdtemp(prefix="codes-", dir=cls.sandbox.root))

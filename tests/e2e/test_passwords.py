@@ -6,8 +6,8 @@ deleted. Runs against the reference service."""
 import unittest
 
 from app_pages import ELEMENT, AppPages
-from harness import Sandbox, XWindow, wait_for
-from service_support import PhoneAccount, ReferenceService
+from harness import XWindow, wait_for
+from service_support import start_with_account
 
 PASSWORD = "correct horse battery"
 
@@ -46,13 +46,7 @@ return [root.scrollWidth, innerWidth];
 class PasswordsJourney(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.sandbox = Sandbox()
-        cls.addClassCleanup(cls.sandbox.close)
-        cls.service = ReferenceService(cls.sandbox.root)
-        cls.addClassCleanup(cls.service.stop)
-        account = PhoneAccount(cls.service, "pat", PASSWORD, enrol=True)
-        cls.addClassCleanup(account.close)
-        cls.phone, cls.email = account.phone, account.email
+        account = start_with_account(cls, "pat", PASSWORD)
         cls.app = AppPages(cls.sandbox, cls.service)
         cls.addClassCleanup(cls.app.close)
         cls.app.sign_in(cls.email, PASSWORD, account.authenticator.next_code)

@@ -13,8 +13,8 @@ import unittest
 from pathlib import Path
 
 from app_pages import ELEMENT, AppPages
-from harness import Sandbox, wait_for
-from service_support import PhoneAccount, ReferenceService
+from harness import wait_for
+from service_support import start_with_account
 from test_media import adjusted, read_png
 
 FIXTURES = Path(__file__).resolve().parent / "fixtures"
@@ -105,13 +105,7 @@ def oathtool_code():
 class VaultJourneys(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.sandbox = Sandbox()
-        cls.addClassCleanup(cls.sandbox.close)
-        cls.service = ReferenceService(cls.sandbox.root)
-        cls.addClassCleanup(cls.service.stop)
-        account = PhoneAccount(cls.service, "ann", PASSWORD, enrol=True)
-        cls.addClassCleanup(account.close)
-        cls.phone, cls.email = account.phone, account.email
+        account = start_with_account(cls, "ann", PASSWORD)
         cls.phone.do("policy", clipClearSeconds=CLEAR_SECONDS)
 
         cls.bin = cls.sandbox.root / "bin"
