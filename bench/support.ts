@@ -64,6 +64,31 @@ export async function signUpBenchAccount(base: string, email: string, now = Date
   return { http, record, authKey, session, totpSecret, id: me.id };
 }
 
+/** One measure of a benchmark table: its label, how to read it from a run, and its unit. */
+export type RatioRow<R> = [label: string, read: (run: R) => number, unit: string];
+
+/** Prints each measure for the app and Chromium beside their ratio (app/Chromium). */
+export function printRatioTable<R>(
+  rows: RatioRow<R>[],
+  app: R,
+  browser: R,
+  widths: { label: number; column: number },
+  digits: (unit: string) => number = () => 1,
+): void {
+  const cell = (value: number, unit: string) => `${value.toFixed(digits(unit))} ${unit}`;
+  const { label: width, column } = widths;
+  console.log(
+    `\n${'measure'.padEnd(width)}${'app'.padStart(column)}${'Chromium'.padStart(column)}${'app/Chromium'.padStart(14)}`,
+  );
+  for (const [label, read, unit] of rows) {
+    const [a, b] = [read(app), read(browser)];
+    const ratio = b > 0 ? (a / b).toFixed(2) : '–';
+    console.log(
+      `${label.padEnd(width)}${cell(a, unit).padStart(column)}${cell(b, unit).padStart(column)}${ratio.padStart(14)}`,
+    );
+  }
+}
+
 /** Bundles a benchmark's page side with the vite.config.ts of `folder` into `out`. */
 export function buildBenchPage(folder: string, out: string): void {
   execFileSync('npx', ['vite', 'build', '--config', join(folder, 'vite.config.ts')], {

@@ -18,7 +18,16 @@ import { encodeBase32, totpCode, totpItem } from '../../web/core/otp';
 import type { ItemValue } from '../../web/core/items';
 import { createService } from '../../service/service';
 import { authenticatorCode, cookieJarFetch } from '../../service/testing/testService';
-import { CHROMIUM_FLAGS, median, output, percentile, ROOT, signInOnPage } from '../support';
+import {
+  CHROMIUM_FLAGS,
+  median,
+  output,
+  percentile,
+  printRatioTable,
+  ROOT,
+  signInOnPage,
+  type RatioRow,
+} from '../support';
 import type { RedrawResult, SearchResult } from './screensPage';
 
 const LOGINS = Number(process.env.BENCH_ITEMS ?? 10_000);
@@ -117,7 +126,7 @@ function table(app: Results, browser: Results) {
     r.search.keys
       .filter((key) => length === undefined || key.typed.length === length)
       .map((key) => key.ms);
-  const rows: [string, (r: Results) => number, string][] = [];
+  const rows: RatioRow<Results>[] = [];
   for (let length = 1; length <= WORD.length; length++) {
     const typed = WORD.slice(0, length);
     rows.push([
@@ -134,17 +143,7 @@ function table(app: Results, browser: Results) {
     ['codes redraw: script + style/layout, p95', (r) => percentile(r.redraw.layout, 0.95), 'ms'],
     ['codes redraw: longest task while watching', (r) => r.redraw.longestTask, 'ms'],
   );
-  const cell = (value: number, unit: string) => `${value.toFixed(1)} ${unit}`;
-  console.log(
-    `\n${'measure'.padEnd(48)}${'app'.padStart(12)}${'Chromium'.padStart(12)}${'app/Chromium'.padStart(14)}`,
-  );
-  for (const [label, read, unit] of rows) {
-    const [a, b] = [read(app), read(browser)];
-    const ratio = b > 0 ? (a / b).toFixed(2) : '–';
-    console.log(
-      `${label.padEnd(48)}${cell(a, unit).padStart(12)}${cell(b, unit).padStart(12)}${ratio.padStart(14)}`,
-    );
-  }
+  printRatioTable(rows, app, browser, { label: 48, column: 12 });
   console.log(
     `\n${RUNS} typing runs of "${WORD}"; ${app.redraw.script.length} redraws (app), ${browser.redraw.script.length} (Chromium) over ${SECONDS} s; window ${app.window?.join('x') ?? 'unknown'}`,
   );

@@ -29,7 +29,9 @@ import {
   median,
   output,
   percentile,
+  printRatioTable,
   signInOnPage,
+  type RatioRow,
 } from '../support';
 import type { FolderKey, ListAt } from './page';
 
@@ -196,7 +198,7 @@ async function inChromium(
 }
 
 function table(app: Results, browser: Results) {
-  const rows: [string, (r: Results) => number, string][] = [
+  const rows: RatioRow<Results>[] = [
     ['open list: rows painted (median)', (r) => median(r.open.map((o) => o.painted)), 'ms'],
     ['open list: rows in the page (median)', (r) => median(r.open.map((o) => o.inPage)), 'ms'],
     ['  of which fetch + decryption (median)', (r) => median(r.fetch), 'ms'],
@@ -216,17 +218,7 @@ function table(app: Results, browser: Results) {
       'MiB',
     ],
   ];
-  const cell = (value: number, unit: string) => `${value.toFixed(unit === '' ? 0 : 1)} ${unit}`;
-  console.log(
-    `\n${'measure'.padEnd(42)}${'app'.padStart(14)}${'Chromium'.padStart(14)}${'app/Chromium'.padStart(14)}`,
-  );
-  for (const [label, read, unit] of rows) {
-    const [a, b] = [read(app), read(browser)];
-    const ratio = b > 0 ? (a / b).toFixed(2) : '–';
-    console.log(
-      `${label.padEnd(42)}${cell(a, unit).padStart(14)}${cell(b, unit).padStart(14)}${ratio.padStart(14)}`,
-    );
-  }
+  printRatioTable(rows, app, browser, { label: 42, column: 14 }, (unit) => (unit === '' ? 0 : 1));
   console.log(
     `\nscrolled ${app.scroll.height} px in ${app.scroll.frames.length} frames (app), ${browser.scroll.height} px in ${browser.scroll.frames.length} frames (Chromium); window ${app.window?.join('x') ?? 'unknown'}`,
   );
