@@ -2,7 +2,9 @@ import { gzipSync } from 'fflate';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { deflatedZeros, concat } from '../testing/bytes';
 import { tempFolder, toolsMissing } from '../testing/tools';
+import { wasmArgon2 } from '../worker/argon2';
 import { ImportError } from '../worker/importError';
+import { safeRunImport } from '../worker/runImport';
 import { importKdbx, type KdbxCredentials, type KdbxOptions } from './importKdbx';
 import {
   bothKeyFile,
@@ -156,6 +158,19 @@ describe('importKdbx on databases made with the KeePass library', () => {
     expect(titles(result)).toEqual([['Sites', 'Library entry']]);
     expect(result.items[0]!.value.fields.password).toBe('lib-secret');
     expect((await failure(bytes, { password: 'other' })).code).toBe('wrong_password');
+  });
+
+  it('is what the worker uses for a KeePass file, with its Argon2', async () => {
+    const argon2 = { variant: 'argon2id' as const, ...cheapArgon2 };
+    const bytes = await saveDatabase(await libraryDatabase({ version: 4, password: 'pw', argon2 }));
+    const derive = vi.fn(wasmArgon2);
+    const answer = await safeRunImport({ name: 'x', bytes, password: 'pw' }, { argon2: derive });
+    expect(answer.ok && answer.result.format).toBe('kdbx');
+    expect(derive).toHaveBeenCalledTimes(1);
+    expect(await safeRunImport({ name: 'x', bytes })).toEqual({
+      ok: false,
+      code: 'needs_password',
+    });
   });
 
   it('reads KDBX 3 with a key file', async () => {

@@ -61,7 +61,7 @@ export async function limitedInflate(
     if (bytes.length > limit) throw tooLarge();
     return;
   }
-  let exceeds = false;
+  let exceeds: boolean;
   try {
     const stream = await compressedStream(header, bytes);
     if (stream === undefined) return;

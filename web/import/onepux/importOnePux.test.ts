@@ -1,6 +1,7 @@
 import { strToU8, zipSync } from 'fflate';
 import { describe, expect, it } from 'vitest';
 import { ImportError } from '../worker/importError';
+import { safeRunImport } from '../worker/runImport';
 import { importOnePux, max1puxBytes } from './importOnePux';
 import { deflatedZeros } from '../testing/bytes';
 import { onePuxArchive, twoVaultExport, zipWithDeclaredSize } from './onePuxFixtures';
@@ -152,6 +153,20 @@ describe('importOnePux', () => {
     expect(failure(() => importOnePux(bytes))).toEqual({
       code: 'bad_file',
       message: 'Not a readable .1pux file',
+    });
+  });
+
+  it('is what the worker uses for a .1pux file', async () => {
+    const answer = await safeRunImport({
+      name: 'Export.1pux',
+      bytes: onePuxArchive(twoVaultExport),
+    });
+    expect(answer.ok && answer.result.items).toHaveLength(6);
+    expect(
+      await safeRunImport({ name: 'Export.1pux', bytes: zipSync({ 'a.txt': strToU8('a') }) }),
+    ).toEqual({
+      ok: false,
+      code: 'bad_file',
     });
   });
 });
