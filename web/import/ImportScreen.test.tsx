@@ -5,14 +5,18 @@ import { AppContext, idleAppContext, type AppContextValue } from '../app/AppCont
 import type { Session } from '../core/account';
 import { ApiError, type CookieClient } from '../core/api';
 import { normaliseItem, type ItemValueV2 } from '../core/items';
-import type {
-  DecryptedFolder,
-  DecryptedItem,
-  DecryptedVault,
-  VaultClient,
-} from '../core/vault';
+import type { DecryptedFolder, DecryptedItem, DecryptedVault, VaultClient } from '../core/vault';
 import { IMPORT_INTO_KEY } from '../passwords/usePasswordsScreen';
-import { button, field, mount, pageText, problemOf, queryButton, type, unmountAll } from '../ui/testing';
+import {
+  button,
+  field,
+  mount,
+  pageText,
+  problemOf,
+  queryButton,
+  type,
+  unmountAll,
+} from '../ui/testing';
 import { ImportScreenWith } from './ImportScreen';
 import type { ImportedEntry, ImportRequest, ImportResult } from './protocol';
 import type { ImportWorkerLike } from './runImportWorker';
@@ -71,7 +75,12 @@ const loginValue = (title: string, username: string, uri: string) =>
     fields: { username, password: 'hunter2' },
     uris: [{ uri, match: 'domain' }],
   }) as ItemValueV2;
-const entry = (title: string, username: string, uri: string, path: string[] = []): ImportedEntry => ({
+const entry = (
+  title: string,
+  username: string,
+  uri: string,
+  path: string[] = [],
+): ImportedEntry => ({
   path,
   value: loginValue(title, username, uri),
 });
@@ -156,7 +165,10 @@ async function screen(
 }
 
 /** Lets promises and due timers run. */
-const settle = (ms = 0) => act(() => vi.advanceTimersByTimeAsync(ms));
+const settle = (ms = 0) =>
+  act(async () => {
+    await vi.advanceTimersByTimeAsync(ms);
+  });
 
 async function choose(input: HTMLInputElement, files: File[]) {
   Object.defineProperty(input, 'files', { value: files, configurable: true });
@@ -354,7 +366,12 @@ function savedInto(data: World, failAt = Infinity): typeof saveImported {
         throw Object.assign(new ApiError(507, 'quota_exceeded'), { saved });
       }
       if (!options.target && !names.has(item.folderName)) made.add(item.folderName);
-      data.items.push({ id: `new-${data.items.length}`, folderId: 'top', version: 0, value: item.value });
+      data.items.push({
+        id: `new-${data.items.length}`,
+        folderId: 'top',
+        version: 0,
+        value: item.value,
+      });
       saved++;
       options.onProgress?.(saved, options.items.length);
     }
@@ -392,11 +409,18 @@ describe('the preview', () => {
       warnings: [{ title: 'Passport', reason: 'attachment_not_imported' }],
     });
     const notes = root.querySelector('details')!;
-    expect(pageText(notes)).toBe(
-      "2 entries cannot be imported (untitled): in the other manager's bin Scanner: a kind of item Tessalock does not have yet Passport: its attached files were not imported (attach them again here)",
-    );
+    expect(pageText(notes.querySelector('summary')!)).toBe('2 entries cannot be imported');
+    expect(notes.open).toBe(false);
+    expect([...notes.querySelectorAll('li')].map(pageText)).toEqual([
+      "(untitled): in the other manager's bin",
+      'Scanner: a kind of item Tessalock does not have yet',
+      'Passport: its attached files were not imported (attach them again here)',
+    ]);
     const vaults = field(root, 'Import into') as unknown as HTMLSelectElement;
-    expect([...vaults.options].map((option) => option.text)).toEqual(['Team (shared)', 'Passwords']);
+    expect([...vaults.options].map((option) => option.text)).toEqual([
+      'Team (shared)',
+      'Passwords',
+    ]);
     expect(vaults.value).toBe('pw');
     const lists = field(root, 'Into this list') as unknown as HTMLSelectElement;
     expect([...lists.options].map((option) => option.text)).toEqual([

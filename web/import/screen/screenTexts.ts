@@ -7,9 +7,7 @@ export const items = (n: number): string => plural(n, 'item', 'items');
 
 /** "3 items: 2 logins, 1 notes." — kinds in the order the file first has them. */
 export function countLine(total: number, counts: Record<string, number>): string {
-  const kinds = Object.entries(counts).map(
-    ([type, n]) => `${n} ${typePlural(type)}`,
-  );
+  const kinds = Object.entries(counts).map(([type, n]) => `${n} ${typePlural(type)}`);
   return `${items(total)}: ${kinds.length > 0 ? kinds.join(', ') : 'none'}.`;
 }
 

@@ -15,7 +15,8 @@ import { noGpgFiles, partialFailure, type DoneSummary } from './screenTexts';
 export const keepAliveMs = 15_000;
 
 export type ImportSource =
-  { kind: 'file'; name: string; bytes: Uint8Array } | { kind: 'pass'; name: string; files: PassFile[] };
+  | { kind: 'file'; name: string; bytes: Uint8Array }
+  | { kind: 'pass'; name: string; files: PassFile[] };
 
 export interface ImportScreenOptions {
   /** Starts the import worker (tests hand in their own). */
@@ -135,7 +136,8 @@ export function useImportScreen({ makeWorker, save = saveImported }: ImportScree
 
   async function unlock() {
     if (!source) return;
-    const typed = secret === '' ? {} : source.kind === 'pass' ? { passphrase: secret } : { password: secret };
+    const typed =
+      secret === '' ? {} : source.kind === 'pass' ? { passphrase: secret } : { password: secret };
     const fields: Partial<ImportRequest> =
       source.kind === 'pass'
         ? { privateKey: gpgKey ? new TextDecoder().decode(gpgKey) : '', ...typed }
