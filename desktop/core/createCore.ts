@@ -15,6 +15,8 @@ import { serialQueue } from './state';
 import { readStatus } from './status';
 import type { CoreOptions, Handler } from './types';
 import { unitHandlers } from './unitHandlers';
+import { authHandlers } from './vault/authHandlers';
+import { vaultHandlers } from './vault/vaultHandlers';
 
 const pageFetch: FetchLike = (input, init) => globalThis.fetch(input, init);
 
@@ -81,6 +83,8 @@ export function createCore(options: CoreOptions) {
     ...unitHandlers(deps),
     ...quickHandlers(deps),
     setExtensionUnlock: extensionSwitch(deps),
+    ...vaultHandlers(deps),
+    ...authHandlers(deps),
   };
   const handlers: Record<string, Handler> = { ...named };
   if (options.documents) {
