@@ -5,7 +5,12 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { deriveLoginKeys } from '../../web/core/crypto';
 import { fastKdf, weak } from '../../web/core/crypto/testing';
 import { ensureAccountSigningKey } from '../../web/core/devices/signingKey';
-import { createTenantKeys, loadBusiness, type Business } from '../../web/core/organisations';
+import {
+  certifyMembers,
+  createTenantKeys,
+  loadBusiness,
+  type Business,
+} from '../../web/core/organisations';
 import {
   answerRecoveryRequest,
   cancelRecoveryRequest,
@@ -16,6 +21,7 @@ import {
   listRecoveryRequests,
   pollRecoveryAnswer,
   requestMemberRecovery,
+  sealRecoveryForNewAdmins,
   setRecoveredPassword,
   startRecoveryLink,
 } from '../../web/core/recovery';
@@ -214,6 +220,59 @@ describe('administrator recovery through the service', () => {
     joinOrganisation(service, outsider, outsider, 'admin');
     expect(await failureOf(requestMemberRecovery(outsider.app, bo.id))).toMatchObject({
       status: 409,
+    });
+  });
+
+  it('hands the key to a certified admin who joined later, who can then answer', async () => {
+    const dee = await accountWithKeys(service, 'dee@example.com');
+    joinOrganisation(service, ann, dee, 'admin');
+    await ensureAccountSigningKey(dee.app, { vmk: dee.vmk, me: {} });
+    expect(await dee.app.get('/api/tenant/recovery/sealed')).toEqual({ missing: [dee.id] });
+    const annBusiness = await loadBusiness(ann.app, sessionOf(ann));
+    // Not certified yet: nothing is handed over.
+    expect(await sealRecoveryForNewAdmins(ann.app, sessionOf(ann), annBusiness)).toBe(0);
+    await certifyMembers(ann.app, sessionOf(ann), annBusiness);
+    expect(await sealRecoveryForNewAdmins(ann.app, sessionOf(ann), annBusiness)).toBe(1);
+    expect(await sealRecoveryForNewAdmins(ann.app, sessionOf(ann), annBusiness)).toBe(0);
+
+    const { id, link, browser, token } = await keyedRequest();
+    const deeBusiness = await loadBusiness(dee.app, sessionOf(dee));
+    await answerRecoveryRequest(
+      dee.app,
+      sessionOf(dee),
+      deeBusiness,
+      await request(id),
+      link.words.join(' '),
+    );
+    expect(await pollRecoveryAnswer(browser, token, link)).toEqual(bo.vmk);
+  });
+
+  it('takes a new admin copy only from a holder, for the current key, never replacing one', async () => {
+    const dee = await accountWithKeys(service, 'dee@example.com');
+    joinOrganisation(service, ann, dee, 'admin');
+    const key = business.tenant!.recovery as { publicKey: string };
+    const copy = (business.tenant!.sealed as { recovery: string }).recovery;
+    const hand = (
+      account: TestAccount,
+      sealed: Record<string, string>,
+      publicKey = key.publicKey,
+    ) => failureOf(account.app.post('/api/tenant/recovery/sealed', { publicKey, sealed }));
+    for (const [account, sealed, publicKey, status, code] of [
+      [cy, { [dee.id]: copy }, key.publicKey, 403, 'admin_only'],
+      [dee, { [dee.id]: copy }, key.publicKey, 409, 'no_recovery_key'],
+      [ann, { [dee.id]: copy }, bo.publicKey, 409, 'stale_recovery_key'],
+      [ann, { [cy.id]: copy }, key.publicKey, 409, 'stale_admins'],
+      [ann, { [ann.id]: copy }, key.publicKey, 409, 'stale_recovery_key'],
+      [ann, {}, key.publicKey, 400, undefined],
+    ] as const) {
+      expect(await hand(account, sealed, publicKey)).toMatchObject({
+        status,
+        ...(code ? { code } : {}),
+      });
+    }
+    expect(await ann.app.get('/api/tenant/recovery/sealed')).toEqual({ missing: [dee.id] });
+    expect(await failureOf(cy.app.get('/api/tenant/recovery/sealed'))).toMatchObject({
+      status: 403,
     });
   });
 

@@ -71,6 +71,13 @@ export function recoveryRoutes(
     return tenant;
   };
 
+  /** The organisation's administrators. */
+  const admins = (tenantId: string): string[] =>
+    tenants
+      .members(tenantId)
+      .filter((member) => member.role === 'admin')
+      .map((member) => member.accountId);
+
   const requestOf = (tenantId: string, id: string | undefined): RequestRow => {
     const row = store.request(tenantId, idParam(id));
     if (!row) throw notFound();
@@ -144,12 +151,9 @@ export function recoveryRoutes(
           throw badRequest();
         if (!recoveryKeyCertified(tenant.sign_public_key, tenant.id, publicKey, certificate))
           throw new HttpError(400, 'bad_signature');
-        const admins = tenants
-          .members(tenant.id)
-          .filter((member) => member.role === 'admin')
-          .map((member) => member.accountId);
+        const current = admins(tenant.id);
         const sealedFor = Object.keys(sealed);
-        if (sealedFor.length !== admins.length || !admins.every((id) => sealedFor.includes(id)))
+        if (sealedFor.length !== current.length || !current.every((id) => sealedFor.includes(id)))
           throw new HttpError(409, 'stale_admins');
         const stored = { publicKey, certificate, sealed: sealed as Record<string, string> };
         if (!store.enable(tenant.id, stored)) throw new HttpError(409, 'recovery_on');
@@ -162,6 +166,46 @@ export function recoveryRoutes(
       handle(request) {
         const tenant = adminTenant(auth.caller(request).accountId);
         if (!store.disable(tenant.id)) throw new HttpError(409, 'recovery_off');
+        return {};
+      },
+    },
+    {
+      // Administrators who joined after recovery was turned on hold no copy
+      // of its key until an administrator who does hands them one.
+      method: 'GET',
+      pattern: '/api/tenant/recovery/sealed',
+      handle(request) {
+        const tenant = adminTenant(auth.caller(request).accountId);
+        const key = store.key(tenant.id);
+        return {
+          missing: key ? admins(tenant.id).filter((id) => !Object.hasOwn(key.sealed, id)) : [],
+        };
+      },
+    },
+    {
+      method: 'POST',
+      pattern: '/api/tenant/recovery/sealed',
+      handle(request) {
+        const { accountId } = auth.caller(request);
+        const tenant = adminTenant(accountId);
+        const { body } = request;
+        const publicKey = publicKeyField(body, 'publicKey');
+        const sealed = body.sealed;
+        if (
+          !isObject(sealed) ||
+          Object.keys(sealed).length === 0 ||
+          !Object.values(sealed).every((v) => typeof v === 'string' && SEALED_FORM.test(v))
+        )
+          throw badRequest();
+        const key = store.key(tenant.id);
+        if (!key) throw new HttpError(409, 'recovery_off');
+        if (!Object.hasOwn(key.sealed, accountId)) throw new HttpError(409, 'no_recovery_key');
+        if (key.publicKey !== publicKey) throw new HttpError(409, 'stale_recovery_key');
+        const current = admins(tenant.id);
+        if (!Object.keys(sealed).every((id) => current.includes(id)))
+          throw new HttpError(409, 'stale_admins');
+        if (!store.addSealed(tenant.id, publicKey, sealed as Record<string, string>))
+          throw new HttpError(409, 'stale_recovery_key');
         return {};
       },
     },

@@ -108,6 +108,23 @@ export function createRecoveryStore({ db, now }: ServiceContext) {
       })();
     },
 
+    /**
+     * Adds administrators' copies of the current key's private key. False when
+     * the key is not `publicKey` (changed or turned off meanwhile) or one of
+     * them holds a copy already: a copy is never replaced.
+     */
+    addSealed(tenantId: string, publicKey: string, sealed: Record<string, string>): boolean {
+      return db.transaction(() => {
+        const text = getKey.get(tenantId)?.recovery;
+        if (!text) return false;
+        const key = JSON.parse(text) as TenantRecovery;
+        if (key.publicKey !== publicKey) return false;
+        if (Object.keys(sealed).some((id) => Object.hasOwn(key.sealed, id))) return false;
+        setKey.run(JSON.stringify({ ...key, sealed: { ...key.sealed, ...sealed } }), tenantId);
+        return true;
+      })();
+    },
+
     /** Turns recovery off: every agreement goes and every open request ends. */
     disable(tenantId: string): boolean {
       return db.transaction(() => {

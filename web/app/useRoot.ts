@@ -3,6 +3,7 @@ import { fetchMe, signOutSession, type AccountInfo, type Session } from '../core
 import { hostOrigin, type CookieClient } from '../core/api';
 import { formatLongDate } from '../core/dates';
 import { EXPIRED_SENTENCE, errorMessage } from '../core/errors';
+import { sealRecoveryForNewAdmins } from '../core/recovery';
 import { browserDeps } from '../device/deviceRuntime';
 import { useDeviceRuntime } from '../device/useDeviceRuntime';
 import { loadBusiness, type LoadedBusiness } from '../organisations/loadBusiness';
@@ -109,7 +110,15 @@ export function useRoot(http: CookieClient) {
     runtime.passwords,
     runtime.policyTick,
     (opened) => loadBusiness(http, opened),
-    (state, client) => sealPendingGrants(http, state as LoadedBusiness, client),
+    // Once loaded: what joined later gets its keys (group folders, and the
+    // recovery key for new administrators).
+    (state, client) =>
+      Promise.all([
+        sealPendingGrants(http, state as LoadedBusiness, client),
+        running?.me.role === 'admin'
+          ? sealRecoveryForNewAdmins(http, running, state as LoadedBusiness).catch(() => 0)
+          : 0,
+      ]),
   );
 
   const context: AppContextValue = {

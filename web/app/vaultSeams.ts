@@ -1,7 +1,9 @@
 import { h } from 'preact';
+import { copyItemInto, loadInheritedVaults } from '../core/emergency';
 import { hasKit } from '../kits/issue';
 import { KitNotice } from '../kits/KitNotice';
 import { sharingSeams } from '../sharing/pageSeams';
+import { saveVaultExport } from '../vault/exportVault';
 import type { VaultPageSeams } from '../vault/page/seams';
 
 /**
@@ -11,7 +13,14 @@ import type { VaultPageSeams } from '../vault/page/seams';
  */
 export const vaultSeams: VaultPageSeams = {
   ...sharingSeams,
-  adminPanels: { ...sharingSeams.adminPanels },
+  inherited: {
+    load: ({ http, session }) => loadInheritedVaults(http, session),
+    copyItemInto: ({ http }, item, from, to) => copyItemInto(http, from, item, to),
+  },
+  adminPanels: {
+    ...sharingSeams.adminPanels,
+    export: ({ http }, vault) => saveVaultExport(http, vault),
+  },
   kitNotice: (vault) => h(KitNotice, { vault }),
   kitCheck: ({ http, session }) => hasKit(http, session),
 };

@@ -1,4 +1,9 @@
+import { Link } from '../app/router';
 import type { Session } from '../core/account';
+import { EmergencyRequestPage } from './EmergencyRequestPage';
+import { EmergencyStartPage } from './EmergencyStartPage';
+import { requestCodeOf } from './requestView';
+import './emergency.css';
 
 export interface EmergencyRouteProps {
   path: string;
@@ -6,10 +11,24 @@ export interface EmergencyRouteProps {
   onSignedIn(session: Session): void;
 }
 
-export function EmergencyRoute(_props: EmergencyRouteProps) {
+/** The emergency pages, open to visitors and signed-in people alike. */
+export function EmergencyRoute({ path, session, onSignedIn }: EmergencyRouteProps) {
+  const code = requestCodeOf(path);
   return (
-    <main class="plain-page">
-      <h1>Emergency access</h1>
-    </main>
+    <div class="emergency">
+      <header class="emergency-header">
+        <Link to="/emergency" class="emergency-brand">
+          Tessalock
+        </Link>
+        <span> · Emergency access</span>
+      </header>
+      <main class="plain-page">
+        {code ? (
+          <EmergencyRequestPage key={code} code={code} session={session} onSignedIn={onSignedIn} />
+        ) : (
+          <EmergencyStartPage />
+        )}
+      </main>
+    </div>
   );
 }

@@ -1,5 +1,11 @@
 import { ApiError, type ServiceClient } from '../api';
-import { createRecoveryKey, openRecoveryKey, verifyRecoveryKey, type BoxKeyPair } from '../crypto';
+import {
+  createRecoveryKey,
+  openRecoveryKey,
+  sealRecoveryForAdmins,
+  verifyRecoveryKey,
+  type BoxKeyPair,
+} from '../crypto';
 import {
   loadBusiness,
   signingKeyOf,
@@ -8,7 +14,7 @@ import {
   type OrganisationSession,
 } from '../organisations/business';
 import { memberRecords } from '../organisations/members';
-import type { LoadedTenant } from '../organisations/tenant';
+import { isCertified, type LoadedTenant } from '../organisations/tenant';
 import { checkContactKey, loadContactPins } from '../sharing';
 import { answerWithWords } from './words';
 
@@ -160,4 +166,37 @@ export async function answerRecoveryRequest(
   await http.post(`/api/tenant/recovery/requests/${encodeURIComponent(request.id)}/answer`, {
     resealedVmk,
   });
+}
+
+/**
+ * Hands the recovery key to administrators who joined after it was made: its
+ * private key sealed to each one's account key. Only administrators whose keys
+ * the organisation key certified are handed it, and a key that changed since it
+ * was first seen stops it with KEY_CHANGED. Nothing happens unless this
+ * administrator holds a copy. Answers how many copies were added.
+ */
+export async function sealRecoveryForNewAdmins(
+  http: ServiceClient,
+  session: OrganisationSession,
+  business: Pick<Business, 'tenant'>,
+): Promise<number> {
+  const tenant = business.tenant;
+  if (!tenant || tenant.keyChanged || !tenant.recovery || !sealedRecoveryOf(tenant)) return 0;
+  const { missing } = await http.get<{ missing: string[] }>('/api/tenant/recovery/sealed');
+  if (!Array.isArray(missing) || missing.length === 0) return 0;
+  const { key } = await certifiedRecoveryKey(business);
+  const keyPair = await openOwnRecoveryKey(session, tenant, key);
+  const pins = await loadContactPins(http, session);
+  const keys: Record<string, string> = {};
+  for (const member of await memberRecords(http)) {
+    if (member.role !== 'admin' || member.id === session.me.id) continue;
+    if (!missing.includes(member.id) || !(await isCertified(tenant, member))) continue;
+    keys[member.id] = (await checkContactKey(http, session, member, pins)).publicKey;
+  }
+  if (Object.keys(keys).length === 0) return 0;
+  await http.post('/api/tenant/recovery/sealed', {
+    publicKey: key.publicKey,
+    sealed: await sealRecoveryForAdmins(keyPair, keys),
+  });
+  return Object.keys(keys).length;
 }

@@ -6,6 +6,7 @@ export {
   enableTenantRecovery,
   listRecoveryRequests,
   requestMemberRecovery,
+  sealRecoveryForNewAdmins,
   type RecoveryRequest,
   type RecoveryState,
   type TenantRecoveryKey,

@@ -239,6 +239,50 @@ describe('VaultPage controller', () => {
     expect(queryButton(root, 'Rename')).toBeUndefined();
   });
 
+  it('copies an item out of an inherited vault into a list of the own vault, and exports it', async () => {
+    const old = vault('Old', { readOnly: true, role: 'inherited', ownerEmail: 'mum@example.com' });
+    ops.listFolders.mockImplementation(async (_http, of) =>
+      of.id === 'old'
+        ? [folder('Logins', { vaultId: 'old', readOnly: true })]
+        : [folder('Mine'), folder('Papers', { kind: 'folder' })],
+    );
+    ops.listItems.mockResolvedValue({ access: 'read', items: [item('i1', 'login', 'Bank')] });
+    const copyItemInto = vi.fn(
+      async (_context: unknown, copied: SavedItem, _from: PageFolder, _to: PageFolder) => copied,
+    );
+    const exported = vi.fn(async (_context: unknown, _vault: PageVault) => 'saved');
+    const { root } = await page({
+      inherited: {
+        load: async () => [{ ownerId: 'p1', ownerEmail: 'mum@example.com', vaults: [old] }],
+        copyItemInto,
+      },
+      adminPanels: { export: exported },
+    });
+    await click(
+      root.querySelector<HTMLElement>('[aria-label="Old, inherited from mum@example.com"]')!,
+    );
+    await until(() => !!root.querySelector('[aria-label="Old menu"]'), 'Old open');
+    await openFolder(root, 'Logins');
+    await click(root.querySelector<HTMLElement>('.item-row-button')!);
+    await until(() => !!queryButton(root, 'Copy to my vault'), pageText(root));
+    await click(button(root, 'Copy to my vault'));
+    await until(() => !!root.querySelector('[aria-label="Copy into"]'), pageText(root));
+    const into = root.querySelector<HTMLSelectElement>('#copy-into')!;
+    expect([...into.options].map((option) => option.text)).toEqual(['Mine']);
+    await click(button(root, 'Copy'));
+    await until(() => pageText(root).includes('Copied to “Mine” in Home.'), pageText(root));
+    const [, copied, from, to] = copyItemInto.mock.calls[0]!;
+    expect([copied.id, from.id, to.id]).toEqual(['i1', 'Logins', 'Mine']);
+
+    await click(root.querySelector<HTMLElement>('[aria-label="Old menu"]')!);
+    expect(
+      [...root.querySelectorAll('[role="menuitem"]')].map((entry) => entry.textContent),
+    ).toEqual(['Export']);
+    await click(button(root, 'Export'));
+    await until(() => exported.mock.calls.length === 1);
+    expect(exported.mock.calls[0]![1]).toMatchObject({ id: 'old', ownerEmail: 'mum@example.com' });
+  });
+
   it('shows "Shared with me" with its count, hides it by the search and explains an empty one', async () => {
     const listed = vi.fn(async () => [] as PageFolder[]);
     listed.mockResolvedValueOnce([folder('S1', { sharedBy: 'ann@example.com' })]);

@@ -1,0 +1,95 @@
+import { itemVersion, normaliseItem, type ItemValueV2 } from '../../core/items';
+import type { ImportedEntry } from '../protocol';
+import { asText, unixLines } from './text';
+
+export interface ImportUri {
+  uri: unknown;
+  match?: string;
+}
+
+export interface ImportCustomField {
+  name: unknown;
+  value: unknown;
+  hidden?: unknown;
+}
+
+export interface ImportOldPassword {
+  password: unknown;
+  changedAt: unknown;
+}
+
+/** What a reader knows about one entry; every member is optional. */
+export interface ImportItemInput {
+  type?: string;
+  title?: unknown;
+  path?: unknown[];
+  username?: unknown;
+  password?: unknown;
+  notes?: unknown;
+  uris?: (string | ImportUri)[];
+  totp?: unknown;
+  custom?: ImportCustomField[];
+  history?: ImportOldPassword[];
+  favourite?: boolean;
+  fields?: Record<string, unknown>;
+}
+
+function fieldsOf(input: ImportItemInput, type: string): Record<string, string> {
+  const fields: Record<string, string> = {};
+  for (const [name, value] of Object.entries(input.fields ?? {})) {
+    const converted = unixLines(asText(value));
+    if (converted !== '') fields[name] = converted;
+  }
+  if (type === 'login') {
+    const username = unixLines(asText(input.username));
+    const password = asText(input.password);
+    if (username !== '') fields.username = username;
+    if (password !== '') fields.password = password;
+  }
+  const notes = unixLines(asText(input.notes));
+  if (notes.trim() !== '') fields.notes = notes.trimEnd();
+  return fields;
+}
+
+function urisOf(list: (string | ImportUri)[]): { uri: string; match: string }[] {
+  const seen = new Set<string>();
+  const result: { uri: string; match: string }[] = [];
+  for (const entry of list) {
+    const uri = asText(typeof entry === 'string' ? entry : entry.uri).trim();
+    if (uri === '' || seen.has(uri)) continue;
+    seen.add(uri);
+    const match = typeof entry === 'string' ? undefined : entry.match;
+    result.push({ uri, match: match ?? 'domain' });
+  }
+  return result;
+}
+
+/** One imported entry, its value complete and normalised like any saved item. */
+export function makeImportItem(input: ImportItemInput): ImportedEntry {
+  const type = input.type ?? 'login';
+  const password = asText(input.password);
+  const value = normaliseItem({
+    v: itemVersion,
+    type,
+    title: asText(input.title).trim() || 'Untitled',
+    favourite: input.favourite === true,
+    fields: fieldsOf(input, type),
+    attachments: [],
+    uris: urisOf(input.uris ?? []),
+    totp: asText(input.totp).trim(),
+    custom: (input.custom ?? [])
+      .map((field) => ({
+        name: asText(field.name).trim(),
+        value: unixLines(asText(field.value)),
+        hidden: field.hidden === true,
+      }))
+      .filter((field) => field.name !== '' && field.value !== ''),
+    history: (input.history ?? [])
+      .map((entry) => ({ password: asText(entry.password), changedAt: asText(entry.changedAt) }))
+      .filter((entry) => entry.password !== '' && entry.password !== password),
+    passkeys: [],
+    updatedAt: '',
+  }) as ItemValueV2;
+  const path = (input.path ?? []).map((name) => asText(name).trim()).filter((name) => name !== '');
+  return { path, value };
+}

@@ -1,0 +1,31 @@
+import type { ImportRequest, ImportResult } from '../protocol';
+import type { Argon2Function } from './argon2';
+import { ImportError } from './importError';
+import type { SniffedFormat } from './sniffFormat';
+
+/** What the worker lends every reader. */
+export interface ImportEnv {
+  argon2: Argon2Function;
+}
+
+export type FormatReader = (request: ImportRequest, env: ImportEnv) => Promise<ImportResult>;
+
+const bytesOf = (request: ImportRequest) => request.bytes ?? new Uint8Array();
+
+/** The files a pass reader gets: the folder's, else the one chosen file. */
+export const passFilesOf = (request: ImportRequest) =>
+  request.files ?? [{ path: request.name ?? '', bytes: bytesOf(request) }];
+
+const notYet =
+  (format: string): FormatReader =>
+  () =>
+    Promise.reject(new ImportError('unsupported', `${format} exports cannot be read yet`));
+
+/** One reader per format the worker knows. */
+export const readers: Record<SniffedFormat, FormatReader> = {
+  csv: notYet('CSV'),
+  'bitwarden-json': notYet('Bitwarden'),
+  '1pux': notYet('1Password'),
+  kdbx: notYet('KeePass'),
+  pass: notYet('pass'),
+};

@@ -1,0 +1,54 @@
+import { describe, expect, it, vi } from 'vitest';
+import { ImportError } from './importError';
+import { readers } from './readers';
+import { runImport, safeRunImport } from './runImport';
+
+const text = (value: string) => new TextEncoder().encode(value);
+
+describe('runImport', () => {
+  it('refuses what no reader reads', async () => {
+    await expect(runImport({ name: 'a.txt', bytes: text('hello') })).rejects.toMatchObject({
+      name: 'ImportError',
+      code: 'unknown_format',
+    });
+    await expect(runImport({ format: 'toString', bytes: text('x') })).rejects.toMatchObject({
+      code: 'unknown_format',
+    });
+  });
+
+  it('dispatches by the given format, then by the files, then by detection', async () => {
+    const result = { format: 'x', items: [], skipped: [], warnings: [] };
+    const pass = vi.spyOn(readers, 'pass').mockResolvedValue(result);
+    const kdbx = vi.spyOn(readers, 'kdbx').mockResolvedValue(result);
+    await runImport({ files: [] });
+    await runImport({ format: 'pass', name: 'a.kdbx', bytes: text('x') });
+    await runImport({ name: 'a', bytes: new Uint8Array([0x03, 0xd9, 0xa2, 0x9a]) });
+    expect(pass).toHaveBeenCalledTimes(2);
+    expect(kdbx).toHaveBeenCalledTimes(1);
+    vi.restoreAllMocks();
+  });
+});
+
+describe('safeRunImport', () => {
+  it('answers with the result or only the code', async () => {
+    const result = { format: 'csv:chrome', items: [], skipped: [], warnings: [] };
+    vi.spyOn(readers, 'csv').mockResolvedValueOnce(result);
+    expect(await safeRunImport({ name: 'a.csv', bytes: text('a,b') })).toEqual({
+      ok: true,
+      result,
+    });
+    vi.spyOn(readers, 'csv').mockRejectedValueOnce(
+      new ImportError('wrong_password', 'secret detail'),
+    );
+    expect(await safeRunImport({ name: 'a.csv', bytes: text('a,b') })).toEqual({
+      ok: false,
+      code: 'wrong_password',
+    });
+    vi.spyOn(readers, 'csv').mockRejectedValueOnce(new RangeError('boom'));
+    expect(await safeRunImport({ name: 'a.csv', bytes: text('a,b') })).toEqual({
+      ok: false,
+      code: 'bad_file',
+    });
+    vi.restoreAllMocks();
+  });
+});
