@@ -29,7 +29,7 @@ async function documentsCore(setup: { fetch?: typeof globalThis.fetch } = {}) {
   const made = await signedInCore({ service, email: email(), now: () => march5, ...setup });
   const { commands } = made;
   const saved: { name: string; bytes: Uint8Array }[] = [];
-  let edited = new Uint8Array();
+  let edited: Uint8Array = new Uint8Array();
   let changed = false;
   commands.answer('save_download', (bytes, options) => {
     saved.push({ name: headerName(options), bytes: bytes as Uint8Array });
