@@ -202,14 +202,12 @@ describe('document folders', () => {
       ok(await core.handle({ type: 'docUploadBytes', folderId, name, mime: 'x/doc', data })),
     ).toEqual({ uploaded: name });
     const docs = () =>
-      core
-        .handle({ type: 'docList', folderId })
-        .then((reply) =>
-          ok<{
-            docs: { id: string; versions: { fileId: string; savedAt: string }[] }[];
-            keep: number;
-          }>(reply),
-        );
+      core.handle({ type: 'docList', folderId }).then((reply) =>
+        ok<{
+          docs: { id: string; versions: { fileId: string; savedAt: string }[] }[];
+          keep: number;
+        }>(reply),
+      );
     const { id } = (await docs()).docs[0]!;
     return { ...made, folderId, id, docs };
   }
