@@ -10,6 +10,7 @@ import type { TestService } from '../../service/testing/testService';
 import { createCore } from './createCore';
 import { desktopPlatform } from './platform/desktopPlatform';
 import { memorySessionStore } from './platform/memorySessionStore';
+import type { CoreOptions } from './types';
 
 export interface Call {
   key: string;
@@ -115,6 +116,8 @@ export interface CoreSetup {
   fetch?: (input: string, init: RequestInit) => Promise<Response>;
   account?: TestAccount;
   now?: () => number;
+  /** Options given beside the desktop adapter's, such as a page deliverer. */
+  extra?: Partial<CoreOptions>;
 }
 
 /** An account with a device of this computer, stored as a sign-in would store it. */
@@ -125,6 +128,7 @@ export async function signedInCore({
   fetch = (input, init) => globalThis.fetch(input, init),
   account: given,
   now,
+  extra = {},
 }: CoreSetup) {
   const account = given ?? (await accountWithKeys(service, email));
   const device = await addDevice(service, account, 'This computer', 'desktop');
@@ -143,8 +147,8 @@ export async function signedInCore({
   const session = memorySessionStore();
   if (unlocked) await session.set({ unlocked: { vmk: await b64uEncode(account.vmk) } });
   const cacheStore = memoryStore();
-  const core = createCore(
-    desktopPlatform({
+  const core = createCore({
+    ...desktopPlatform({
       invoke: commands.invoke,
       fetch,
       cacheStore,
@@ -153,7 +157,8 @@ export async function signedInCore({
       userAgent: 'Mozilla/5.0 (X11; Linux x86_64)',
       ...(now ? { now } : {}),
     }),
-  );
+    ...extra,
+  });
   return { core, commands, session, cacheStore, account, device };
 }
 
