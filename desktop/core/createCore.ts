@@ -16,6 +16,8 @@ import { serialQueue } from './state';
 import { readStatus } from './status';
 import type { CoreOptions, Handler } from './types';
 import { unitHandlers } from './unitHandlers';
+import { authHandlers } from './vault/authHandlers';
+import { vaultHandlers } from './vault/vaultHandlers';
 
 const pageFetch: FetchLike = (input, init) => globalThis.fetch(input, init);
 
@@ -82,6 +84,8 @@ export function createCore(options: CoreOptions) {
     ...unitHandlers(deps),
     ...quickHandlers(deps),
     setExtensionUnlock: extensionSwitch(deps),
+    ...vaultHandlers(deps),
+    ...authHandlers(deps),
   };
   const handlers: Record<string, Handler> = { ...named };
   const frames = createFrames(

@@ -15,13 +15,17 @@ import type { CoreOptions } from './types';
 export interface Call {
   key: string;
   args: unknown;
+  options?: unknown;
 }
+
+type Answer = (args: unknown, options?: unknown) => unknown;
 
 /** The program's commands as a test sees them: the state file as a map, every call logged. */
 export function fakeCommands() {
   const state = new Map<string, unknown>();
   const calls: Call[] = [];
   const failing = new Map<string, string>();
+  const answers = new Map<string, Answer>();
   let keychain: string | null = null;
   const clone = <T>(value: T): T => structuredClone(value);
   const answer = (key: string, args: Record<string, unknown>): unknown => {
@@ -50,11 +54,13 @@ export function fakeCommands() {
         return null;
     }
   };
-  const invoke = async <T>(key: string, args: unknown = {}): Promise<T> => {
-    calls.push({ key, args: clone(args) });
+  const invoke = async <T>(key: string, args: unknown = {}, options?: unknown): Promise<T> => {
+    calls.push({ key, args: clone(args), ...(options !== undefined ? { options } : {}) });
     await Promise.resolve();
     const failure = failing.get(key);
     if (failure !== undefined) throw failure;
+    const given = answers.get(key);
+    if (given) return (await given(args, options)) as T;
     return answer(key, args as Record<string, unknown>) as T;
   };
   return {
@@ -65,6 +71,10 @@ export function fakeCommands() {
     fail(key: string, error: string | undefined) {
       if (error === undefined) failing.delete(key);
       else failing.set(key, error);
+    },
+    /** The command answers through this function from now on. */
+    answer(key: string, reply: Answer) {
+      answers.set(key, reply);
     },
     callsOf: (key: string) => calls.filter((call) => call.key === key).map((call) => call.args),
   };
