@@ -1,3 +1,5 @@
+import { importKdbx } from '../kdbx/importKdbx';
+import { importOnePux } from '../onepux/importOnePux';
 import type { ImportRequest, ImportResult } from '../protocol';
 import { importBitwarden } from '../bitwarden/importBitwarden';
 import { importCsv } from '../csv/importCsv';
@@ -29,7 +31,12 @@ export const readers: Record<SniffedFormat, FormatReader> = {
   csv: async (request) => importCsv(decodeText(bytesOf(request))),
   'bitwarden-json': (request, env) =>
     importBitwarden(decodeText(bytesOf(request)), { password: request.password }, env),
-  '1pux': notYet('1Password'),
-  kdbx: notYet('KeePass'),
+  '1pux': async (request) => importOnePux(bytesOf(request)),
+  kdbx: (request, env) =>
+    importKdbx(
+      bytesOf(request),
+      { password: request.password, keyFile: request.keyFile },
+      { argon2: env.argon2 },
+    ),
   pass: notYet('pass'),
 };
