@@ -181,9 +181,8 @@ const fieldValues = (frame: PageFrame) =>
 
 describe('page frames in Chromium', () => {
   it('refuses the cross-site frame, fills the same-site frame once confirmed, and remembers a top-frame fill', async () => {
-    let page!: Page;
+    const page = await open('login');
     const { core, id } = await coreFor(() => page);
-    page = await open('login');
     await page.waitForFunction(() => document.body.dataset.ready === 'true');
     await frameOf(page, 'pay.other.test').waitForLoadState();
     await frameOf(page, 'auth.shop.test').waitForLoadState();
@@ -272,9 +271,8 @@ describe('page frames in Chromium', () => {
   }, 60_000);
 
   it('saves a submitted form as a login, and "never" stops the offers for the site', async () => {
-    let page!: Page;
+    const page = await open('login');
     const { core, client } = await coreFor(() => page);
-    page = await open('login');
     await page.waitForFunction(() => document.body.dataset.ready === 'true');
     const submit = async (username: string, password: string) => {
       await page.locator('#signin input[name=username]').fill(username);
@@ -327,9 +325,8 @@ describe('page frames in Chromium', () => {
   }, 60_000);
 
   it('fills a generated password into the sign-up page', async () => {
-    let page!: Page;
+    const page = await open('join');
     const { core } = await coreFor(() => page);
-    page = await open('join');
     const menu = value<{ nonce: string }>(
       await core.handleFrame(
         { type: 'c.menu', signup: true, canGenerate: true },
@@ -365,9 +362,8 @@ describe('page frames in Chromium', () => {
   }, 60_000);
 
   it('without a deliverer nothing is filled: 409 "not_filled"', async () => {
-    let page!: Page;
+    const page = await open('login');
     const { core, id } = await coreFor(() => page, false);
-    page = await open('login');
     const menu = value<{ nonce: string }>(
       await core.handleFrame({ type: 'c.menu' }, descriptor(page, page.mainFrame())),
     );
