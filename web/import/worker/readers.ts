@@ -1,5 +1,6 @@
 import { importKdbx } from '../kdbx/importKdbx';
 import { importOnePux } from '../onepux/importOnePux';
+import { importPass } from '../pass/importPass';
 import type { ImportRequest, ImportResult } from '../protocol';
 import { importCsv } from '../csv/importCsv';
 import type { Argon2Function } from './argon2';
@@ -36,5 +37,9 @@ export const readers: Record<SniffedFormat, FormatReader> = {
       { password: request.password, keyFile: request.keyFile },
       { argon2: env.argon2 },
     ),
-  pass: notYet('pass'),
+  pass: (request) =>
+    importPass(passFilesOf(request), {
+      privateKey: request.privateKey,
+      passphrase: request.passphrase,
+    }),
 };
