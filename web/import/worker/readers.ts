@@ -5,7 +5,6 @@ import type { ImportRequest, ImportResult } from '../protocol';
 import { importBitwarden } from '../bitwarden/importBitwarden';
 import { importCsv } from '../csv/importCsv';
 import type { Argon2Function } from './argon2';
-import { ImportError } from './importError';
 import type { SniffedFormat } from './sniffFormat';
 import { decodeText } from './text';
 
@@ -21,11 +20,6 @@ const bytesOf = (request: ImportRequest) => request.bytes ?? new Uint8Array();
 /** The files a pass reader gets: the folder's, else the one chosen file. */
 export const passFilesOf = (request: ImportRequest) =>
   request.files ?? [{ path: request.name ?? '', bytes: bytesOf(request) }];
-
-const notYet =
-  (format: string): FormatReader =>
-  () =>
-    Promise.reject(new ImportError('unsupported', `${format} exports cannot be read yet`));
 
 /** One reader per format the worker knows. */
 export const readers: Record<SniffedFormat, FormatReader> = {
