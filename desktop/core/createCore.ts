@@ -11,6 +11,7 @@ import { extensionUnlock } from './extensionUnlock';
 import { itemFieldValue } from './itemFields';
 import { extensionSwitch, quickHandlers } from './quickHandlers';
 import { createSession, type OpenContext } from './session';
+import { accountHandlers } from './signIn';
 import { serialQueue } from './state';
 import { readStatus } from './status';
 import type { CoreOptions, Handler } from './types';
@@ -81,6 +82,7 @@ export function createCore(options: CoreOptions) {
     ...unitHandlers(deps),
     ...quickHandlers(deps),
     setExtensionUnlock: extensionSwitch(deps),
+    ...accountHandlers(deps),
   };
   const handlers: Record<string, Handler> = { ...named };
   if (options.documents) {
