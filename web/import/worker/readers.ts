@@ -1,7 +1,11 @@
+import { importKdbx } from '../kdbx/importKdbx';
+import { importOnePux } from '../onepux/importOnePux';
 import type { ImportRequest, ImportResult } from '../protocol';
+import { importCsv } from '../csv/importCsv';
 import type { Argon2Function } from './argon2';
 import { ImportError } from './importError';
 import type { SniffedFormat } from './sniffFormat';
+import { decodeText } from './text';
 
 /** What the worker lends every reader. */
 export interface ImportEnv {
@@ -23,9 +27,14 @@ const notYet =
 
 /** One reader per format the worker knows. */
 export const readers: Record<SniffedFormat, FormatReader> = {
-  csv: notYet('CSV'),
+  csv: async (request) => importCsv(decodeText(bytesOf(request))),
   'bitwarden-json': notYet('Bitwarden'),
-  '1pux': notYet('1Password'),
-  kdbx: notYet('KeePass'),
+  '1pux': async (request) => importOnePux(bytesOf(request)),
+  kdbx: (request, env) =>
+    importKdbx(
+      bytesOf(request),
+      { password: request.password, keyFile: request.keyFile },
+      { argon2: env.argon2 },
+    ),
   pass: notYet('pass'),
 };
