@@ -4,10 +4,11 @@ import { ApiError, hostOrigin, type FetchLike } from '../../web/core/api';
 import type { ItemValue } from '../../web/core/items';
 import type { CoreReply } from '../messages';
 import { audit } from './audit';
-import { clipInbox } from './clipInbox';
+import { clipClick, clipInbox } from './clipInbox';
 import type { CoreDeps } from './context';
 import { revealGate } from './deviceUnlock';
 import { extensionUnlock } from './extensionUnlock';
+import { createFrames } from './frames/handleFrame';
 import { itemFieldValue } from './itemFields';
 import { extensionSwitch, quickHandlers } from './quickHandlers';
 import { createSession, type OpenContext } from './session';
@@ -16,6 +17,8 @@ import { serialQueue } from './state';
 import { readStatus } from './status';
 import type { CoreOptions, Handler } from './types';
 import { unitHandlers } from './unitHandlers';
+import { authHandlers } from './vault/authHandlers';
+import { vaultHandlers } from './vault/vaultHandlers';
 
 const pageFetch: FetchLike = (input, init) => globalThis.fetch(input, init);
 
@@ -83,8 +86,16 @@ export function createCore(options: CoreOptions) {
     ...quickHandlers(deps),
     setExtensionUnlock: extensionSwitch(deps),
     ...accountHandlers(deps),
+    ...vaultHandlers(deps),
+    ...authHandlers(deps),
   };
   const handlers: Record<string, Handler> = { ...named };
+  const frames = createFrames(
+    deps,
+    (type) => (Object.hasOwn(handlers, type) ? handlers[type] : undefined),
+    replyOfError,
+  );
+  Object.assign(handlers, frames.handlers);
   if (options.documents) {
     const extra = options.documents({
       ensureOpen: () => session.ensureOpen(),
@@ -114,9 +125,12 @@ export function createCore(options: CoreOptions) {
 
   return {
     ...named,
+    ...frames.handlers,
     handle,
+    handleFrame: frames.handleFrame,
     tick: () => session.tick(),
     receive: inbox,
+    notificationClicked: clipClick(deps),
     unlockForExtension: extensionUnlock(deps),
     ensureOpen: () => session.ensureOpen(),
     touch: () => session.touch(),

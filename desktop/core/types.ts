@@ -86,7 +86,7 @@ export interface CoreOptions {
     tabId: number,
     frameId: number,
     message: unknown,
-  ) => Promise<{ filled: boolean; reason?: string }>;
+  ) => Promise<{ filled?: boolean; delivered?: boolean; reason?: string }>;
   platform?: string;
   keystore?: Keystore;
   desktopUnlock?: (request: unknown) => Promise<unknown>;
