@@ -1,6 +1,7 @@
 import { importKdbx } from '../kdbx/importKdbx';
 import { importOnePux } from '../onepux/importOnePux';
 import type { ImportRequest, ImportResult } from '../protocol';
+import { importBitwarden } from '../bitwarden/importBitwarden';
 import { importCsv } from '../csv/importCsv';
 import type { Argon2Function } from './argon2';
 import { ImportError } from './importError';
@@ -28,7 +29,8 @@ const notYet =
 /** One reader per format the worker knows. */
 export const readers: Record<SniffedFormat, FormatReader> = {
   csv: async (request) => importCsv(decodeText(bytesOf(request))),
-  'bitwarden-json': notYet('Bitwarden'),
+  'bitwarden-json': (request, env) =>
+    importBitwarden(decodeText(bytesOf(request)), { password: request.password }, env),
   '1pux': async (request) => importOnePux(bytesOf(request)),
   kdbx: (request, env) =>
     importKdbx(
