@@ -1,3 +1,5 @@
+import { importKdbx } from '../kdbx/importKdbx';
+import { importOnePux } from '../onepux/importOnePux';
 import type { ImportRequest, ImportResult } from '../protocol';
 import { importCsv } from '../csv/importCsv';
 import type { Argon2Function } from './argon2';
@@ -27,7 +29,12 @@ const notYet =
 export const readers: Record<SniffedFormat, FormatReader> = {
   csv: async (request) => importCsv(decodeText(bytesOf(request))),
   'bitwarden-json': notYet('Bitwarden'),
-  '1pux': notYet('1Password'),
-  kdbx: notYet('KeePass'),
+  '1pux': async (request) => importOnePux(bytesOf(request)),
+  kdbx: (request, env) =>
+    importKdbx(
+      bytesOf(request),
+      { password: request.password, keyFile: request.keyFile },
+      { argon2: env.argon2 },
+    ),
   pass: notYet('pass'),
 };
