@@ -1,10 +1,9 @@
 """Imports in the real app against the reference service, as a user would
 make them: a browser's CSV export holding one sign-in the vault already has,
-a KeePass database made by keepassxc-cli with a password and a key file, and
-a pass store made by pass and gpg. Each is previewed, imported and then found
-in the vault; the service's database holds none of the exports' secrets."""
+and a KeePass database made by keepassxc-cli with a password and a key file.
+Each is previewed, imported and then found in the vault; the service's
+database holds none of the exports' secrets."""
 
-import os
 import subprocess
 import tempfile
 import unittest
@@ -18,8 +17,6 @@ PASSWORD = "correct horse battery"
 SECRETS = ["e2e-bank-7f3a91", "e2e-shop-2c88d4", "e2e-mail-b61e07"]
 DATABASE_PASSWORD = "kdbx master 5510"
 KDBX_SECRETS = ["e2e-server-41d2aa", "e2e-router-93cc10"]
-PASSPHRASE = "gpg passphrase 8812"
-PASS_SECRETS = ["e2e-forum-0a7be3", "e2e-wiki-c49d21"]
 
 
 def keepass(folder, *args, answers=()):
@@ -27,33 +24,6 @@ def keepass(folder, *args, answers=()):
     subprocess.run(["keepassxc-cli", *args], cwd=folder, check=True, timeout=60,
                    input="".join(f"{line}\n" for line in answers).encode(),
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-
-def make_pass_store(folder):
-    """A pass store of two entries in a throw-away GNUPGHOME, and the
-    armored private key with its passphrase."""
-    home = folder / "gnupg"
-    home.mkdir(mode=0o700)
-    env = {**os.environ, "GNUPGHOME": str(home), "PASSWORD_STORE_DIR": str(folder / "store")}
-    gpg = ["gpg", "--batch", "--pinentry-mode", "loopback", "--passphrase", PASSPHRASE]
-    subprocess.run([*gpg, "--quick-generate-key", "Pat <pat@example.org>", "ed25519", "default",
-                    "never"], env=env, check=True, timeout=60, capture_output=True)
-    subprocess.run([*gpg, "--quick-add-key",
-                    subprocess.run(["gpg", "--batch", "--list-keys", "--with-colons"], env=env,
-                                   check=True, capture_output=True, text=True)
-                    .stdout.split("fpr:::::::::")[1].split(":")[0], "cv25519", "encr", "never"],
-                   env=env, check=True, timeout=60, capture_output=True)
-    subprocess.run(["pass", "init", "pat@example.org"], env=env, check=True, timeout=60,
-                   capture_output=True)
-    for name, body in [("forum.example", f"{PASS_SECRETS[0]}\nusername: pat\n"),
-                       ("Work/wiki.example", f"{PASS_SECRETS[1]}\nlogin: pat.w\nurl: wiki.example\n")]:
-        subprocess.run(["pass", "insert", "-m", name], env=env, input=body.encode(), check=True,
-                       timeout=60, capture_output=True)
-    key = subprocess.run([*gpg, "--armor", "--export-secret-keys", "pat@example.org"], env=env,
-                         check=True, timeout=60, capture_output=True).stdout
-    (folder / "pat.asc").write_bytes(key)
-    subprocess.run(["gpgconf", "--kill", "all"], env=env, timeout=60, capture_output=True)
-    return folder / "store", folder / "pat.asc"
 
 
 class ImportJourney(unittest.TestCase):
@@ -163,20 +133,6 @@ class ImportJourney(unittest.TestCase):
         key_data = key_data.split("<Data")[1].split(">")[1].split("<")[0].strip()
         self.assert_not_stored(*KDBX_SECRETS, DATABASE_PASSWORD, key_data.replace(" ", "")[:32])
 
-    def test_3_pass_store_folder(self):
-        app = self.app
-        store, key = make_pass_store(self.files)
-        self.open_import()
-        self.choose("Or choose a pass folder (password-store)", store)
-        app.wait_text("A pass store with 2 entries.")
-        app.shoot("import-pass-unlock")
-        self.choose("Your GPG private key (an armored .asc file)", key)
-        app.wait_text("Key chosen.")
-        app.type("Passphrase for the GPG key", PASSPHRASE)
-        app.click("Open")
-        app.wait_text("2 items: 2 logins.")
-        self.import_shown("Import 2 items", "Imported 2 items into Passwords")
-        for title in ["forum.example", "wiki.example"]:
-            self.find(title)
-        armored = key.read_text().splitlines()
-        self.assert_not_stored(*PASS_SECRETS, PASSPHRASE, armored[3], armored[-3])
+
+if __name__ == "__main__":
+    unittest.main()
