@@ -2,14 +2,8 @@
 // shell's services.
 import type { FetchLike } from '../../../web/core/api';
 import type { RealtimeSocketConstructor } from '../../../web/core/realtime';
-import type {
-  CacheStore,
-  CoreOptions,
-  DocumentCommands,
-  Handler,
-  KeyValueStore,
-  Notice,
-} from '../types';
+import type { CacheStore, CoreOptions, KeyValueStore, Notice } from '../types';
+import { createDocuments } from '../documents/createDocuments';
 import { desktopDeviceName } from './deviceName';
 import { documentCommands } from './documentCommands';
 import type { Invoke } from './invoke';
@@ -27,12 +21,6 @@ export interface DesktopPlatformInput {
   /** The service origin. */
   origin?: string;
   userAgent?: string;
-}
-
-/** The handlers built on the document commands; none yet beyond the commands themselves. */
-export function documentHandlers(commands: DocumentCommands): Record<string, Handler> {
-  void commands;
-  return {};
 }
 
 export function desktopPlatform({
@@ -70,6 +58,6 @@ export function desktopPlatform({
     },
     typeOut: async (value) => void (await invoke('type_into_previous', { value: String(value) })),
     nativeHost: async (on) => void (await invoke('native_setup', { on: on === true })),
-    documents: () => documentHandlers(documents),
+    documents: createDocuments(documents),
   };
 }
