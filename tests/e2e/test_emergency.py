@@ -117,6 +117,7 @@ class EmergencyAccess(unittest.TestCase):
             self.assertEqual(app.script("return location.pathname + location.hash"), "/emergency")
             self.assertNotIn(fragment, app.script("return location.href"))
             app.shoot("emergency-start-from-qr")
+            self.check_fits(app, "emergency-start-from-qr")
         else:
             app.click("Emergency access")
             app.wait_text("Opening someone's vault in an emergency")
@@ -128,6 +129,8 @@ class EmergencyAccess(unittest.TestCase):
         code = app.path().removeprefix("/emergency/r/")
         self.assertRegex(code, r"^[A-Z0-9]{4}(-[A-Z0-9]{4}){3}$")
         app.shoot("emergency-collecting")
+        if fragment:
+            self.check_fits(app, "emergency-collecting")
         app.type("Your key part", self.codes[1])
         app.click("Add my key part")
         app.wait_text("The vault has been released.")
@@ -220,6 +223,12 @@ class EmergencyAccess(unittest.TestCase):
     def test_b_owner_recovers_with_the_parts(self):
         app = self.visitor()
         self.start_request(app)
+        # Signing in here shows the sign-in form alone, without its frame.
+        app.click("I already have an account")
+        app.wait_text("Sign in with phone only")
+        self.assertFalse(app.script("return !!document.querySelector('.signin-frame')"))
+        app.shoot("emergency-sign-in")
+        self.check_fits(app, "emergency-sign-in")
         app.click("This is my own vault: I forgot my password")
         app.wait_text("Recover my own vault")
         app.shoot("emergency-recover")
