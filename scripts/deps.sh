@@ -13,6 +13,7 @@ packages=(
   webkit2gtk-driver python3 python3-gi clang clang-format libclang-rt-14-dev
   zbar-tools librsvg2-bin webp chromium qpdf poppler-utils oathtool qrencode
   gstreamer1.0-libav gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-good gstreamer1.0-tools
+  keepassxc pass gnupg
   python3-cryptography python3-cbor2
   nodejs npm
 )

@@ -379,6 +379,10 @@ const migrations: readonly string[] = [
   CREATE INDEX recovery_requests_tenant ON recovery_requests(tenant_id);
   CREATE INDEX recovery_requests_account ON recovery_requests(account_id);
   `,
+  // Whether a device can approve phone requests, as the device itself last said; null until it does.
+  `
+  ALTER TABLE devices ADD COLUMN can_approve INTEGER;
+  `,
 ];
 
 /** Opens (or creates) the database at `path`, ":memory:" for one that lives only in this process. */

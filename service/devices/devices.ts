@@ -11,6 +11,7 @@ export interface DeviceRow {
   created_at: number;
   last_seen_at: number | null;
   revoked_at: number | null;
+  can_approve: number | null;
 }
 
 export interface NewDevice {
@@ -40,6 +41,7 @@ export function createDevices({ db, now }: ServiceContext) {
   const revoke = db.prepare(
     'UPDATE devices SET revoked_at = ? WHERE id = ? AND revoked_at IS NULL',
   );
+  const canApprove = db.prepare('UPDATE devices SET can_approve = ? WHERE id = ?');
   const seen = db.prepare('UPDATE devices SET last_seen_at = ? WHERE id = ?');
   const putPush = db.prepare(
     `INSERT INTO device_push (device_id, kind, token, updated_at) VALUES (?, ?, ?, ?)
@@ -87,6 +89,11 @@ export function createDevices({ db, now }: ServiceContext) {
 
     touch(id: string): void {
       seen.run(now(), id);
+    },
+
+    /** Records whether the device says it can approve phone requests. */
+    setCanApprove(id: string, value: boolean): void {
+      canApprove.run(value ? 1 : 0, id);
     },
 
     /** Where the device's push notices go; one registration per device, replaced by the next. */

@@ -52,6 +52,58 @@ describe('PUT /api/devices/:id/push', () => {
   });
 });
 
+describe('PUT /api/devices/:id/can-approve', () => {
+  const stored = (id: string) =>
+    (
+      service.db.prepare('SELECT can_approve FROM devices WHERE id = ?').get(id) as {
+        can_approve: number | null;
+      }
+    ).can_approve;
+
+  it('records what the caller’s own device says, and its change', async () => {
+    const { phone } = await twoDevices();
+    const path = `/api/devices/${phone.self.deviceId}/can-approve`;
+    expect(stored(phone.self.deviceId)).toBeNull();
+    await expect(phone.http.put(path, { value: true })).resolves.toEqual({});
+    expect(stored(phone.self.deviceId)).toBe(1);
+    await expect(phone.http.put(path, { value: false })).resolves.toEqual({});
+    expect(stored(phone.self.deviceId)).toBe(0);
+  });
+
+  it.each([
+    ['another device of the account', 'laptop', { value: true }, 403, 'forbidden'],
+    ['an unknown device', 'nobody', { value: true }, 403, 'forbidden'],
+    ['no value', 'self', {}, 400, 'bad_request'],
+    ['a value as text', 'self', { value: 'true' }, 400, 'bad_request'],
+    ['a value as a number', 'self', { value: 1 }, 400, 'bad_request'],
+    ['a null value', 'self', { value: null }, 400, 'bad_request'],
+    ['another member beside the value', 'self', { value: true, extra: 1 }, 400, 'bad_request'],
+  ])('refuses %s', async (_, target, body, status, code) => {
+    const { laptop, phone } = await twoDevices();
+    const id =
+      target === 'self' ? phone.self.deviceId : target === 'laptop' ? laptop.self.deviceId : 'x1';
+    await expect(
+      failureOf(phone.http.put(`/api/devices/${id}/can-approve`, body)),
+    ).resolves.toMatchObject({ status, code });
+    expect(stored(laptop.self.deviceId)).toBeNull();
+    expect(stored(phone.self.deviceId)).toBeNull();
+  });
+
+  it('is not for the cookie session, nor for a revoked device', async () => {
+    const { account, phone } = await twoDevices();
+    const path = `/api/devices/${phone.self.deviceId}/can-approve`;
+    await expect(failureOf(account.app.put(path, { value: true }))).resolves.toMatchObject({
+      status: 403,
+      code: 'forbidden',
+    });
+    await account.app.del(`/api/devices/${phone.self.deviceId}`);
+    await expect(failureOf(phone.http.put(path, { value: true }))).resolves.toMatchObject({
+      status: 401,
+    });
+    expect(stored(phone.self.deviceId)).toBeNull();
+  });
+});
+
 describe('POST /api/logout', () => {
   it('with a bearer token removes that device and leaves the cookie session alone', async () => {
     const { account, laptop, phone } = await twoDevices();

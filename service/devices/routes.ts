@@ -109,6 +109,22 @@ export function deviceRoutes({
       },
     },
     {
+      method: 'PUT',
+      pattern: '/api/devices/:id/can-approve',
+      handle(request) {
+        // Only the device itself, by its bearer token, says whether it can approve.
+        const caller = auth.caller(request);
+        if (caller.deviceId === undefined) throw new HttpError(403, 'forbidden');
+        const device = callerDevice(devices, caller, request.params.id!);
+        const { body } = request;
+        const members = Object.keys(body);
+        if (members.length !== 1 || members[0] !== 'value' || typeof body.value !== 'boolean')
+          throw badRequest();
+        devices.setCanApprove(device.id, body.value);
+        return {};
+      },
+    },
+    {
       method: 'POST',
       pattern: '/api/devices/:id/tokens',
       handle(request) {

@@ -7,6 +7,7 @@
 #endif
 
 #include "app/main_thread.h"
+#include "window/folder_chooser.h"
 #include "window/navigation.h"
 #include "window/permissions.h"
 
@@ -67,6 +68,7 @@ WebKitWebView* make_web_view(WebKitWebContext* web_context, WebKitUserContentMan
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   guard_navigation(view, main_window);
+  offer_folders(view);
   return view;
 }
 

@@ -1,7 +1,12 @@
+import { importKdbx } from '../kdbx/importKdbx';
+import { importOnePux } from '../onepux/importOnePux';
+import { importPass } from '../pass/importPass';
 import type { ImportRequest, ImportResult } from '../protocol';
+import { importBitwarden } from '../bitwarden/importBitwarden';
+import { importCsv } from '../csv/importCsv';
 import type { Argon2Function } from './argon2';
-import { ImportError } from './importError';
 import type { SniffedFormat } from './sniffFormat';
+import { decodeText } from './text';
 
 /** What the worker lends every reader. */
 export interface ImportEnv {
@@ -16,16 +21,21 @@ const bytesOf = (request: ImportRequest) => request.bytes ?? new Uint8Array();
 export const passFilesOf = (request: ImportRequest) =>
   request.files ?? [{ path: request.name ?? '', bytes: bytesOf(request) }];
 
-const notYet =
-  (format: string): FormatReader =>
-  () =>
-    Promise.reject(new ImportError('unsupported', `${format} exports cannot be read yet`));
-
 /** One reader per format the worker knows. */
 export const readers: Record<SniffedFormat, FormatReader> = {
-  csv: notYet('CSV'),
-  'bitwarden-json': notYet('Bitwarden'),
-  '1pux': notYet('1Password'),
-  kdbx: notYet('KeePass'),
-  pass: notYet('pass'),
+  csv: async (request) => importCsv(decodeText(bytesOf(request))),
+  'bitwarden-json': (request, env) =>
+    importBitwarden(decodeText(bytesOf(request)), { password: request.password }, env),
+  '1pux': async (request) => importOnePux(bytesOf(request)),
+  kdbx: (request, env) =>
+    importKdbx(
+      bytesOf(request),
+      { password: request.password, keyFile: request.keyFile },
+      { argon2: env.argon2 },
+    ),
+  pass: (request) =>
+    importPass(passFilesOf(request), {
+      privateKey: request.privateKey,
+      passphrase: request.passphrase,
+    }),
 };

@@ -52,3 +52,16 @@ describe('safeRunImport', () => {
     vi.restoreAllMocks();
   });
 });
+
+describe('runImport with the real readers', () => {
+  it('reads a CSV file end to end', async () => {
+    const answer = await safeRunImport({
+      name: 'x.csv',
+      bytes: text('\uFEFFurl,username,password\r\na.example,ann,pw\r\n'),
+    });
+    expect(answer).toMatchObject({
+      ok: true,
+      result: { format: 'csv:generic', items: [{ value: { title: 'a.example' } }] },
+    });
+  });
+});

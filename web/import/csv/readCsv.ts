@@ -1,0 +1,23 @@
+import { ImportError } from '../worker/importError';
+import { parseCsv } from './parseCsv';
+
+/** One data row: a cell by its column's lower-cased name, empty when missing. */
+export type CsvRow = (column: string) => string;
+
+export interface CsvTable {
+  columns: Set<string>;
+  rows: CsvRow[];
+}
+
+/** The CSV's header and its rows by column name; when two columns share a name, the later wins. */
+export function readCsv(text: string): CsvTable {
+  const [header, ...records] = parseCsv(text);
+  if (!header) throw new ImportError('bad_file', 'The file is empty');
+  const names = header.map((name) => name.trim().toLowerCase());
+  const rows = records.map((record): CsvRow => {
+    const cells = new Map<string, string>();
+    names.forEach((name, column) => cells.set(name, record[column] ?? ''));
+    return (column) => cells.get(column) ?? '';
+  });
+  return { columns: new Set(names), rows };
+}

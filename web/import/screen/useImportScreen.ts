@@ -1,0 +1,244 @@
+import { useEffect, useRef, useState } from 'preact/hooks';
+import { useApp } from '../../app/AppContext';
+import { errorMessage } from '../../core/errors';
+import { useOpenedPasswords } from '../../passwords/useOpenedPasswords';
+import { passFiles } from '../passFiles';
+import type { ImportRequest, ImportResult, PassFile } from '../protocol';
+import { runImportWorker, type ImportWorkerLike } from '../runImportWorker';
+import { saveImported } from '../save/saveImported';
+import { importSummary, plannedItems, type ImportPreview } from '../summary';
+import { chooseTarget, offeredVaults, rememberedList, writableLists } from './importTarget';
+import { importErrorText } from '../texts';
+import { noGpgFiles, partialFailure, type DoneSummary } from './screenTexts';
+
+/** How often the open vault units are kept from locking while an export is under review. */
+export const keepAliveMs = 15_000;
+
+export type ImportSource =
+  | { kind: 'file'; name: string; bytes: Uint8Array }
+  | { kind: 'pass'; name: string; files: PassFile[] };
+
+export interface ImportScreenOptions {
+  /** Starts the import worker (tests hand in their own). */
+  makeWorker?: () => ImportWorkerLike;
+  /** Writes the planned items (tests hand in their own). */
+  save?: typeof saveImported;
+}
+
+const bytesOf = async (file: Blob): Promise<Uint8Array> => new Uint8Array(await file.arrayBuffer());
+
+const wipe = (bytes: Uint8Array | null) => bytes?.fill(0);
+
+/** The import screen's state and what its controls do. */
+export function useImportScreen({ makeWorker, save = saveImported }: ImportScreenOptions = {}) {
+  const app = useApp();
+  const { client, opening } = useOpenedPasswords(app);
+  const [source, setSource] = useState<ImportSource | null>(null);
+  const [secret, setSecret] = useState('');
+  const [keyFile, setKeyFile] = useState<Uint8Array | null>(null);
+  const [gpgKey, setGpgKey] = useState<Uint8Array | null>(null);
+  const [unlockShown, setUnlockShown] = useState(false);
+  const [problem, setProblem] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+  const [parsed, setParsed] = useState<{ result: ImportResult; preview: ImportPreview } | null>(
+    null,
+  );
+  const [skipDuplicates, setSkipDuplicates] = useState(true);
+  const [vaultId, setVaultId] = useState('');
+  const [listId, setListId] = useState('');
+  const [progress, setProgress] = useState<{ n: number; of: number } | null>(null);
+  const [done, setDone] = useState<DoneSummary | null>(null);
+  const generation = useRef(0);
+  // The latest secrets, for clearing from callbacks that outlive a render.
+  const secrets = useRef({ keyFile, gpgKey });
+  secrets.current = { keyFile, gpgKey };
+
+  const touchUnits = () => {
+    if (!client) return;
+    for (const id of client.locks.openIds()) client.locks.touch(id);
+  };
+
+  const keepingAlive = (busy || parsed !== null) && client !== null;
+  useEffect(() => {
+    if (!keepingAlive) return;
+    touchUnits();
+    const timer = setInterval(touchUnits, keepAliveMs);
+    return () => {
+      clearInterval(timer);
+      touchUnits();
+    };
+  }, [keepingAlive, client]);
+
+  const clearSecrets = () => {
+    wipe(secrets.current.keyFile);
+    wipe(secrets.current.gpgKey);
+    setSecret('');
+    setKeyFile(null);
+    setGpgKey(null);
+  };
+
+  async function open(chosen: ImportSource, unlock: Partial<ImportRequest> = {}) {
+    const mine = ++generation.current;
+    setProblem(null);
+    setBusy(true);
+    const request: ImportRequest =
+      chosen.kind === 'pass'
+        ? { format: 'pass', files: chosen.files, ...unlock }
+        : { name: chosen.name, bytes: chosen.bytes, ...unlock };
+    const answer = await runImportWorker(request, makeWorker ? { makeWorker } : {});
+    if (generation.current !== mine) return;
+    if (!answer.ok) {
+      const pass = chosen.kind === 'pass';
+      const asks =
+        answer.code === 'needs_password' ||
+        answer.code === 'wrong_password' ||
+        (pass && answer.code === 'no_key');
+      setUnlockShown(asks || pass);
+      setProblem(importErrorText(answer.code));
+      if (!pass && !asks) setSource(null);
+    } else if (client) {
+      clearSecrets();
+      setUnlockShown(false);
+      setParsed({ result: answer.result, preview: importSummary(answer.result, client.items()) });
+      const target = chooseTarget(client, vaultId, rememberedList());
+      setVaultId(target.vaultId);
+      setListId(target.listId);
+    }
+    setBusy(false);
+  }
+
+  async function chooseFile(file: File) {
+    const chosen: ImportSource = { kind: 'file', name: file.name, bytes: await bytesOf(file) };
+    setSource(chosen);
+    await open(chosen);
+  }
+
+  async function choosePassFolder(files: ArrayLike<File>) {
+    const found = await passFiles(Array.from(files));
+    if (found.length === 0) {
+      setProblem(noGpgFiles);
+      return;
+    }
+    setSource({ kind: 'pass', name: `${found.length} entries`, files: found });
+    setUnlockShown(true);
+    setProblem(null);
+  }
+
+  async function chooseKeyFile(file: File) {
+    wipe(secrets.current.keyFile);
+    setKeyFile(await bytesOf(file));
+  }
+
+  async function chooseGpgKey(file: File) {
+    wipe(secrets.current.gpgKey);
+    setGpgKey(await bytesOf(file));
+  }
+
+  async function unlock() {
+    if (!source) return;
+    const typed =
+      secret === '' ? {} : source.kind === 'pass' ? { passphrase: secret } : { password: secret };
+    const fields: Partial<ImportRequest> =
+      source.kind === 'pass'
+        ? { privateKey: gpgKey ? new TextDecoder().decode(gpgKey) : '', ...typed }
+        : { ...typed, ...(keyFile ? { keyFile } : {}) };
+    await open(source, fields);
+  }
+
+  async function importNow() {
+    if (!client || !parsed) return;
+    const vault = offeredVaults(client).find((one) => one.id === vaultId);
+    if (!vault) return;
+    const plan = plannedItems(parsed.result, parsed.preview, { skipDuplicates });
+    const folders = writableLists(client, vault.id);
+    const target = (listId && folders.find((folder) => folder.id === listId)) || null;
+    setProblem(null);
+    setBusy(true);
+    setProgress({ n: 0, of: plan.items.length });
+    let failed = false;
+    try {
+      const outcome = await save(app.http, {
+        vault: { ...vault, readOnly: false },
+        folders,
+        items: plan.items,
+        target,
+        onProgress: (n: number, of: number) => {
+          setProgress({ n, of });
+          touchUnits();
+        },
+      });
+      setDone({
+        saved: outcome.saved,
+        folders: outcome.folders,
+        vault: vault.name,
+        skipped: plan.skippedDuplicates,
+      });
+      setParsed(null);
+      setSource(null);
+    } catch (failure) {
+      failed = true;
+      const saved = (failure as { saved?: unknown }).saved;
+      setProblem(
+        partialFailure(
+          typeof saved === 'number' ? saved : 0,
+          plan.items.length,
+          errorMessage(failure, app),
+        ),
+      );
+    }
+    setBusy(false);
+    setProgress(null);
+    await client.sync().catch(() => {});
+    if (failed) {
+      setParsed({ result: parsed.result, preview: importSummary(parsed.result, client.items()) });
+    }
+  }
+
+  /** Cancel and "Import another": back to the choice, anything in flight dropped. */
+  function reset() {
+    generation.current++;
+    setBusy(false);
+    setSource(null);
+    setParsed(null);
+    setDone(null);
+    setProblem(null);
+    setUnlockShown(false);
+    setProgress(null);
+    clearSecrets();
+  }
+
+  const chooseVault = (id: string) => {
+    setVaultId(id);
+    setListId('');
+  };
+
+  return {
+    client,
+    problem: problem ?? opening,
+    source,
+    secret,
+    setSecret,
+    keyFile,
+    gpgKey,
+    unlockShown,
+    busy,
+    parsed,
+    skipDuplicates,
+    setSkipDuplicates,
+    vaultId,
+    chooseVault,
+    listId,
+    setListId,
+    progress,
+    done,
+    chooseFile,
+    choosePassFolder,
+    chooseKeyFile,
+    chooseGpgKey,
+    unlock,
+    importNow,
+    reset,
+  };
+}
+
+export type ImportScreenModel = ReturnType<typeof useImportScreen>;

@@ -1,0 +1,10 @@
+export { duplicateKeys } from './duplicateKeys';
+export { folderLabel, importedFolderName, maxFolderLabel } from './folderLabel';
+export { folderPathNames, type NamedFolder } from './folderPathNames';
+export {
+  importSummary,
+  type ExistingItem,
+  type ImportDuplicate,
+  type ImportPreview,
+} from './importSummary';
+export { plannedItems, type ImportPlan, type PlannedItem } from './plannedItems';
