@@ -3,7 +3,6 @@ its message table only: the extension's unlock answer, the quick window over
 the account's items, the tray's Lock and a PIN kept in a real Secret Service
 keyring."""
 
-import base64
 import json
 import os
 import re
