@@ -20,9 +20,13 @@ const ENTRIES = Number(process.env.BENCH_ENTRIES ?? 10_000);
 const PASS_ENTRIES = Number(process.env.BENCH_PASS_ENTRIES ?? 1_000);
 const SAVED = Number(process.env.BENCH_SAVED ?? 1_000);
 const RUNS = Number(process.env.BENCH_RUNS ?? 3);
+// gpg's agent unlocks the key again for every file (about half a second here): it
+// decrypts a sample of the store, and its time is scaled to the whole store.
+const GPG_SAMPLE = Number(process.env.BENCH_GPG_SAMPLE ?? 50);
 const PASSWORD = 'bench export password';
 const PASSPHRASE = 'bench gpg passphrase';
 
+const count = (n: number) => n.toLocaleString('en');
 const folder = mkdtempSync(join(tmpdir(), 'import-bench-'));
 const at = (name: string) => join(folder, name);
 const secret = () => randomBytes(12).toString('base64url');
@@ -61,8 +65,13 @@ function ours(path: string, unlock: Record<string, unknown> = {}): Measured & { 
 }
 
 /** The median run of a peer command, timed and measured by GNU time. */
-function theirs(command: string[], input = '', env: NodeJS.ProcessEnv = process.env): Measured {
-  const runs = Array.from({ length: RUNS }, () => {
+function theirs(
+  command: string[],
+  input = '',
+  env: NodeJS.ProcessEnv = process.env,
+  runCount = RUNS,
+): Measured {
+  const runs = Array.from({ length: runCount }, () => {
     const report = at('time.txt');
     const run = spawnSync('/usr/bin/time', ['-o', report, '-f', '%e %M', ...command], {
       input,
@@ -80,6 +89,25 @@ function theirs(command: string[], input = '', env: NodeJS.ProcessEnv = process.
       .map(Number);
     return { ms: seconds! * 1000, peakMiB: kib! / 1024 };
   });
+  return { ms: median(runs.map((run) => run.ms)), peakMiB: median(runs.map((run) => run.peakMiB)) };
+}
+
+/** Python's csv module reading the file, timed inside the interpreter as ours is inside Node. */
+function pythonCsv(path: string): Measured {
+  const script = [
+    'import csv, json, resource, sys, time',
+    'start = time.perf_counter()',
+    "rows = list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))",
+    'ms = (time.perf_counter() - start) * 1000',
+    'print(json.dumps({"ms": ms, "peakMiB": resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024}))',
+  ].join('\n');
+  const runs = Array.from(
+    { length: RUNS },
+    () =>
+      JSON.parse(
+        execFileSync('/usr/bin/python3', ['-c', script, path], { encoding: 'utf8' }),
+      ) as Measured,
+  );
   return { ms: median(runs.map((run) => run.ms)), peakMiB: median(runs.map((run) => run.peakMiB)) };
 }
 
@@ -238,31 +266,21 @@ async function main(): Promise<void> {
     const gpgFiles = encrypted(store);
 
     const csvOurs = ours(csv);
-    const csvPeer = theirs([
-      'python3',
-      '-c',
-      "import csv, sys; rows = list(csv.reader(open(sys.argv[1], newline='')))",
-      csv,
-    ]);
+    const csvPeer = pythonCsv(csv);
     const bitwardenOurs = ours(bitwarden, { password: PASSWORD });
     const kdbxOurs = ours(kdbx, { password: PASSWORD });
     const kdbxPeer = theirs(['keepassxc-cli', 'export', '-q', kdbx], `${PASSWORD}\n`);
     const passOurs = ours(store, { keyPath: key, passphrase: PASSPHRASE });
-    const passPeer = theirs(
-      [
-        'gpg',
-        '--batch',
-        '--yes',
-        '--pinentry-mode',
-        'loopback',
-        '--passphrase',
-        PASSPHRASE,
-        '--decrypt-files',
-        ...gpgFiles,
-      ],
+    const sample = gpgFiles.slice(0, GPG_SAMPLE);
+    const sampled = theirs(
+      ['gpg', '--batch', '--yes', '--pinentry-mode', 'loopback', '--passphrase', PASSPHRASE].concat(
+        ['--decrypt-files', ...sample],
+      ),
       '',
       gnupg(),
+      1,
     );
+    const passPeer = { ...sampled, ms: (sampled.ms * gpgFiles.length) / sample.length };
     execFileSync('gpgconf', ['--kill', 'all'], { env: gnupg() });
 
     const csvResult = await runImport({ name: csv, bytes: new Uint8Array(readFileSync(csv)) });
@@ -280,14 +298,22 @@ async function main(): Promise<void> {
     console.log(
       `\nentries read: CSV ${csvOurs.items}, Bitwarden ${bitwardenOurs.items}, KDBX ${kdbxOurs.items}, pass ${passOurs.items}`,
     );
-    console.log('each file read in a process of its own; medians of', RUNS, 'runs');
-    const widths = { label: 44, column: 12 };
-    printRatioTable(rows('CSV, 10,000', 'Python csv'), csvOurs, csvPeer, widths, undefined, [
-      'ours',
-      'peer',
-    ]);
+    console.log(
+      `medians of ${RUNS} runs; ours: the reader in a process of its own, from the bytes to the ` +
+        'entries (key derivation included); Python: inside the interpreter; keepassxc-cli and ' +
+        'gpg: the whole command (start, key derivation, output)',
+    );
+    const widths = { label: 58, column: 12 };
     printRatioTable(
-      rows('KDBX 4, 10,000', 'keepassxc-cli export'),
+      rows(`CSV, ${count(ENTRIES)}`, 'Python csv'),
+      csvOurs,
+      csvPeer,
+      widths,
+      undefined,
+      ['ours', 'peer'],
+    );
+    printRatioTable(
+      rows(`KDBX 4, ${count(ENTRIES)}`, 'keepassxc-cli export'),
       kdbxOurs,
       kdbxPeer,
       widths,
@@ -295,7 +321,7 @@ async function main(): Promise<void> {
       ['ours', 'peer'],
     );
     printRatioTable(
-      rows(`pass, ${PASS_ENTRIES}`, 'gpg --decrypt-files'),
+      rows(`pass, ${count(PASS_ENTRIES)}`, `gpg --decrypt-files, ${GPG_SAMPLE} scaled`),
       passOurs,
       passPeer,
       widths,
@@ -303,7 +329,7 @@ async function main(): Promise<void> {
       ['ours', 'peer'],
     );
     console.log(
-      `\nBitwarden (PBKDF2 600,000), 10,000: ${bitwardenOurs.ms.toFixed(0)} ms, peak ${bitwardenOurs.peakMiB.toFixed(0)} MiB`,
+      `\nBitwarden (PBKDF2 600,000), ${count(ENTRIES)}: ${bitwardenOurs.ms.toFixed(0)} ms, peak ${bitwardenOurs.peakMiB.toFixed(0)} MiB`,
     );
     console.log(
       `importSummary of ${ENTRIES} entries against ${ENTRIES} items: ${summaryMs.toFixed(1)} ms (${duplicates} duplicates)`,
