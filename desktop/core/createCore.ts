@@ -12,6 +12,7 @@ import { createFrames } from './frames/handleFrame';
 import { itemFieldValue } from './itemFields';
 import { extensionSwitch, quickHandlers } from './quickHandlers';
 import { createSession, type OpenContext } from './session';
+import { accountHandlers } from './signIn';
 import { serialQueue } from './state';
 import { readStatus } from './status';
 import type { CoreOptions, Handler } from './types';
@@ -84,6 +85,7 @@ export function createCore(options: CoreOptions) {
     ...unitHandlers(deps),
     ...quickHandlers(deps),
     setExtensionUnlock: extensionSwitch(deps),
+    ...accountHandlers(deps),
     ...vaultHandlers(deps),
     ...authHandlers(deps),
   };

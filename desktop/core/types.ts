@@ -74,6 +74,8 @@ export interface CoreOptions {
   /** The service origin a status shows when none is stored. */
   origin?: string;
   fetch?: FetchLike;
+  /** A fetch whose cookies are the core's own, apart from the App's (an in-memory jar over `fetch` by default). */
+  signInFetch?: FetchLike;
   WebSocket?: RealtimeSocketConstructor;
   clipboard: { copy(value: string, ms: number): Promise<void> };
   notify?: (notice: Notice) => Promise<void>;

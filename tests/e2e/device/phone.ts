@@ -17,6 +17,8 @@
 //   {"do": "kit"}  the service's description of the account's emergency kit
 //   {"do": "combine", "parts", "wrappedVmk"}  opens a wrapped key with written key parts: answers
 //      {opened: true} when it is the account's key, else {code} of the refusal
+//   {"do": "attach", "folder", "title", "name", "text"}  saves a note with the text attached as a
+//      file of that name, in the list of that name in the account's personal vault
 //   {"do": "share", "email", "folder", "access"}  shares the folder of that name in the account's
 //      personal vault (made when there is none) with the account of that e-mail
 // Failures answer {"error": "..."}.
@@ -50,8 +52,13 @@ import {
   removeDevice,
   type OwnDevice,
 } from '../../../web/core/devices';
-import { normaliseItem } from '../../../web/core/items';
-import { ensurePersonalVault, listFolders } from '../../../web/core/operations';
+import { blankItem, normaliseItem } from '../../../web/core/items';
+import {
+  ensurePersonalVault,
+  listFolders,
+  saveItem,
+  uploadFile,
+} from '../../../web/core/operations';
 import { lookupUser, shareFolder, type ShareAccess } from '../../../web/core/sharing';
 import { createVaultClient } from '../../../web/core/vault';
 import { totpCode } from '../../../web/core/otp';
@@ -220,6 +227,22 @@ const commands: Record<string, (command: Command) => Promise<unknown>> = {
       if (failure instanceof CryptoError) return { code: failure.code };
       throw failure;
     }
+  },
+  async attach({ folder, title, name, text }) {
+    const vaults = await ensurePersonalVault(web, session!);
+    const personal = vaults.find((vault) => vault.kind === 'personal')!;
+    const found = (await listFolders(web, personal)).find((one) => one.name === folder);
+    if (!found) throw new Error(`no folder ${String(folder)}`);
+    const bytes = new TextEncoder().encode(String(text));
+    const { fileId, size } = await uploadFile(web, found, bytes);
+    const saved = await saveItem(web, found, {
+      value: {
+        ...blankItem('note'),
+        title: String(title),
+        attachments: [{ fileId, name: String(name), type: 'text/plain', size }],
+      },
+    });
+    return { itemId: saved.id };
   },
   async share({ email, folder, access }) {
     const vaults = await ensurePersonalVault(web, session!);
