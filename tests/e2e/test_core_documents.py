@@ -1,14 +1,18 @@
 """Documents opened through the desktop core in the real app: a stub
 companion program (named by TESSALOCK_OFFICE) that closes a document
 unchanged leaves no copy behind, and an edit it makes is kept as a new
-version. The test signs the page's own core in through `handle`."""
+version. The account is made outside the app and stored as a sign-in of the
+core stores it; the test then unlocks the page's own core through `handle`."""
 
 import base64
+import json
+import subprocess
+import time
 import unittest
 from pathlib import Path
 
-from harness import Sandbox, WebDriver
-from service_support import PhoneAccount, ReferenceService
+from harness import ROOT, Sandbox, WebDriver
+from service_support import TSX, ReferenceService
 
 PASSWORD = "correct horse battery"
 FIRST = b"first draft\n"
@@ -53,8 +57,11 @@ class CoreDocuments(unittest.TestCase):
         cls.addClassCleanup(cls.sandbox.close)
         cls.service = ReferenceService(cls.sandbox.root)
         cls.addClassCleanup(cls.service.stop)
-        account = PhoneAccount(cls.service, "doc", PASSWORD)
-        cls.addClassCleanup(account.close)
+        made = subprocess.run(
+            [str(TSX), "tests/e2e/device/desktop_account.ts", cls.service.origin,
+             f"doc{time.monotonic_ns()}@example.org", PASSWORD],
+            cwd=ROOT, capture_output=True, text=True, timeout=120, check=True)
+        stored = json.loads(made.stdout.strip().splitlines()[-1])
         cls.office = cls.sandbox.root / "office"
         cls.office.mkdir()
         program = cls.office / "plumewick"
@@ -66,9 +73,8 @@ class CoreDocuments(unittest.TestCase):
         cls.driver.switch_to(cls.driver.handles()[0])
         cls.driver.command("POST", "/timeouts", {"script": 120_000})
 
-        cls.ask_ok({"type": "signIn", "server": cls.service.origin, "email": account.email,
-                     "password": PASSWORD})
-        state = cls.ask_ok({"type": "signInCode", "code": account.authenticator.next_code()})
+        assert cls.driver.call("store_set", json.dumps({"items": stored})) == [200, "null"]
+        state = cls.ask_ok({"type": "unlock", "password": PASSWORD})
         assert state["state"] == "unlocked", state
         lists = cls.ask_ok({"type": "folders"})
         made = cls.ask_ok({"type": "vaultFolderCreate", "name": "Papers", "kind": "folder",
