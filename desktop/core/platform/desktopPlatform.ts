@@ -13,6 +13,8 @@ import { nativeLocalStore } from './nativeLocalStore';
 export interface DesktopPlatformInput {
   invoke: Invoke;
   fetch: FetchLike;
+  /** A fetch with a cookie jar of the core's own (the shell's, by name). */
+  signInFetch?: FetchLike;
   WebSocket?: RealtimeSocketConstructor;
   notify?: (notice: Notice) => Promise<void>;
   cacheStore: CacheStore;
@@ -26,6 +28,7 @@ export interface DesktopPlatformInput {
 export function desktopPlatform({
   invoke,
   fetch,
+  signInFetch,
   WebSocket = globalThis.WebSocket as unknown as RealtimeSocketConstructor | undefined,
   notify = async () => undefined,
   cacheStore,
@@ -40,6 +43,7 @@ export function desktopPlatform({
     session,
     cacheStore,
     fetch,
+    ...(signInFetch ? { signInFetch } : {}),
     ...(WebSocket ? { WebSocket } : {}),
     ...(origin !== undefined ? { origin } : {}),
     clipboard: {
