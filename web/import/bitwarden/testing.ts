@@ -1,5 +1,25 @@
 import { createCipheriv, createHash, createHmac, pbkdf2Sync, randomBytes } from 'node:crypto';
 import { argon2id } from 'hash-wasm';
+import type { Argon2Function } from '../worker/argon2';
+
+/** hash-wasm called directly, apart from the reader's own wrapper. */
+const fixtureArgon2: Argon2Function = ({
+  password,
+  salt,
+  iterations,
+  memoryKiB,
+  parallelism,
+  hashLength,
+}) =>
+  argon2id({
+    password,
+    salt,
+    iterations,
+    memorySize: memoryKiB,
+    parallelism,
+    hashLength,
+    outputType: 'binary',
+  });
 
 export type FixtureKdf =
   | { kdfType: 0; kdfIterations: number }
@@ -10,17 +30,22 @@ const expand = (key: Buffer, info: string) =>
     .update(Buffer.concat([Buffer.from(info), Buffer.from([1])]))
     .digest();
 
-async function masterKey(password: string, salt: string, kdf: FixtureKdf): Promise<Buffer> {
+async function masterKey(
+  password: string,
+  salt: string,
+  kdf: FixtureKdf,
+  argon2: Argon2Function,
+): Promise<Buffer> {
   if (kdf.kdfType === 0) return pbkdf2Sync(password, salt, kdf.kdfIterations, 32, 'sha256');
   return Buffer.from(
-    await argon2id({
-      password,
+    await argon2({
+      variant: 'argon2id',
+      password: Buffer.from(password),
       salt: createHash('sha256').update(salt).digest(),
       iterations: kdf.kdfIterations,
-      memorySize: kdf.kdfMemory * 1024,
+      memoryKiB: kdf.kdfMemory * 1024,
       parallelism: kdf.kdfParallelism,
       hashLength: 32,
-      outputType: 'binary',
     }),
   );
 }
@@ -41,9 +66,12 @@ export async function protectedExport(
   plain: unknown,
   password: string,
   kdf: FixtureKdf = { kdfType: 0, kdfIterations: 5000 },
-  salt = 'c2FsdHktc2FsdA==',
+  {
+    salt = 'c2FsdHktc2FsdA==',
+    argon2 = fixtureArgon2,
+  }: { salt?: string; argon2?: Argon2Function } = {},
 ): Promise<Record<string, unknown>> {
-  const master = await masterKey(password, salt, kdf);
+  const master = await masterKey(password, salt, kdf, argon2);
   const enc = expand(master, 'enc');
   const mac = expand(master, 'mac');
   return {
