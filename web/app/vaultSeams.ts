@@ -1,4 +1,5 @@
 import { h } from 'preact';
+import { createBuiltinFolders } from '../core/checklists';
 import { copyItemInto, loadInheritedVaults } from '../core/emergency';
 import { hasKit } from '../kits/issue';
 import { KitNotice } from '../kits/KitNotice';
@@ -23,4 +24,5 @@ export const vaultSeams: VaultPageSeams = {
   },
   kitNotice: (vault) => h(KitNotice, { vault }),
   kitCheck: ({ http, session }) => hasKit(http, session),
+  afterPersonalVault: ({ http }, vault) => createBuiltinFolders(http)(vault),
 };
