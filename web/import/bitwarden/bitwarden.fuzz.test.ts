@@ -1,7 +1,7 @@
 import { afterAll, describe, expect, it } from 'vitest';
 import { cheapArgon2 } from '../fuzz/cheapArgon2';
 import { FuzzRunner } from '../fuzz/fuzzRunner';
-import { fuzzBudgetMs, fuzzFixture } from '../fuzz/harness';
+import { fuzzFixture, fuzzTestTimeoutMs } from '../fuzz/harness';
 import { bitwardenFixtures } from './bitwardenFixtures';
 
 const runner = new FuzzRunner();
@@ -22,6 +22,6 @@ describe('Bitwarden import under fuzzing', async () => {
     async (fixture) => {
       await fuzzFixture(runner, fixture);
     },
-    fuzzBudgetMs + 30_000,
+    fuzzTestTimeoutMs,
   );
 });

@@ -1,13 +1,13 @@
 import fc from 'fast-check';
 import { afterAll, describe, expect, it } from 'vitest';
-import { fuzzBudgetMs, fuzzFixture } from '../fuzz/harness';
+import { fuzzBudgetMs, fuzzFixture, fuzzTestTimeoutMs } from '../fuzz/harness';
 import { FuzzRunner } from '../fuzz/fuzzRunner';
 import { csvFixtures } from './csvFixtures';
 import { parseCsv } from './parseCsv';
 
 const runner = new FuzzRunner();
 afterAll(() => runner.close());
-const timeout = fuzzBudgetMs + 30_000;
+const timeout = fuzzTestTimeoutMs;
 const encode = (text: string) => new TextEncoder().encode(text);
 
 describe('CSV import under fuzzing', () => {

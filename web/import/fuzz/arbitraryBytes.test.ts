@@ -2,11 +2,11 @@ import { readdirSync, readFileSync } from 'node:fs';
 import { afterAll, describe, it } from 'vitest';
 import { kdbxMagic, zipMagic } from '../worker/sniffFormat';
 import { FuzzRunner } from './fuzzRunner';
-import { checkRequest, fuzzBudgetMs, fuzzName, seedFolder, seedRequest } from './harness';
+import { checkRequest, fuzzName, seedFolder, seedRequest, fuzzTestTimeoutMs } from './harness';
 
 const runner = new FuzzRunner();
 afterAll(() => runner.close());
-const timeout = fuzzBudgetMs + 30_000;
+const timeout = fuzzTestTimeoutMs;
 const text = (value: string) => new TextEncoder().encode(value);
 
 /** Every file name the readers are chosen by, with starts that lead into each reader. */

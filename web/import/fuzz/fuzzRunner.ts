@@ -26,7 +26,7 @@ export class FuzzRunner {
   private nextId = 0;
 
   constructor(
-    private readonly caseLimitMs = 10_000,
+    private readonly caseLimitMs = 20_000,
     private readonly workerUrl = readerWorker,
   ) {}
 

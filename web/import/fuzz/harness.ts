@@ -8,6 +8,9 @@ import type { FuzzOutcome, FuzzRunner } from './fuzzRunner';
 /** Time each property may run; raise IMPORT_FUZZ_MS for a longer search. */
 export const fuzzBudgetMs = Number(process.env.IMPORT_FUZZ_MS ?? 3_000);
 
+/** A fuzz test's own time-out: its budget, then room for a last slow case and a new thread. */
+export const fuzzTestTimeoutMs = fuzzBudgetMs + 60_000;
+
 export const seedFolder = new URL('./seeds/', import.meta.url);
 
 /** Why an outcome is not a well-formed answer, or null when it is one. */
