@@ -19,8 +19,14 @@
 //      {opened: true} when it is the account's key, else {code} of the refusal
 //   {"do": "attach", "folder", "title", "name", "text"}  saves a note with the text attached as a
 //      file of that name, in the list of that name in the account's personal vault
+//   {"do": "list", "name"}  makes a top list of that name in the account's personal vault (made
+//      when there is none)
 //   {"do": "share", "email", "folder", "access"}  shares the folder of that name in the account's
 //      personal vault (made when there is none) with the account of that e-mail
+//   {"do": "nominate", "email", "delayDays"}  names the account of that e-mail as the partner who
+//      may ask for this account's vault
+//   {"do": "ask", "ownerEmail"}  asks, as a named partner, for that owner's vault
+//   {"do": "inherit", "ownerEmail"}  takes that owner's released vault into this account
 // Failures answer {"error": "..."}.
 import { createInterface } from 'node:readline';
 import { confirmSignUpTotp, signUp, type Session } from '../../../web/core/account';
@@ -33,6 +39,12 @@ import {
 } from '../../../web/core/api';
 import { receiveClips, sendClip } from '../../../web/core/clips';
 import { CryptoError } from '../../../web/core/crypto';
+import {
+  claimAsNominee,
+  listNominations,
+  requestAsNominee,
+  setNominee,
+} from '../../../web/core/emergency';
 import { combineParts } from '../../../web/core/kits';
 import { memoryStore } from '../../../web/core/cache';
 import {
@@ -54,6 +66,7 @@ import {
 } from '../../../web/core/devices';
 import { blankItem, normaliseItem } from '../../../web/core/items';
 import {
+  createFolder,
   ensurePersonalVault,
   listFolders,
   saveItem,
@@ -244,6 +257,12 @@ const commands: Record<string, (command: Command) => Promise<unknown>> = {
     });
     return { itemId: saved.id };
   },
+  async list({ name }) {
+    const vaults = await ensurePersonalVault(web, session!);
+    const personal = vaults.find((vault) => vault.kind === 'personal')!;
+    const made = await createFolder(web, personal, String(name));
+    return { folderId: made.id };
+  },
   async share({ email, folder, access }) {
     const vaults = await ensurePersonalVault(web, session!);
     const personal = vaults.find((vault) => vault.kind === 'personal')!;
@@ -253,7 +272,26 @@ const commands: Record<string, (command: Command) => Promise<unknown>> = {
     await shareFolder(web, session!, found, person, String(access) as ShareAccess);
     return { folderId: found.id, granteeId: person.id };
   },
+  async nominate({ email, delayDays }) {
+    const person = await lookupUser(web, session!, String(email));
+    await setNominee(web, session!, person, Number(delayDays));
+    return { nomineeId: person.id };
+  },
+  async ask({ ownerEmail }) {
+    const nomination = await nominationOf(String(ownerEmail));
+    await requestAsNominee(web, nomination.id);
+    return { ownerId: nomination.id };
+  },
+  async inherit({ ownerEmail }) {
+    return { owner: await claimAsNominee(web, session!, await nominationOf(String(ownerEmail))) };
+  },
 };
+
+async function nominationOf(ownerEmail: string) {
+  const found = (await listNominations(web)).find((one) => one.ownerEmail === ownerEmail);
+  if (!found) throw new Error(`not named by ${ownerEmail}`);
+  return found;
+}
 
 /** A device of the account whose certificate was signed by a key the account never held. */
 async function uncertifiedDevice() {
