@@ -749,3 +749,48 @@ describe('clip notices', () => {
     expect(await core.notificationClicked('clip-2')).toBe(false);
   });
 });
+
+describe('while locked', () => {
+  it('keeps a submitted form as a "locked" offer and shows menus without items', async () => {
+    const { core } = await signedInCore({
+      service,
+      email: `locked${++emails}@example.com`,
+      unlocked: false,
+    });
+    const page = top('https://example.com/login', 3);
+    const offered = value<{ offer: string; nonce: string }>(
+      await core.handleFrame({ type: 'c.submitted', username: 'ann', password: 'pw' }, page),
+    );
+    expect(offered.offer).toBe('locked');
+    expect(
+      value(await core.handleFrame({ type: 'save.offer', nonce: offered.nonce }, panel(3))),
+    ).toEqual({
+      kind: 'locked',
+      host: 'example.com',
+      username: 'ann',
+      title: 'example.com',
+      folders: [],
+    });
+    expect(await core.handleFrame({ type: 'save.offer', nonce: offered.nonce }, panel(4))).toEqual(
+      failure(404, 'no_offer'),
+    );
+    expect(
+      await core.handleFrame(
+        { type: 'save.answer', nonce: offered.nonce, answer: 'save' },
+        panel(3),
+      ),
+    ).toEqual(failure(423, 'locked'));
+    const { nonce } = value<{ nonce: string }>(await core.handleFrame({ type: 'c.menu' }, page));
+    expect(value(await core.handleFrame({ type: 'menu.items', nonce }, panel(3)))).toMatchObject({
+      state: 'locked',
+      items: [],
+    });
+    expect(value(await core.handleFrame({ type: 'c.autofill' }, page))).toEqual({
+      filled: false,
+      reason: 'none',
+    });
+    expect(await core.handle({ type: 'autofillList', pages: ['https://example.com'] })).toEqual(
+      failure(423, 'locked'),
+    );
+  });
+});
