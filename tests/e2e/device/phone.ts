@@ -19,6 +19,8 @@
 //      {opened: true} when it is the account's key, else {code} of the refusal
 //   {"do": "attach", "folder", "title", "name", "text"}  saves a note with the text attached as a
 //      file of that name, in the list of that name in the account's personal vault
+//   {"do": "list", "name"}  makes a top list of that name in the account's personal vault (made
+//      when there is none)
 //   {"do": "share", "email", "folder", "access"}  shares the folder of that name in the account's
 //      personal vault (made when there is none) with the account of that e-mail
 //   {"do": "nominate", "email", "delayDays"}  names the account of that e-mail as the partner who
@@ -64,6 +66,7 @@ import {
 } from '../../../web/core/devices';
 import { blankItem, normaliseItem } from '../../../web/core/items';
 import {
+  createFolder,
   ensurePersonalVault,
   listFolders,
   saveItem,
@@ -253,6 +256,12 @@ const commands: Record<string, (command: Command) => Promise<unknown>> = {
       },
     });
     return { itemId: saved.id };
+  },
+  async list({ name }) {
+    const vaults = await ensurePersonalVault(web, session!);
+    const personal = vaults.find((vault) => vault.kind === 'personal')!;
+    const made = await createFolder(web, personal, String(name));
+    return { folderId: made.id };
   },
   async share({ email, folder, access }) {
     const vaults = await ensurePersonalVault(web, session!);
