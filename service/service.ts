@@ -53,6 +53,8 @@ import { groupRoutes } from './groups/routes';
 import { withBeneficiaryLimits } from './household/beneficiary';
 import { folderMailDrop } from './household/mailDrop';
 import { recoveryRoutes } from './recovery/routes';
+import { createResellers } from './resellers/resellers';
+import { resellerRoutes } from './resellers/routes';
 import { householdRoutes } from './household/routes';
 import { tenantRoutes } from './tenants/routes';
 import { createTenants } from './tenants/tenants';
@@ -147,6 +149,7 @@ function routes(context: ServiceContext, realtime: Realtime, options: ServiceOpt
     ...groupRoutes(context, { accounts, auth, realtime, clock: vaults.clock }),
     ...recoveryRoutes(context, { accounts, auth, authenticator, devices, realtime, mail }),
     ...brandRoutes(options.brand),
+    ...resellerRoutes({ auth, resellers: createResellers(context) }),
     ...rangeRoutes(options.range),
     ...passkeyRoutes({
       settings: options.passkeys,

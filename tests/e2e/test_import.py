@@ -1,22 +1,25 @@
 """Imports in the real app against the reference service, as a user would
 make them: a browser's CSV export holding one sign-in the vault already has,
-and a KeePass database made by keepassxc-cli with a password and a key file.
-Each is previewed, imported and then found in the vault; the service's
+a KeePass database made by keepassxc-cli with a password and a key file, and
+a pass store made by pass and gpg. Each is previewed, imported and then found in the vault; the service's
 database holds none of the exports' secrets."""
 
+import os
 import subprocess
 import tempfile
 import unittest
 from pathlib import Path
 
 from app_pages import ELEMENT, AppPages
-from harness import wait_for
+from harness import XWindow, wait_for
 from service_support import start_with_account
 
 PASSWORD = "correct horse battery"
 SECRETS = ["e2e-bank-7f3a91", "e2e-shop-2c88d4", "e2e-mail-b61e07"]
 DATABASE_PASSWORD = "kdbx master 5510"
 KDBX_SECRETS = ["e2e-server-41d2aa", "e2e-router-93cc10"]
+PASSPHRASE = "gpg passphrase 8812"
+PASS_SECRETS = ["e2e-forum-0a7be3", "e2e-wiki-c49d21"]
 
 
 def keepass(folder, *args, answers=()):
@@ -26,11 +29,40 @@ def keepass(folder, *args, answers=()):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+def make_pass_store(folder):
+    """A pass store of two entries, one in a subfolder, made by pass with a
+    throw-away GNUPGHOME; answers the store and the armored private key that
+    PASSPHRASE protects."""
+    home = folder / "gnupg"
+    home.mkdir(mode=0o700)
+    env = {**os.environ, "GNUPGHOME": str(home), "PASSWORD_STORE_DIR": str(folder / "store")}
+
+    def run(*command, stdin=b""):
+        return subprocess.run(command, env=env, input=stdin, check=True, timeout=60,
+                              capture_output=True).stdout
+
+    gpg = ["gpg", "--batch", "--pinentry-mode", "loopback", "--passphrase", PASSPHRASE]
+    run(*gpg, "--quick-generate-key", "Pat <pat@example.org>", "ed25519", "default", "never")
+    listed = run("gpg", "--batch", "--list-keys", "--with-colons").decode()
+    fingerprint = next(line.split(":")[9] for line in listed.splitlines()
+                       if line.startswith("fpr:"))
+    run(*gpg, "--quick-add-key", fingerprint, "cv25519", "encr", "never")
+    run("pass", "init", fingerprint)
+    run("pass", "insert", "-m", "forum.example",
+        stdin=f"{PASS_SECRETS[0]}\nusername: pat\n".encode())
+    run("pass", "insert", "-m", "Work/wiki.example",
+        stdin=f"{PASS_SECRETS[1]}\nlogin: pat.w\nurl: wiki.example\n".encode())
+    (folder / "pat.asc").write_bytes(run(*gpg, "--armor", "--export-secret-keys", fingerprint))
+    subprocess.run(["gpgconf", "--kill", "all"], env=env, timeout=60, capture_output=True)
+    return folder / "store", folder / "pat.asc"
+
+
 class ImportJourney(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         account = start_with_account(cls, "ivy", PASSWORD)
         cls.files = Path(tempfile.mkdtemp(dir=cls.sandbox.root))
+        cls.store, cls.key = make_pass_store(cls.files)
         cls.app = AppPages(cls.sandbox, cls.service)
         cls.addClassCleanup(cls.app.close)
         cls.app.sign_in(cls.email, PASSWORD, account.authenticator.next_code)
@@ -95,6 +127,14 @@ class ImportJourney(unittest.TestCase):
         app.click("Import another")
         self.choose("Choose an export file", again)
         app.wait_text("Leave out 1 duplicate (the same site and username")
+        # At the smallest window nothing of the preview runs off to the side.
+        window = XWindow.find(self.sandbox, "main")
+        self.sandbox.x("xdotool", "windowsize", window.id, "420", "480")
+        wait_for(lambda: app.script("return innerWidth") <= 440, what="the small window")
+        width, inner = app.script("return [document.scrollingElement.scrollWidth, innerWidth]")
+        self.assertLessEqual(width, inner)
+        app.shoot("import-preview-small")
+        self.sandbox.x("xdotool", "windowsize", window.id, "1100", "760")
         self.import_shown("Import 2 items",
                           "Imported 2 items into Passwords. 1 duplicate was left out.")
         for title in ["Bank", "Shop", "Mail"]:
@@ -132,6 +172,33 @@ class ImportJourney(unittest.TestCase):
         key_data = (self.files / "pat.keyx").read_text()
         key_data = key_data.split("<Data")[1].split(">")[1].split("<")[0].strip()
         self.assert_not_stored(*KDBX_SECRETS, DATABASE_PASSWORD, key_data.replace(" ", "")[:32])
+
+
+    def test_3_pass_store_folder(self):
+        app = self.app
+        store, key = self.store, self.key
+        self.open_import()
+        # A WebDriver session answers file choosers itself, with the files it is
+        # given and no folder listing: the entries go in one by one. (The shell's
+        # folder chooser and WebKit's listing are tried in the shell's tests.)
+        entries = sorted(store.rglob("*.gpg"))
+        self.choose("Or choose a pass folder (password-store)", "\n".join(map(str, entries)))
+        app.wait_text("A pass store with 2 entries.")
+        app.shoot("import-pass-unlock")
+        self.choose("Your GPG private key (an armored .asc file)", key)
+        app.wait_text("Key chosen.")
+        app.type("Passphrase for the GPG key", "not the passphrase")
+        app.click("Open")
+        app.wait_alert("That password (or key file) does not open this export. Try again.")
+        self.assertIn("A pass store with 2 entries.", app.text())
+        app.type("Passphrase for the GPG key", PASSPHRASE)
+        app.click("Open")
+        app.wait_text("2 items: 2 logins.")
+        self.import_shown("Import 2 items", "Imported 2 items into Passwords")
+        for title in ["forum.example", "wiki.example"]:
+            self.find(title)
+        armored = key.read_text().splitlines()
+        self.assert_not_stored(*PASS_SECRETS, PASSPHRASE, armored[3], armored[-3])
 
 
 if __name__ == "__main__":

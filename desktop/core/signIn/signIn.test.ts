@@ -16,6 +16,7 @@ import {
 import { checkServer } from './checkServer';
 import {
   freshCore,
+  nodeFetch,
   password,
   passwordAccount,
   signInWithCode,
@@ -36,7 +37,7 @@ function logged() {
   const sent: string[] = [];
   const fetch = (input: string, init: RequestInit = {}) => {
     sent.push(`${init.method ?? 'GET'} ${new URL(input).pathname}`);
-    return globalThis.fetch(input, init);
+    return nodeFetch(input, init);
   };
   return { sent, fetch };
 }
@@ -132,7 +133,7 @@ describe('password sign-in', () => {
       fetch: (input, init) => {
         cookies.push(new Headers(init.headers).get('cookie'));
         expect(init.credentials).not.toBe('include');
-        return globalThis.fetch(input, init);
+        return nodeFetch(input, init);
       },
     });
     await signInWithCode(service, made, account);

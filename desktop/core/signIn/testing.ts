@@ -38,11 +38,28 @@ export async function passwordAccount(service: TestService, email: string) {
 
 export type PasswordAccount = Awaited<ReturnType<typeof passwordAccount>>;
 
+const closedCodes = new Set(['UND_ERR_SOCKET', 'ECONNRESET', 'EPIPE']);
+
+/**
+ * Node's fetch, sending a request once more when the kept-alive connection it
+ * reused was closed by the service at that moment (as the shell's HTTP client
+ * does); under load the key derivations between requests make that likely.
+ */
+export async function nodeFetch(input: string, init: RequestInit = {}): Promise<Response> {
+  try {
+    return await globalThis.fetch(input, init);
+  } catch (error) {
+    const cause = (error as { cause?: { code?: unknown } }).cause;
+    if (!closedCodes.has(String(cause?.code))) throw error;
+    return globalThis.fetch(input, init);
+  }
+}
+
 /** A core on a computer that has never signed in, with the program's commands faked. */
 export function freshCore(
   service: TestService,
   {
-    fetch = (input: string, init: RequestInit) => globalThis.fetch(input, init),
+    fetch = nodeFetch,
     now,
     extra = {},
     without = [],

@@ -5,7 +5,14 @@ import { answerPhoneRequest, listPhoneRequests } from '../../../web/core/phone';
 import { addDevice } from '../../../service/testing/devices';
 import { startTestService, type TestService } from '../../../service/testing/testService';
 import type { CoreOptions, DeviceKeyStore } from '../types';
-import { freshCore, password, passwordAccount, signInWithCode, type FreshCore } from './testing';
+import {
+  freshCore,
+  nodeFetch,
+  password,
+  passwordAccount,
+  signInWithCode,
+  type FreshCore,
+} from './testing';
 
 let service: TestService;
 let emails = 0;
@@ -82,7 +89,7 @@ describe('unlock with the master password', () => {
           asked();
           return new Promise<Response>(() => undefined);
         }
-        return globalThis.fetch(input, init);
+        return nodeFetch(input, init);
       },
     });
     hang = true;
