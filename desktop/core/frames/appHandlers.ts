@@ -16,7 +16,7 @@ import {
 } from './frameContext';
 import { hostOf } from './frameState';
 import { badRequest, pageOf, pagesOf, passwordOf, queryOf, titleOf, usernameOf } from './limits';
-import { writableLists } from './lists';
+import { writableLists } from '../vault/lists';
 import { pageKey, saveDecision } from './offers';
 
 const listed = 50;
@@ -93,7 +93,7 @@ export function appHandlers(deps: FrameDeps): Record<string, Handler> {
       offer: decision.kind,
       id: decision.id,
       title: matched && !matched.error ? matched.value.title : given.trim() || hostOf(url),
-      folders: writableLists(open),
+      folders: writableLists(open.client),
     };
   }
 

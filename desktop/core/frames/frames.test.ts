@@ -3,6 +3,7 @@ import { accountWithKeys } from '../../../service/testing/devices';
 import { startTestService, type TestService } from '../../../service/testing/testService';
 import { toBase64url } from '../../../web/core/passkeys/base64url';
 import { verifyWithPython } from '../passkeys/testing';
+import { password, passwordAccount } from '../signIn/testing';
 import { login, signedInCore, withSharedFolder } from '../testing';
 import type { CoreOptions } from '../types';
 import type { Frame } from './frameState';
@@ -34,8 +35,8 @@ const value = <T = Record<string, unknown>>(reply: unknown): T => {
 const failure = (status: number, code: string) => ({ ok: false, error: { status, code } });
 
 /** An unlocked core with a login for example.com, a fill-only login and a deliverer that may be swapped. */
-async function setUp(deliver?: Deliver) {
-  const account = await accountWithKeys(service, `frames${++emails}@example.com`);
+async function setUp(deliver?: Deliver, makeAccount = accountWithKeys) {
+  const account = await makeAccount(service, `frames${++emails}@example.com`);
   const shared = await withSharedFolder(account);
   await shared.addItem(
     'fill-only',
@@ -792,5 +793,44 @@ describe('while locked', () => {
     expect(await core.handle({ type: 'autofillList', pages: ['https://example.com'] })).toEqual(
       failure(423, 'locked'),
     );
+  });
+});
+
+describe('answering a locked offer', () => {
+  it('unlocks through the panel, turns the offer into an update, and makes a folder', async () => {
+    const { core, mail } = await setUp(undefined, passwordAccount);
+    expect(await core.handle({ type: 'lock' })).toMatchObject({ ok: true });
+    const page = top('https://example.com/login', 6);
+    const { nonce } = value<{ nonce: string }>(
+      await core.handleFrame({ type: 'c.submitted', username: 'ann', password: 'pw-new' }, page),
+    );
+    expect(
+      await core.handleFrame({ type: 'save.unlock', nonce: 'other', password: 'x' }, panel(6)),
+    ).toEqual(failure(409, 'no_offer'));
+    expect(
+      await core.handleFrame({ type: 'save.unlock', nonce, password: 'wrong password' }, panel(6)),
+    ).toMatchObject({
+      ok: false,
+      error: { code: 'bad_password' },
+    });
+    expect(
+      value(await core.handleFrame({ type: 'save.unlock', nonce, password }, panel(6))),
+    ).toMatchObject({
+      kind: 'update',
+      title: 'Example',
+      username: 'ann',
+    });
+    const made = value<{ id: string; folders: { id: string; name: string }[] }>(
+      await core.handleFrame({ type: 'save.folder', nonce, name: 'Sites' }, panel(6)),
+    );
+    expect(made.folders.map((folder) => folder.id)).toContain(made.id);
+    expect(
+      value(await core.handleFrame({ type: 'save.answer', nonce, answer: 'update' }, panel(6))),
+    ).toEqual({
+      done: 'update',
+      id: mail,
+    });
+    const open = await core.ensureOpen();
+    expect(open.client.item(mail)!.value).toMatchObject({ fields: { password: 'pw-new' } });
   });
 });

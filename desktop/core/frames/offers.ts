@@ -8,7 +8,7 @@ import type { OpenContext } from '../session';
 import { isRecord, localKeys, readKey, settingsOf } from '../state';
 import { declinedKept, frameKeys, hostOf } from './frameState';
 import { limits } from './limits';
-import { targetList } from './lists';
+import { targetList } from '../vault/lists';
 
 export type Decision = { kind: 'save'; id: null } | { kind: 'update'; id: string } | null;
 

@@ -23,7 +23,7 @@ import {
   type SaveEntry,
 } from './frameState';
 import { badRequest, limits, passwordOf } from './limits';
-import { writableLists } from './lists';
+import { writableLists } from '../vault/lists';
 import { saveDecision } from './offers';
 import type { FrameHandler } from './pageHandlers';
 
@@ -209,7 +209,7 @@ export function panelHandlers(deps: FrameDeps): Record<string, FrameHandler> {
       host,
       username: entry.username,
       title: matched && !matched.error ? matched.value.title : host,
-      folders: open ? writableLists(open) : [],
+      folders: open ? writableLists(open.client) : [],
     };
   }
 
@@ -307,7 +307,7 @@ export function panelHandlers(deps: FrameDeps): Record<string, FrameHandler> {
     return {
       state: 'unlocked',
       ...base,
-      folders: writableLists(open),
+      folders: writableLists(open.client),
       join: joined ? { id: joined.id, title: joined.value.title } : null,
     };
   }

@@ -11,7 +11,7 @@ import {
   textWithin,
   userOf,
 } from '../frames/limits';
-import { writableLists } from '../frames/lists';
+import { writableLists } from '../vault/lists';
 import type { Handler } from '../types';
 import { createPasskey, signWithPasskey } from './authenticator';
 import { PasskeyError } from './passkeyError';
@@ -91,7 +91,7 @@ export function credentialHandlers({ options, now, opened }: FrameDeps): Record<
     return {
       rpId: party.rpId,
       excluded: isExcluded(open, party.rpId, exclude),
-      folders: writableLists(open),
+      folders: writableLists(open.client),
       join: joined ? { id: joined.id, title: joined.value.title } : null,
     };
   }

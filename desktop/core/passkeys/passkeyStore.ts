@@ -2,7 +2,7 @@
 // storing a new one beside the login of the same user.
 import { normaliseItem, upgradeItem, type Passkey } from '../../../web/core/items';
 import type { DecryptedItem } from '../../../web/core/vault';
-import { targetList } from '../frames/lists';
+import { targetList } from '../vault/lists';
 import type { OpenContext } from '../session';
 
 export interface FoundPasskey {
