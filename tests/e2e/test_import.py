@@ -11,7 +11,7 @@ import unittest
 from pathlib import Path
 
 from app_pages import ELEMENT, AppPages
-from harness import wait_for
+from harness import XWindow, wait_for
 from service_support import start_with_account
 
 PASSWORD = "correct horse battery"
@@ -127,6 +127,14 @@ class ImportJourney(unittest.TestCase):
         app.click("Import another")
         self.choose("Choose an export file", again)
         app.wait_text("Leave out 1 duplicate (the same site and username")
+        # At the smallest window nothing of the preview runs off to the side.
+        window = XWindow.find(self.sandbox, "main")
+        self.sandbox.x("xdotool", "windowsize", window.id, "420", "480")
+        wait_for(lambda: app.script("return innerWidth") <= 440, what="the small window")
+        width, inner = app.script("return [document.scrollingElement.scrollWidth, innerWidth]")
+        self.assertLessEqual(width, inner)
+        app.shoot("import-preview-small")
+        self.sandbox.x("xdotool", "windowsize", window.id, "1100", "760")
         self.import_shown("Import 2 items",
                           "Imported 2 items into Passwords. 1 duplicate was left out.")
         for title in ["Bank", "Shop", "Mail"]:

@@ -135,6 +135,35 @@ describe('items of the whole vault', () => {
   });
 });
 
+describe('moving and reminders', () => {
+  it('moves an item with its file to another list and keeps its reminder', async () => {
+    const { core, client } = await documentsCore();
+    const from = await client.ensureBaseList('Home');
+    const to = await client.createFolder({ name: 'Archive', parentId: from });
+    const id = ok<string>(await core.handle({ type: 'vaultSave', folderId: from, title: 'Deed' }));
+    await client.sync();
+    const data = encodeBase64(bytesOf(5000, 3));
+    ok(await core.handle({ type: 'vaultAttach', id, name: 'deed.pdf', data }));
+    expect(ok(await core.handle({ type: 'reminderGet', id }))).toBeNull();
+    const reminder = { email: 'ann@example.com', expiresOn: '2031-05-01', leadDays: 14 };
+    expect(ok(await core.handle({ type: 'reminderSet', id, reminder }))).toEqual({ ok: true });
+
+    expect(ok(await core.handle({ type: 'vaultMove', id, folderId: from }))).toEqual({ id });
+    const moved = ok<{ id: string }>(await core.handle({ type: 'vaultMove', id, folderId: to }));
+    expect(moved.id).not.toBe(id);
+    expect(await core.handle({ type: 'vaultItem', id })).toEqual(failed(404, 'not_found'));
+    const item = ok<{ folderId: string; attachments: { fileId: string }[] }>(
+      await core.handle({ type: 'vaultItem', id: moved.id }),
+    );
+    expect(item.folderId).toBe(to);
+    const file = ok<{ data: string }>(
+      await core.handle({ type: 'vaultFile', id: moved.id, fileId: item.attachments[0]!.fileId }),
+    );
+    expect(file.data).toBe(data);
+    expect(ok(await core.handle({ type: 'reminderGet', id: moved.id }))).toEqual(reminder);
+  });
+});
+
 describe('fill-only items', () => {
   it('show and copy neither the password nor hidden custom values', async () => {
     const account = await accountWithKeys(service, email());
@@ -258,6 +287,25 @@ describe('document folders', () => {
     expect(Buffer.from(saved[1]!.bytes).equals(Buffer.from(bytesOf(2000, 7)))).toBe(true);
     expect(ok(await core.handle({ type: 'docDropEdit', path: '/tmp/x' }))).toEqual({});
     expect(ok(await core.handle({ type: 'docApps' }))).toEqual({ plumewick: true });
+  });
+
+  it('uploads a file object of the page as a new document and as a new version', async () => {
+    const { core, id, folderId, docs } = await withDocument('report.pdf');
+    const page = new File([bytesOf(300, 9)], 'summary.txt', { type: 'text/plain' });
+    expect(ok(await core.handle({ type: 'docUpload', folderId, file: page }))).toEqual({
+      uploaded: 'summary.txt',
+    });
+    const next = new File([bytesOf(40, 5)], 'report.pdf', { type: 'application/pdf' });
+    expect(ok(await core.handle({ type: 'docNewVersion', id, file: next }))).toEqual({
+      replaced: id,
+    });
+    expect((await docs()).docs).toEqual([
+      expect.objectContaining({ name: 'report.pdf', size: 40, versions: [expect.anything()] }),
+      expect.objectContaining({ name: 'summary.txt', size: 300, type: 'text/plain' }),
+    ]);
+    expect(await core.handle({ type: 'docUpload', folderId, file: 'not a file' })).toEqual(
+      failed(400, 'bad_request'),
+    );
   });
 
   it('names a dot file version after its whole name', async () => {

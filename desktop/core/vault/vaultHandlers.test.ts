@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { buildOtpauth } from '../../../web/core/otp';
 import { migrationLink, writeBytes, writeVarint } from '../../../web/core/otp/testing';
-import { accountWithKeys } from '../../../service/testing/devices';
+import { accountWithKeys, addDevice } from '../../../service/testing/devices';
 import { startTestService, type TestService } from '../../../service/testing/testService';
 import { login, signedInCore, withSharedFolder } from '../testing';
 
@@ -139,6 +139,21 @@ describe('password lists', () => {
     });
     expect(ok(await core.handle({ type: 'copyValue', value: 'abc' }))).toEqual({ clearsIn: 30 });
     expect(commands.callsOf('clip_copy')).toEqual([{ value: 'abc', clearAfterMs: 30_000 }]);
+  });
+
+  it('sends a field to another trusted device of the account', async () => {
+    const { core, client, account } = await unlockedCore();
+    const phone = await addDevice(service, account, 'Phone', 'ios');
+    const folderId = await client.ensureBaseList('Passwords');
+    const id = await client.save({ folderId, value: login('Mail', { username: 'ann' }) });
+    expect(ok(await core.handle({ type: 'targets' }))).toEqual([
+      { id: phone.self.deviceId, name: 'Phone', platform: 'ios' },
+    ]);
+    expect(
+      ok(await core.handle({ type: 'send', id, field: 'username', to: phone.self.deviceId })),
+    ).toEqual({ sent: true, to: 'Phone' });
+    const clips = await phone.http.get<unknown[]>(`/api/clip?deviceId=${phone.self.deviceId}`);
+    expect(clips).toHaveLength(1);
   });
 
   it('sends only to another trusted device', async () => {
