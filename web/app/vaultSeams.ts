@@ -3,6 +3,7 @@ import { copyItemInto, loadInheritedVaults } from '../core/emergency';
 import { hasKit } from '../kits/issue';
 import { KitNotice } from '../kits/KitNotice';
 import { sharingSeams } from '../sharing/pageSeams';
+import { DocumentFolderPane } from '../vault/documents/DocumentFolderPane';
 import { saveVaultExport } from '../vault/exportVault';
 import type { VaultPageSeams } from '../vault/page/seams';
 
@@ -23,4 +24,5 @@ export const vaultSeams: VaultPageSeams = {
   },
   kitNotice: (vault) => h(KitNotice, { vault }),
   kitCheck: ({ http, session }) => hasKit(http, session),
+  documentFolder: (host) => h(DocumentFolderPane, { host }),
 };
