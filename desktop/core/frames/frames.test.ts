@@ -834,3 +834,22 @@ describe('answering a locked offer', () => {
     expect(open.client.item(mail)!.value).toMatchObject({ fields: { password: 'pw-new' } });
   });
 });
+
+describe('a fresh account', () => {
+  it('saves a new passkey login into a "Passwords" list made for it', async () => {
+    const { core } = await signedInCore({ service, email: `fresh${++emails}@example.com` });
+    const created = value<{ id: string }>(
+      await core.handle({
+        type: 'credentialCreate',
+        origin: 'https://example.com',
+        challenge,
+        user: { id: 'AQ', name: 'ann' },
+      }),
+    );
+    const { client } = await core.ensureOpen();
+    const folder = client.folders.find(
+      (candidate) => candidate.id === client.item(created.id)!.folderId,
+    );
+    expect(folder).toMatchObject({ name: 'Passwords', parentId: null });
+  });
+});
