@@ -1,6 +1,6 @@
 """Passkeys made in the real app's web view (WebKitGTK's crypto.subtle) by the
-desktop core's authenticator, checked by the independent verifier; and the
-page's own desktop-core module answering credential requests while signed out."""
+desktop core's authenticator, checked by the independent verifier: alone, and
+through the page's own desktop-core module signed in to a reference service."""
 
 import base64
 import subprocess
@@ -12,7 +12,9 @@ from cryptography.hazmat.primitives.asymmetric import ec
 from cryptography.hazmat.primitives.asymmetric.utils import decode_dss_signature
 
 from harness import ROOT, Sandbox, WebDriver
+from service_support import start_with_account
 from test_bridge_and_files import wait_for_core
+from test_core_account import FIND_CORE, HANDLE, core_modules
 
 sys.path.insert(0, str(ROOT / "tests/passkeys"))
 from verify_passkey import check  # noqa: E402
@@ -107,6 +109,62 @@ class Passkeys(unittest.TestCase):
             "autofill": {"ok": True, "value": {"filled": False, "reason": "none"}},
             "unknown": {"ok": False, "error": {"status": 400, "code": "bad_request"}},
         })
+
+
+PASSWORD = "passkeys core password 1"
+ORIGIN = "https://login.example.com"
+
+
+class SignedInCorePasskeys(unittest.TestCase):
+    """The running core, signed in through its message table only."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.account = start_with_account(cls, "passkeys", PASSWORD)
+        cls.driver = WebDriver(cls.sandbox, args=(f"--service-origin={cls.service.origin}",))
+        cls.addClassCleanup(cls.driver.close)
+        cls.driver.command("POST", "/timeouts", {"script": 60_000})
+        cls.main, _ = cls.driver.handles()
+        wait_for_core(cls.sandbox)
+        cls.driver.switch_to(cls.main)
+        if cls.driver.async_script(FIND_CORE, core_modules()) is not True:
+            raise RuntimeError("the main page has no desktop core module")
+
+    def handle(self, message):
+        self.driver.switch_to(self.main)
+        return self.driver.async_script(HANDLE, message)
+
+    def ok(self, message):
+        reply = self.handle(message)
+        self.assertTrue(reply.get("ok"), f"{message['type']}: {reply}")
+        return reply["value"]
+
+    def test_passkeys_made_by_the_core_pass_the_verifier(self):
+        self.ok({"type": "signIn", "server": self.service.origin, "email": self.email,
+                 "password": PASSWORD})
+        state = self.ok({"type": "signInCode", "code": self.account.authenticator.next_code()})
+        self.assertEqual(state["state"], "unlocked")
+
+        user = {"id": "dXNlci0x", "name": "ann@example.com"}
+        created = self.ok({"type": "credentialCreate", "origin": ORIGIN, "rpId": "example.com",
+                           "challenge": "Y3JlYXRl", "user": user})
+        credential = created["credential"]
+        self.assertEqual(self.handle({"type": "credentialCreate", "origin": ORIGIN,
+                                      "rpId": "example.com", "challenge": "Y3JlYXRl",
+                                      "user": user, "exclude": [credential["id"]]}),
+                         {"ok": False, "error": {"status": 409, "code": "excluded"}})
+        listed = self.ok({"type": "credentialPasskeys", "origin": ORIGIN, "rpId": "example.com"})
+        self.assertEqual(listed, {"rpId": "example.com", "passkeys": [
+            {"id": credential["id"], "title": "example.com", "userName": "ann@example.com"}]})
+        asserted = self.ok({"type": "credentialAssert", "origin": ORIGIN, "rpId": "example.com",
+                            "challenge": "Z2V0", "id": credential["id"]})["credential"]
+        self.assertEqual(asserted["userHandle"], "dXNlci0x")
+        self.assertEqual(check({"rpId": "example.com", "registration": credential,
+                                "assertions": [asserted]}), [])
+        # The passkey answers for its own relying party only.
+        self.assertEqual(self.handle({"type": "credentialAssert", "origin": "https://example.org",
+                                      "challenge": "Z2V0", "id": credential["id"]}),
+                         {"ok": False, "error": {"status": 404, "code": "not_found"}})
 
 
 if __name__ == "__main__":

@@ -451,6 +451,9 @@ describe('page frames', () => {
     expect(await core.handleFrame({ type: 'toString' }, panel())).toEqual(
       failure(400, 'bad_request'),
     );
+    expect(await core.handleFrame({ type: 'c.menu' }, null as unknown as Frame)).toEqual(
+      failure(400, 'bad_request'),
+    );
   });
 
   it('without a deliverer a fill is not done', async () => {
@@ -832,5 +835,24 @@ describe('answering a locked offer', () => {
     });
     const open = await core.ensureOpen();
     expect(open.client.item(mail)!.value).toMatchObject({ fields: { password: 'pw-new' } });
+  });
+});
+
+describe('a fresh account', () => {
+  it('saves a new passkey login into a "Passwords" list made for it', async () => {
+    const { core } = await signedInCore({ service, email: `fresh${++emails}@example.com` });
+    const created = value<{ id: string }>(
+      await core.handle({
+        type: 'credentialCreate',
+        origin: 'https://example.com',
+        challenge,
+        user: { id: 'AQ', name: 'ann' },
+      }),
+    );
+    const { client } = await core.ensureOpen();
+    const folder = client.folders.find(
+      (candidate) => candidate.id === client.item(created.id)!.folderId,
+    );
+    expect(folder).toMatchObject({ name: 'Passwords', parentId: null });
   });
 });

@@ -8,7 +8,7 @@ import type { OpenContext } from '../session';
 import { isRecord, localKeys, readKey, settingsOf } from '../state';
 import { declinedKept, frameKeys, hostOf } from './frameState';
 import { limits } from './limits';
-import { targetList } from '../vault/lists';
+import { saveTarget } from '../vault/lists';
 
 export type Decision = { kind: 'save'; id: null } | { kind: 'update'; id: string } | null;
 
@@ -136,7 +136,8 @@ export function offerRules({ options, now, session }: CoreDeps) {
         uris: [{ uri: key, match: web ? 'domain' : 'exact' }],
         updatedAt: new Date(now()).toISOString(),
       });
-      return open.client.save({ folderId: targetList(open, entry.folderId).id, value });
+      const folder = await saveTarget(open, entry.folderId);
+      return open.client.save({ folderId: folder.id, value });
     },
 
     /** The new password on the matched login; the old one goes to its history. */

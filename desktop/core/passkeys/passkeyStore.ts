@@ -2,7 +2,7 @@
 // storing a new one beside the login of the same user.
 import { normaliseItem, upgradeItem, type Passkey } from '../../../web/core/items';
 import type { DecryptedItem } from '../../../web/core/vault';
-import { targetList } from '../vault/lists';
+import { saveTarget } from '../vault/lists';
 import type { OpenContext } from '../session';
 
 export interface FoundPasskey {
@@ -83,5 +83,6 @@ export async function storePasskey(
     passkeys: [passkey],
     updatedAt: new Date(now).toISOString(),
   });
-  return open.client.save({ folderId: targetList(open, folderId).id, value });
+  const folder = await saveTarget(open, folderId);
+  return open.client.save({ folderId: folder.id, value });
 }

@@ -90,3 +90,9 @@ export async function ensureDefaultList(open: OpenContext): Promise<void> {
   if (baseList(open.client, PASSWORDS)) return;
   await open.client.ensureBaseList(PASSWORDS).catch(() => undefined);
 }
+
+/** The list a new login goes into; without a chosen one, the "Passwords" base list is made first. */
+export async function saveTarget(open: OpenContext, id: unknown): Promise<DecryptedFolder> {
+  if (id === undefined || id === null || id === '') await ensureDefaultList(open);
+  return targetList(open, id);
+}
