@@ -67,18 +67,23 @@ export async function signUpBenchAccount(base: string, email: string, now = Date
 /** One measure of a benchmark table: its label, how to read it from a run, and its unit. */
 export type RatioRow<R> = [label: string, read: (run: R) => number, unit: string];
 
-/** Prints each measure for the app and Chromium beside their ratio (app/Chromium). */
+/**
+ * Prints each measure for the app and Chromium (or the two sides named in `heads`) beside
+ * their ratio (app/Chromium).
+ */
 export function printRatioTable<R>(
   rows: RatioRow<R>[],
   app: R,
   browser: R,
   widths: { label: number; column: number },
   digits: (unit: string) => number = () => 1,
+  heads: [string, string] = ['app', 'Chromium'],
 ): void {
   const cell = (value: number, unit: string) => `${value.toFixed(digits(unit))} ${unit}`;
   const { label: width, column } = widths;
+  const [ours, theirs] = heads;
   console.log(
-    `\n${'measure'.padEnd(width)}${'app'.padStart(column)}${'Chromium'.padStart(column)}${'app/Chromium'.padStart(14)}`,
+    `\n${'measure'.padEnd(width)}${ours.padStart(column)}${theirs.padStart(column)}${`${ours}/${theirs}`.padStart(14)}`,
   );
   for (const [label, read, unit] of rows) {
     const [a, b] = [read(app), read(browser)];

@@ -53,6 +53,8 @@ import { groupRoutes } from './groups/routes';
 import { withBeneficiaryLimits } from './household/beneficiary';
 import { folderMailDrop } from './household/mailDrop';
 import { recoveryRoutes } from './recovery/routes';
+import { createResellers } from './resellers/resellers';
+import { resellerRoutes } from './resellers/routes';
 import { householdRoutes } from './household/routes';
 import { tenantRoutes } from './tenants/routes';
 import { createTenants } from './tenants/tenants';
@@ -72,6 +74,8 @@ export interface ServiceOptions {
   pages?: string;
   /** The folder that receives each e-mail the service would send; none by default. */
   mailDrop?: string;
+  /** Where browsers reach the pages, e.g. "http://127.0.0.1:8787": mailed paths become links there. */
+  webOrigin?: string;
   /** Test switches of the breach range route. */
   range?: RangeOptions;
 }
@@ -99,7 +103,7 @@ function routes(context: ServiceContext, realtime: Realtime, options: ServiceOpt
   const authenticator = createAuthenticator(context, accounts);
   const vaults = createVaultStore(context);
   const passkeys = createPasskeys(context);
-  const mail = folderMailDrop(options.mailDrop, context.now);
+  const mail = folderMailDrop(options.mailDrop, context.now, options.webOrigin);
   const household = householdRoutes(context, { accounts, auth, mail });
   const kits = createKits(context);
   return [
@@ -147,6 +151,7 @@ function routes(context: ServiceContext, realtime: Realtime, options: ServiceOpt
     ...groupRoutes(context, { accounts, auth, realtime, clock: vaults.clock }),
     ...recoveryRoutes(context, { accounts, auth, authenticator, devices, realtime, mail }),
     ...brandRoutes(options.brand),
+    ...resellerRoutes({ auth, resellers: createResellers(context) }),
     ...rangeRoutes(options.range),
     ...passkeyRoutes({
       settings: options.passkeys,

@@ -3,7 +3,7 @@
 import { receiveClips, type ReceivedClip } from '../../web/core/clips';
 import { listDevices } from '../../web/core/devices';
 import type { CoreDeps } from './context';
-import { longestClearSeconds } from './quickHandlers';
+import { defaultClearSeconds, longestClearSeconds } from './quickHandlers';
 import { isRecord, sessionKeys } from './state';
 
 const SEEN_MS = 5 * 60_000;
@@ -88,5 +88,27 @@ export function clipInbox({ options, now, session, notify }: CoreDeps) {
     if (outcomes.some((outcome) => 'waiting' in outcome))
       await options.session.set({ [sessionKeys.waiting]: waiting });
     return outcomes;
+  };
+}
+
+/** Copies a parked clip when its notice is clicked in time; false when it is gone or too old. */
+export function clipClick({ options, now, session }: CoreDeps) {
+  return async function notificationClicked(id: unknown): Promise<boolean> {
+    if (typeof id !== 'string') return false;
+    const parked = await session.serial(async () => {
+      const entry = (await options.session.get([sessionKeys.waiting]))[sessionKeys.waiting];
+      const waiting: Record<string, unknown> = isRecord(entry) ? { ...entry } : {};
+      if (!Object.hasOwn(waiting, id)) return undefined;
+      const clip = waiting[id];
+      delete waiting[id];
+      await options.session.set({ [sessionKeys.waiting]: waiting });
+      return clip;
+    });
+    if (!isRecord(parked) || typeof parked.value !== 'string') return false;
+    if (typeof parked.until !== 'number' || now() > parked.until) return false;
+    const policySeconds = session.context?.policy.clipClearSeconds ?? defaultClearSeconds;
+    const seconds = Math.min(policySeconds, longestClearSeconds);
+    await options.clipboard.copy(parked.value, seconds * 1000);
+    return true;
   };
 }

@@ -81,7 +81,7 @@ describe('the reply envelope', () => {
     ['no message', undefined],
     ['an unknown type', { type: 'nope' }],
     ['an inherited name', { type: 'toString' }],
-    ['a type of another table', { type: 'signIn', email: 'a@b.c' }],
+    ['a name that is no message type', { type: 'tray-lock' }],
   ])('refuses %s as a bad request', async (_, message) => {
     const { core } = emptyCore();
     await expect(core.handle(message)).resolves.toEqual({

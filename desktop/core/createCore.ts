@@ -4,17 +4,21 @@ import { ApiError, hostOrigin, type FetchLike } from '../../web/core/api';
 import type { ItemValue } from '../../web/core/items';
 import type { CoreReply } from '../messages';
 import { audit } from './audit';
-import { clipInbox } from './clipInbox';
+import { clipClick, clipInbox } from './clipInbox';
 import type { CoreDeps } from './context';
 import { revealGate } from './deviceUnlock';
 import { extensionUnlock } from './extensionUnlock';
+import { createFrames } from './frames/handleFrame';
 import { itemFieldValue } from './itemFields';
 import { extensionSwitch, quickHandlers } from './quickHandlers';
 import { createSession, type OpenContext } from './session';
+import { accountHandlers } from './signIn';
 import { serialQueue } from './state';
 import { readStatus } from './status';
 import type { CoreOptions, Handler } from './types';
 import { unitHandlers } from './unitHandlers';
+import { authHandlers } from './vault/authHandlers';
+import { vaultHandlers } from './vault/vaultHandlers';
 
 const pageFetch: FetchLike = (input, init) => globalThis.fetch(input, init);
 
@@ -81,8 +85,17 @@ export function createCore(options: CoreOptions) {
     ...unitHandlers(deps),
     ...quickHandlers(deps),
     setExtensionUnlock: extensionSwitch(deps),
+    ...accountHandlers(deps),
+    ...vaultHandlers(deps),
+    ...authHandlers(deps),
   };
   const handlers: Record<string, Handler> = { ...named };
+  const frames = createFrames(
+    deps,
+    (type) => (Object.hasOwn(handlers, type) ? handlers[type] : undefined),
+    replyOfError,
+  );
+  Object.assign(handlers, frames.handlers);
   if (options.documents) {
     const extra = options.documents({
       ensureOpen: () => session.ensureOpen(),
@@ -112,9 +125,12 @@ export function createCore(options: CoreOptions) {
 
   return {
     ...named,
+    ...frames.handlers,
     handle,
+    handleFrame: frames.handleFrame,
     tick: () => session.tick(),
     receive: inbox,
+    notificationClicked: clipClick(deps),
     unlockForExtension: extensionUnlock(deps),
     ensureOpen: () => session.ensureOpen(),
     touch: () => session.touch(),

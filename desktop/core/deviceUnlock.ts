@@ -2,6 +2,7 @@
 // entry, and the reveal gate of the passwords-only mode.
 import { ApiError } from '../../web/core/api';
 import {
+  b64uDecode,
   deriveLoginKeys,
   unwrapKey,
   unwrapWithDeviceKey,
@@ -9,7 +10,7 @@ import {
   type KdfRecord,
 } from '../../web/core/crypto';
 import type { CoreDeps } from './context';
-import { dayMs, isRecord, localKeys, pinRules, readKey, sessionKeys } from './state';
+import { dayMs, isRecord, localKeys, pinRules, sessionKeys } from './state';
 import type { StoredAccount } from './types';
 
 interface PinUnlock {
@@ -20,8 +21,16 @@ interface PinUnlock {
   since: number;
 }
 
-/** The vault master key from the PIN; wrong PINs are counted, and the fifth removes the PIN. */
-export async function vmkFromPin({ options, now, session }: CoreDeps, pin: string): Promise<Bytes> {
+/**
+ * The vault master key from the PIN; wrong PINs are counted, and the fifth
+ * removes the PIN. Each try runs whole in the core's one-at-a-time queue, so
+ * that tries started together cannot read the same count.
+ */
+export function vmkFromPin(deps: CoreDeps, pin: string): Promise<Bytes> {
+  return deps.session.serial(() => pinTry(deps, pin));
+}
+
+async function pinTry({ options, now, session }: CoreDeps, pin: string): Promise<Bytes> {
   const { local, keystore } = options;
   const stored = await local.get([localKeys.account, localKeys.deviceUnlock]);
   const account = stored[localKeys.account] as StoredAccount | undefined;
@@ -47,31 +56,57 @@ export async function vmkFromPin({ options, now, session }: CoreDeps, pin: strin
   try {
     duk = await unwrapKey(wrapped, (await deriveLoginKeys(pin, record.kdf)).kek);
   } catch {
-    return session.serial(async () => {
-      const current = await readKey<PinUnlock>(local, localKeys.deviceUnlock);
-      const failures = (isRecord(current) ? current.failures : record.failures) + 1;
-      if (failures >= pinRules.tries) {
-        await session.dropPin();
-        throw new ApiError(401, 'pin_locked_out');
-      }
-      await local.set({ [localKeys.deviceUnlock]: { ...record, ...current, failures } });
-      throw new ApiError(401, 'bad_pin');
-    });
+    const failures = (Number.isInteger(record.failures) ? record.failures : 0) + 1;
+    if (failures >= pinRules.tries) {
+      await session.dropPin();
+      throw new ApiError(401, 'pin_locked_out');
+    }
+    await local.set({ [localKeys.deviceUnlock]: { ...record, failures } });
+    throw new ApiError(401, 'bad_pin');
   }
   const vmk = await unwrapWithDeviceKey(duk, record.wrappedVmk);
-  await session.serial(async () => {
-    const current = await readKey<PinUnlock>(local, localKeys.deviceUnlock);
-    if (isRecord(current))
-      await local.set({ [localKeys.deviceUnlock]: { ...current, failures: 0 } });
-  });
+  await local.set({ [localKeys.deviceUnlock]: { ...record, failures: 0 } });
   return vmk;
 }
 
-/** The vault master key from the platform-protected key; the desktop has none. */
-export async function vmkFromDeviceKey({ options }: CoreDeps): Promise<Bytes> {
-  const account = await readKey<StoredAccount>(options.local, localKeys.account);
+interface DeviceKeyUnlock {
+  userId: string;
+  wrappedVmk: string;
+  since: number;
+}
+
+/** A device-key adapter failure: the user cancelled, or the store is out of reach. */
+export const deviceKeyError = (error: unknown): ApiError =>
+  isRecord(error) && error.code === 'cancelled'
+    ? new ApiError(409, 'unlock_cancelled')
+    : new ApiError(503, 'no_keystore');
+
+/** The vault master key from the platform-protected key (platforms that have one; the desktop has none). */
+export async function vmkFromDeviceKey({ options, now, session }: CoreDeps): Promise<Bytes> {
+  const stored = await options.local.get([localKeys.account, localKeys.deviceKey]);
+  const account = stored[localKeys.account] as StoredAccount | undefined;
   if (!isRecord(account)) throw new ApiError(401, 'signed_out');
-  throw new ApiError(409, 'no_device_unlock');
+  const record = stored[localKeys.deviceKey] as DeviceKeyUnlock | undefined;
+  const adapter = options.deviceKey;
+  if (!adapter || !isRecord(record) || record.userId !== account.userId)
+    throw new ApiError(409, 'no_device_unlock');
+  if (now() - record.since >= pinRules.days * dayMs) {
+    await session.dropDeviceKey();
+    throw new ApiError(401, 'device_unlock_expired');
+  }
+  let key: string | null;
+  try {
+    key = await adapter.get();
+  } catch (error) {
+    throw deviceKeyError(error);
+  }
+  try {
+    if (!key) throw new Error('nothing stored');
+    return await unwrapWithDeviceKey(await b64uDecode(key), record.wrappedVmk);
+  } catch {
+    await session.dropDeviceKey();
+    throw new ApiError(401, 'device_unlock_gone');
+  }
 }
 
 /** Stops the gated types in the passwords-only mode unless passwords were revealed lately. */

@@ -2,7 +2,7 @@
 // quick-search window and the browser extension. Loaded once, for its effects.
 import { hostOrigin } from '../../web/core/api';
 import { emitTo, listen } from '../../web/shell/events';
-import { fetch } from '../../web/shell/http';
+import { fetch, fetchWithJar } from '../../web/shell/http';
 import { invoke } from '../../web/shell/ipc';
 import { createCore } from './createCore';
 import { registerListeners } from './listeners';
@@ -18,6 +18,7 @@ export const core = createCore(
   desktopPlatform({
     invoke,
     fetch: (input, init) => fetch(input, init),
+    signInFetch: fetchWithJar('core'),
     notify: notifyDesktop({ invoke }),
     cacheStore: openCacheStore(),
     origin: hostOrigin(),

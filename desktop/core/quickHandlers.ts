@@ -13,7 +13,7 @@ import type { Handler } from './types';
 
 /** The clipboard clears after at most this long, whatever is asked (the native side's bound). */
 export const longestClearSeconds = 120;
-const defaultClearSeconds = 30;
+export const defaultClearSeconds = 30;
 
 const text = (value: unknown, fallback = ''): string =>
   typeof value === 'string' ? value : fallback;

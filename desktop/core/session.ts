@@ -358,6 +358,7 @@ export function createSession(options: SessionOptions) {
     dropPin,
     dropDeviceKey,
     refreshPhoneUnlock,
+    sessionClient,
     serial,
     get context(): OpenContext | undefined {
       return context;

@@ -10,17 +10,22 @@ import type { TestService } from '../../service/testing/testService';
 import { createCore } from './createCore';
 import { desktopPlatform } from './platform/desktopPlatform';
 import { memorySessionStore } from './platform/memorySessionStore';
+import type { CoreOptions } from './types';
 
 export interface Call {
   key: string;
   args: unknown;
+  options?: unknown;
 }
+
+type Answer = (args: unknown, options?: unknown) => unknown;
 
 /** The program's commands as a test sees them: the state file as a map, every call logged. */
 export function fakeCommands() {
   const state = new Map<string, unknown>();
   const calls: Call[] = [];
   const failing = new Map<string, string>();
+  const answers = new Map<string, Answer>();
   let keychain: string | null = null;
   const clone = <T>(value: T): T => structuredClone(value);
   const answer = (key: string, args: Record<string, unknown>): unknown => {
@@ -49,11 +54,13 @@ export function fakeCommands() {
         return null;
     }
   };
-  const invoke = async <T>(key: string, args: unknown = {}): Promise<T> => {
-    calls.push({ key, args: clone(args) });
+  const invoke = async <T>(key: string, args: unknown = {}, options?: unknown): Promise<T> => {
+    calls.push({ key, args: clone(args), ...(options !== undefined ? { options } : {}) });
     await Promise.resolve();
     const failure = failing.get(key);
     if (failure !== undefined) throw failure;
+    const given = answers.get(key);
+    if (given) return (await given(args, options)) as T;
     return answer(key, args as Record<string, unknown>) as T;
   };
   return {
@@ -64,6 +71,10 @@ export function fakeCommands() {
     fail(key: string, error: string | undefined) {
       if (error === undefined) failing.delete(key);
       else failing.set(key, error);
+    },
+    /** The command answers through this function from now on. */
+    answer(key: string, reply: Answer) {
+      answers.set(key, reply);
     },
     callsOf: (key: string) => calls.filter((call) => call.key === key).map((call) => call.args),
   };
@@ -105,6 +116,8 @@ export interface CoreSetup {
   fetch?: (input: string, init: RequestInit) => Promise<Response>;
   account?: TestAccount;
   now?: () => number;
+  /** Options given beside the desktop adapter's, such as a page deliverer. */
+  extra?: Partial<CoreOptions>;
 }
 
 /** An account with a device of this computer, stored as a sign-in would store it. */
@@ -115,6 +128,7 @@ export async function signedInCore({
   fetch = (input, init) => globalThis.fetch(input, init),
   account: given,
   now,
+  extra = {},
 }: CoreSetup) {
   const account = given ?? (await accountWithKeys(service, email));
   const device = await addDevice(service, account, 'This computer', 'desktop');
@@ -133,8 +147,8 @@ export async function signedInCore({
   const session = memorySessionStore();
   if (unlocked) await session.set({ unlocked: { vmk: await b64uEncode(account.vmk) } });
   const cacheStore = memoryStore();
-  const core = createCore(
-    desktopPlatform({
+  const core = createCore({
+    ...desktopPlatform({
       invoke: commands.invoke,
       fetch,
       cacheStore,
@@ -143,7 +157,8 @@ export async function signedInCore({
       userAgent: 'Mozilla/5.0 (X11; Linux x86_64)',
       ...(now ? { now } : {}),
     }),
-  );
+    ...extra,
+  });
   return { core, commands, session, cacheStore, account, device };
 }
 

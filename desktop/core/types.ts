@@ -74,6 +74,8 @@ export interface CoreOptions {
   /** The service origin a status shows when none is stored. */
   origin?: string;
   fetch?: FetchLike;
+  /** A fetch whose cookies are the core's own, apart from the App's (an in-memory jar over `fetch` by default). */
+  signInFetch?: FetchLike;
   WebSocket?: RealtimeSocketConstructor;
   clipboard: { copy(value: string, ms: number): Promise<void> };
   notify?: (notice: Notice) => Promise<void>;
@@ -84,7 +86,7 @@ export interface CoreOptions {
     tabId: number,
     frameId: number,
     message: unknown,
-  ) => Promise<{ filled: boolean; reason?: string }>;
+  ) => Promise<{ filled?: boolean; delivered?: boolean; reason?: string }>;
   platform?: string;
   keystore?: Keystore;
   desktopUnlock?: (request: unknown) => Promise<unknown>;

@@ -383,6 +383,26 @@ const migrations: readonly string[] = [
   `
   ALTER TABLE devices ADD COLUMN can_approve INTEGER;
   `,
+  // Resellers, the accounts they serve and the checklists they publish to them.
+  `
+  CREATE TABLE resellers (
+    id TEXT PRIMARY KEY,
+    name TEXT NOT NULL
+  );
+  CREATE TABLE reseller_customers (
+    account_id TEXT PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,
+    reseller_id TEXT NOT NULL REFERENCES resellers(id) ON DELETE CASCADE
+  );
+  CREATE INDEX reseller_customers_reseller ON reseller_customers(reseller_id);
+  CREATE TABLE reseller_checklists (
+    reseller_id TEXT NOT NULL REFERENCES resellers(id) ON DELETE CASCADE,
+    id TEXT NOT NULL,
+    position INTEGER NOT NULL,
+    title TEXT NOT NULL,
+    sections TEXT NOT NULL,
+    PRIMARY KEY (reseller_id, id)
+  );
+  `,
 ];
 
 /** Opens (or creates) the database at `path`, ":memory:" for one that lives only in this process. */

@@ -48,12 +48,16 @@ struct HttpRequest {
   // The page asked for `credentials: "omit"`: the cookie jar neither adds to
   // the request nor keeps what the answer sets.
   bool omit_credentials = false;
+  // The page named a jar of its own (`"jar": "<name>"`): its cookies live
+  // there, in memory, apart from the shared jar.
+  SoupCookieJar* own_jar = nullptr;
   GCancellable* cancellable = g_cancellable_new();
   GInputStream* response_body = nullptr;
 
   ~HttpRequest() {
     if (body != nullptr) g_bytes_unref(body);
     if (response_body != nullptr) g_object_unref(response_body);
+    if (own_jar != nullptr) g_object_unref(own_jar);
     g_object_unref(cancellable);
   }
 };
@@ -130,6 +134,19 @@ bool follow_redirect(Hop& hop, unsigned status) {
   return true;
 }
 
+// Keeps what an answer sets in the request's own jar, if it names one.
+void keep_own_cookies(const HttpRequest& request, SoupMessage* message) {
+  if (request.own_jar == nullptr) return;
+  SoupMessageHeadersIter iter;
+  soup_message_headers_iter_init(&iter, soup_message_get_response_headers(message));
+  const char* name;
+  const char* value;
+  while (soup_message_headers_iter_next(&iter, &name, &value)) {
+    if (g_ascii_strcasecmp(name, "set-cookie") == 0)
+      soup_cookie_jar_set_cookie(request.own_jar, soup_message_get_uri(message), value);
+  }
+}
+
 void on_sent(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Hop> hop(static_cast<Hop*>(data));
   GError* error = nullptr;
@@ -140,6 +157,7 @@ void on_sent(GObject* source, GAsyncResult* result, gpointer data) {
     g_object_unref(hop->message);
     return;
   }
+  keep_own_cookies(*hop->request, hop->message);
   unsigned status = soup_message_get_status(hop->message);
   if (SOUP_STATUS_IS_REDIRECTION(status) && status != 304 && follow_redirect(*hop, status)) {
     g_object_unref(stream);
@@ -175,6 +193,11 @@ void start_hop(SoupSession* session, std::shared_ptr<HttpRequest> request,
     if (page_may_set(name, value))
       soup_message_headers_append(headers, name.c_str(), value.c_str());
   }
+  if (request->own_jar != nullptr) {
+    g_autofree char* cookies =
+        soup_cookie_jar_get_cookies(request->own_jar, soup_message_get_uri(message), TRUE);
+    if (cookies != nullptr) soup_message_headers_replace(headers, "Cookie", cookies);
+  }
   if (request->body != nullptr)
     soup_message_set_request_body_from_bytes(message, nullptr, request->body);
   auto* hop = new Hop{session, request, std::move(responder), message, redirects};
@@ -195,6 +218,7 @@ HttpPlugin::HttpPlugin() = default;
 
 HttpPlugin::~HttpPlugin() {
   requests_.clear();
+  for (auto& [name, jar] : own_jars_) g_object_unref(jar);
   if (session_ != nullptr) g_object_unref(session_);
 }
 
@@ -228,9 +252,31 @@ bool HttpPlugin::invoke(App&, std::string_view command, Invocation& call) {
   return true;
 }
 
-// The request travels as the raw body; its method, address, headers and
-// optional `"credentials": "omit"` as percent-encoded JSON in the header
-// "x-tessalock-request".
+// A jar kept in memory for as long as the program runs, made on first use.
+SoupCookieJar* HttpPlugin::own_jar(const std::string& name) {
+  auto found = own_jars_.find(name);
+  if (found != own_jars_.end()) return found->second;
+  SoupCookieJar* jar = soup_cookie_jar_new();
+  soup_cookie_jar_set_accept_policy(jar, SOUP_COOKIE_JAR_ACCEPT_ALWAYS);
+  own_jars_[name] = jar;
+  return jar;
+}
+
+namespace {
+
+// Jar names: a lower-case letter, then up to 31 lower-case letters, digits or "-".
+bool valid_jar_name(const std::string& name) {
+  if (name.empty() || name.size() > 32 || !g_ascii_islower(name[0])) return false;
+  for (char c : name)
+    if (!g_ascii_islower(c) && !g_ascii_isdigit(c) && c != '-') return false;
+  return true;
+}
+
+}  // namespace
+
+// The request travels as the raw body; its method, address, headers,
+// optional `"credentials": "omit"` and optional `"jar": "<name>"` as
+// percent-encoded JSON in the header "x-tessalock-request".
 void HttpPlugin::open(Invocation& call) {
   const RawBody* raw = call.raw();
   auto meta_text = raw != nullptr ? raw->header("x-tessalock-request") : std::nullopt;
@@ -250,6 +296,14 @@ void HttpPlugin::open(Invocation& call) {
   request->url = meta["url"].get<std::string>();
   request->scope = call.scope;
   request->omit_credentials = meta.value("credentials", nlohmann::json()) == "omit";
+  if (auto jar = meta.value("jar", nlohmann::json()); !jar.is_null()) {
+    if (!jar.is_string() || !valid_jar_name(jar.get<std::string>())) {
+      call.responder->reject("bad_request");
+      return;
+    }
+    request->omit_credentials = true;
+    request->own_jar = SOUP_COOKIE_JAR(g_object_ref(own_jar(jar.get<std::string>())));
+  }
   if (!url_in_scope(request->url, request->scope)) {
     call.responder->reject("url not allowed on the configured scope: " + request->url);
     return;

@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "app/plugin.h"
 
 typedef struct _SoupSession SoupSession;
+typedef struct _SoupCookieJar SoupCookieJar;
 
 namespace tessalock::shell {
 
@@ -33,9 +35,12 @@ class HttpPlugin : public Plugin {
   void cancel(Invocation& call);
   void cancel_body(Invocation& call);
   std::shared_ptr<HttpRequest> find(Invocation& call);
+  SoupCookieJar* own_jar(const std::string& name);
 
   SoupSession* session_ = nullptr;
   std::map<std::uint64_t, std::shared_ptr<HttpRequest>> requests_;
+  // Cookie jars that pages name for requests of their own, in memory only.
+  std::map<std::string, SoupCookieJar*> own_jars_;
   std::uint64_t next_id_ = 1;
 };
 

@@ -138,9 +138,10 @@ class HttpClient : public ::testing::Test {
 
   // Sends a request with the page's headers; answers the final response.
   nlohmann::json fetch(const std::string& method, const std::string& url, const Headers& headers,
-                       bool omit_credentials = false) {
+                       bool omit_credentials = false, const nlohmann::json& jar = nullptr) {
     nlohmann::json meta = {{"method", method}, {"url", url}, {"headers", nlohmann::json::array()}};
     if (omit_credentials) meta["credentials"] = "omit";
+    if (!jar.is_null()) meta["jar"] = jar;
     for (const auto& [name, value] : headers) meta["headers"].push_back({name, value});
     g_autofree char* escaped = g_uri_escape_string(meta.dump().c_str(), nullptr, FALSE);
     Answer opened =
@@ -258,6 +259,49 @@ TEST_F(HttpClient, OmittedCredentialsNeitherSendNorKeepCookies) {
   EXPECT_EQ(cookie(), "");
   ASSERT_EQ(fetch("GET", server.origin() + "/", {})["status"], 200);
   EXPECT_EQ(cookie(), "kept=1");
+}
+
+TEST_F(HttpClient, AJarOfItsOwnKeepsItsCookiesApart) {
+  Server server;
+  server.set_cookie("/shared", "shared=1; Path=/; Max-Age=600");
+  server.set_cookie("/own", "own=2; Path=/; Max-Age=600; HttpOnly");
+  server.set_cookie("/own-gone", "own=; Path=/; Max-Age=0");
+  const auto cookie = [&server] {
+    const Headers& got = server.seen.value();
+    return got.contains("cookie") ? got.at("cookie") : std::string();
+  };
+
+  ASSERT_EQ(fetch("GET", server.origin() + "/shared", {})["status"], 200);
+  auto own = fetch("GET", server.origin() + "/own", {}, false, "core");
+  ASSERT_EQ(own["status"], 200);
+  // The shared cookie stays out, and the page never reads what was set.
+  EXPECT_EQ(cookie(), "");
+  for (const auto& header : own["headers"]) EXPECT_NE(header[0], "set-cookie");
+
+  ASSERT_EQ(fetch("GET", server.origin() + "/", {}, false, "core")["status"], 200);
+  EXPECT_EQ(cookie(), "own=2");
+  ASSERT_EQ(fetch("GET", server.origin() + "/", {})["status"], 200);
+  EXPECT_EQ(cookie(), "shared=1");
+  ASSERT_EQ(fetch("GET", server.origin() + "/", {}, false, "other")["status"], 200);
+  EXPECT_EQ(cookie(), "");
+  // A page cannot put its own Cookie header beside the jar's.
+  ASSERT_EQ(fetch("GET", server.origin() + "/", {{"cookie", "forged=1"}}, false, "core")["status"],
+            200);
+  EXPECT_EQ(cookie(), "own=2");
+
+  ASSERT_EQ(fetch("GET", server.origin() + "/own-gone", {}, false, "core")["status"], 200);
+  ASSERT_EQ(fetch("GET", server.origin() + "/", {}, false, "core")["status"], 200);
+  EXPECT_EQ(cookie(), "");
+}
+
+TEST_F(HttpClient, JarNamesAreChecked) {
+  Server server;
+  for (const nlohmann::json& name :
+       {nlohmann::json("Core"), nlohmann::json("../x"), nlohmann::json(""),
+        nlohmann::json(std::string(33, 'a')), nlohmann::json(7)}) {
+    auto answer = fetch("GET", server.origin() + "/", {}, false, name);
+    EXPECT_FALSE(answer.is_object() && answer.contains("status")) << name.dump();
+  }
 }
 
 TEST(HeaderRules, ForbiddenRequestHeaders) {

@@ -17,12 +17,17 @@ import {
 import { SignUpPage } from './SignUpPage';
 import { fakeService, testAccount } from './testing';
 
-const vaults = vi.hoisted(() => ({ ensured: [] as unknown[], fail: false }));
+const vaults = vi.hoisted(() => ({
+  ensured: [] as unknown[],
+  hooks: [] as unknown[],
+  fail: false,
+}));
 vi.mock('../core/operations', async (original) => ({
   ...(await original<typeof import('../core/operations')>()),
-  ensurePersonalVault: async (_http: unknown, session: unknown) => {
+  ensurePersonalVault: async (_http: unknown, session: unknown, options?: { after?: unknown }) => {
     if (vaults.fail) throw Object.assign(new Error('offline'), { status: 0, code: 'offline' });
     vaults.ensured.push(session);
+    vaults.hooks.push(options?.after);
     return [];
   },
 }));
@@ -32,6 +37,7 @@ beforeAll(() => testAccount());
 afterEach(async () => {
   await unmountAll();
   vaults.ensured = [];
+  vaults.hooks = [];
   vaults.fail = false;
 });
 
@@ -81,6 +87,8 @@ describe('the sign-up wizard', () => {
     await until(() => signedIn.length === 1);
     expect(sent.at(-1)).toMatchObject({ path: '/api/signup/totp', body: { code: '123456' } });
     expect(vaults.ensured).toEqual([signedIn[0]]);
+    // The new vault gets the built-in checklist's lists.
+    expect(vaults.hooks).toEqual([expect.any(Function)]);
     expect(location.pathname).toBe('/vault');
   });
 

@@ -8,6 +8,7 @@ import {
   type Session,
   type SignUpResult,
 } from '../core/account';
+import { createBuiltinFolders } from '../core/checklists';
 import { ensurePersonalVault } from '../core/operations';
 import { Button } from '../ui/Button';
 import { ProblemLine } from '../ui/ProblemLine';
@@ -79,7 +80,7 @@ export function SignUpPage({ onSignedIn, invite = null }: SignUpPageProps) {
         opened = await confirmSignUpTotp(http, created!, code);
         setSession(opened);
       }
-      await ensurePersonalVault(http, opened);
+      await ensurePersonalVault(http, opened, { after: createBuiltinFolders(http) });
       onSignedIn(opened);
       navigate('/vault');
     });

@@ -1,8 +1,10 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { Session } from '../core/account';
 import type { ServiceClient } from '../core/api';
+import { checklistSectionTitle, checklistSections } from '../core/checklists';
+import { fakeVaultService } from '../core/checklists/fakeVaultService';
 import * as emergency from '../core/emergency';
-import type { SavedItem } from '../core/operations';
+import { listFolders, type SavedItem } from '../core/operations';
 import type { PageFolder, SeamContext } from '../vault/page/seams';
 import { vaultSeams } from './vaultSeams';
 
@@ -34,5 +36,16 @@ describe('the app’s vault page seams', () => {
   it('offer "Export" beside the sharing panels', () => {
     expect(vaultSeams.adminPanels?.export).toBeTypeOf('function');
     expect(vaultSeams.adminPanels?.members).toBeTypeOf('function');
+  });
+
+  it('put one list per built-in checklist section under "Ostervane" in a new personal vault', async () => {
+    const { http, vault } = await fakeVaultService();
+    await vaultSeams.afterPersonalVault!({ ...context, http }, vault);
+    const folders = await listFolders(http, vault);
+    const top = folders.filter((folder) => folder.parentId === null);
+    expect(top.map((folder) => folder.name)).toEqual(['Ostervane']);
+    expect(
+      folders.filter((folder) => folder.parentId === top[0]!.id).map((folder) => folder.name),
+    ).toEqual(checklistSections.map(checklistSectionTitle));
   });
 });

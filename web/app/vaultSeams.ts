@@ -1,4 +1,5 @@
 import { h } from 'preact';
+import { createBuiltinFolders } from '../core/checklists';
 import { copyItemInto, loadInheritedVaults } from '../core/emergency';
 import { hasKit } from '../kits/issue';
 import { KitNotice } from '../kits/KitNotice';
@@ -25,4 +26,5 @@ export const vaultSeams: VaultPageSeams = {
   kitNotice: (vault) => h(KitNotice, { vault }),
   kitCheck: ({ http, session }) => hasKit(http, session),
   documentFolder: (host) => h(DocumentFolderPane, { host }),
+  afterPersonalVault: ({ http }, vault) => createBuiltinFolders(http)(vault),
 };

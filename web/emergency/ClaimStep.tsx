@@ -90,16 +90,14 @@ export function ClaimStep({ code, need, session, onSignedIn }: ClaimStepProps) {
         {entry}
         <div class="emergency-actions">
           <Button
-            variant={account === 'signUp' ? 'primary' : 'secondary'}
-            aria-pressed={account === 'signUp'}
+            aria-expanded={account === 'signUp'}
             onClick={() => setAccount('signUp')}
             type="button"
           >
             Create a free account
           </Button>
           <Button
-            variant={account === 'signIn' ? 'primary' : 'secondary'}
-            aria-pressed={account === 'signIn'}
+            aria-expanded={account === 'signIn'}
             onClick={() => setAccount('signIn')}
             type="button"
           >

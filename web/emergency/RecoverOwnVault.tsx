@@ -77,12 +77,7 @@ export function RecoverOwnVault({ code, need, stored, onBack, onSignedIn }: Reco
         <Button type="button" disabled={busy} onClick={onBack}>
           Back
         </Button>
-        <Button
-          variant="primary"
-          disabled={busy || passwordsDiffer(password, repeat)}
-          busy={busy}
-          busyLabel="Recovering…"
-        >
+        <Button variant="primary" disabled={busy || passwordsDiffer(password, repeat)} busy={busy}>
           Recover
         </Button>
       </div>

@@ -16,7 +16,7 @@ import {
   unmountAll,
   until,
 } from '../ui/testing';
-import { RecoveryLinkPage } from './RecoveryLinkPage';
+import { RecoveryLinkPage, signInAgain } from './RecoveryLinkPage';
 
 vi.mock('../app/useBrand', () => ({ useBrand: () => null }));
 
@@ -119,5 +119,16 @@ describe('RecoveryLinkPage', () => {
       'What your administrator sent does not open this account. Ask them to cancel this recovery and start a new one.',
     );
     expect(pageText(root)).toContain('Read these six words');
+  });
+
+  it('signs in again on a fresh page, or in the desktop program by moving the App there', () => {
+    history.replaceState({}, '', '/recover/tok');
+    const click = () => new MouseEvent('click', { cancelable: true });
+    const inBrowser = click();
+    signInAgain(inBrowser, { location: { origin: 'https://app.example' } });
+    expect([inBrowser.defaultPrevented, location.pathname]).toEqual([false, '/recover/tok']);
+    const inDesktop = click();
+    signInAgain(inDesktop, { __tessalockHost: { origin: 'https://service.example' } as never });
+    expect([inDesktop.defaultPrevented, location.pathname]).toEqual([true, '/login']);
   });
 });

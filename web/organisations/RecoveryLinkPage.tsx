@@ -1,7 +1,8 @@
 import { useEffect, useState } from 'preact/hooks';
 import { PasswordPairInput } from '../account/PasswordPairInput';
 import { useApp } from '../app/AppContext';
-import { ApiError } from '../core/api';
+import { navigate } from '../app/router';
+import { ApiError, apiBase } from '../core/api';
 import { CryptoError, type Bytes } from '../core/crypto';
 import {
   getRecoveryLink,
@@ -20,6 +21,18 @@ const linkGone =
   'This recovery link has been used, was cancelled, or is more than a day old. Ask your administrator to start a new one.';
 const notOpening =
   'What your administrator sent does not open this account. Ask them to cancel this recovery and start a new one.';
+
+/**
+ * "Sign in" loads the sign-in page afresh, so that nothing of the recovery
+ * stays in memory. The desktop program's window does not load pages by
+ * address, so there the App moves to it instead; this page then goes with
+ * everything it held.
+ */
+export function signInAgain(event: MouseEvent, scope: Parameters<typeof apiBase>[0] = globalThis) {
+  if (!apiBase(scope)) return;
+  event.preventDefault();
+  navigate('/login', { replace: true });
+}
 
 type Loaded = { link: RecoveryLink } | { failed: true } | null;
 
@@ -94,7 +107,10 @@ export function RecoveryLinkPage({ token }: { token: string }) {
       return (
         <p class="notice" role="status">
           Your master password was reset. Every other device was signed out.{' '}
-          <a href="/login">Sign in</a> with the new password.
+          <a href="/login" onClick={(event) => signInAgain(event)}>
+            Sign in
+          </a>{' '}
+          with the new password.
         </p>
       );
     }

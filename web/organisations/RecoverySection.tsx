@@ -11,6 +11,7 @@ import {
   type RecoveryRequest,
 } from '../core/recovery';
 import { Button } from '../ui/Button';
+import { TextField } from '../ui/TextField';
 import type { Runner } from '../ui/runner';
 import type { LoadedBusiness } from './loadBusiness';
 import { loadQuietly } from './loadQuietly';
@@ -141,20 +142,15 @@ export function RecoverySection({
               <li key={request.id} aria-label={`Recovery of ${request.email}`}>
                 Recovery of <strong>{request.email}</strong>{' '}
                 {request.state === 'keyed' ? (
-                  <form onSubmit={(event) => answer(event, request)}>
-                    <label>
-                      The six words they read to you
-                      <input
-                        type="text"
-                        autocomplete="off"
-                        required
-                        value={words[request.id] ?? ''}
-                        onInput={(event) => {
-                          const typed = event.currentTarget.value;
-                          setWords((was) => ({ ...was, [request.id]: typed }));
-                        }}
-                      />
-                    </label>
+                  <form class="recovery-answer" onSubmit={(event) => answer(event, request)}>
+                    <TextField
+                      label="The six words they read to you"
+                      autocomplete="off"
+                      spellcheck={false}
+                      required
+                      value={words[request.id] ?? ''}
+                      onValue={(typed) => setWords((was) => ({ ...was, [request.id]: typed }))}
+                    />
                     <Button variant="primary" disabled={runner.busy}>
                       Unlock their account
                     </Button>

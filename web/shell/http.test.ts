@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 const invoke = vi.fn();
 vi.mock('./ipc', () => ({ invoke: (...args: unknown[]) => invoke(...args) }));
-const { fetch } = await import('./http');
+const { fetch, fetchWithJar } = await import('./http');
 
 function shell(status: number, chunks: Uint8Array[] = []) {
   const calls: [string, unknown][] = [];
@@ -61,6 +61,17 @@ describe('fetch through the shell', () => {
     await fetch('https://x.test/range/ABCDE', init);
     const [, , options] = invoke.mock.calls[0]!;
     expect(meta([], options).credentials).toBe(sent);
+  });
+
+  it('names its own jar to the shell', async () => {
+    shell(200);
+    await fetchWithJar('core')('https://x.test/', { credentials: 'include' });
+    await fetch('https://x.test/');
+    const [first, second] = invoke.mock.calls
+      .filter(([key]) => key === 'plugin:http|fetch')
+      .map(([, , options]) => meta([], options));
+    expect(first).toMatchObject({ jar: 'core' });
+    expect(second!.jar).toBeUndefined();
   });
 
   it.each([204, 205, 304])('gives status %i no body', async (status) => {

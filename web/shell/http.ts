@@ -30,7 +30,23 @@ function mergedHeaders(input: RequestInfo | URL, init?: RequestInit): [string, s
   return out;
 }
 
-export async function fetch(input: RequestInfo | URL, init?: RequestInit): Promise<Response> {
+/**
+ * A fetch whose cookies live in a jar of its own on the native side, kept in
+ * memory, neither sent with nor taken from the shared jar.
+ */
+export function fetchWithJar(jar: string): typeof fetch {
+  return (input, init) => send(input, init, jar);
+}
+
+export function fetch(input: RequestInfo | URL, init?: RequestInit): Promise<Response> {
+  return send(input, init);
+}
+
+async function send(
+  input: RequestInfo | URL,
+  init: RequestInit | undefined,
+  jar?: string,
+): Promise<Response> {
   const request = new Request(input, init);
   const signal = init?.signal ?? request.signal;
   let rid: number | undefined;
@@ -65,6 +81,7 @@ export async function fetch(input: RequestInfo | URL, init?: RequestInit): Promi
       // The shell sends its cookies with every other request: the App's
       // session lives there, on another origin than the page.
       ...(request.credentials === 'omit' ? { credentials: 'omit' } : {}),
+      ...(jar !== undefined ? { jar } : {}),
     };
     rid = await invoke<number>('plugin:http|fetch', bytes, {
       headers: { 'x-tessalock-request': encodeURIComponent(JSON.stringify(meta)) },

@@ -2,14 +2,8 @@
 // shell's services.
 import type { FetchLike } from '../../../web/core/api';
 import type { RealtimeSocketConstructor } from '../../../web/core/realtime';
-import type {
-  CacheStore,
-  CoreOptions,
-  DocumentCommands,
-  Handler,
-  KeyValueStore,
-  Notice,
-} from '../types';
+import type { CacheStore, CoreOptions, KeyValueStore, Notice } from '../types';
+import { createDocuments } from '../documents/createDocuments';
 import { desktopDeviceName } from './deviceName';
 import { documentCommands } from './documentCommands';
 import type { Invoke } from './invoke';
@@ -19,6 +13,8 @@ import { nativeLocalStore } from './nativeLocalStore';
 export interface DesktopPlatformInput {
   invoke: Invoke;
   fetch: FetchLike;
+  /** A fetch with a cookie jar of the core's own (the shell's, by name). */
+  signInFetch?: FetchLike;
   WebSocket?: RealtimeSocketConstructor;
   notify?: (notice: Notice) => Promise<void>;
   cacheStore: CacheStore;
@@ -29,15 +25,10 @@ export interface DesktopPlatformInput {
   userAgent?: string;
 }
 
-/** The handlers built on the document commands; none yet beyond the commands themselves. */
-export function documentHandlers(commands: DocumentCommands): Record<string, Handler> {
-  void commands;
-  return {};
-}
-
 export function desktopPlatform({
   invoke,
   fetch,
+  signInFetch,
   WebSocket = globalThis.WebSocket as unknown as RealtimeSocketConstructor | undefined,
   notify = async () => undefined,
   cacheStore,
@@ -52,6 +43,7 @@ export function desktopPlatform({
     session,
     cacheStore,
     fetch,
+    ...(signInFetch ? { signInFetch } : {}),
     ...(WebSocket ? { WebSocket } : {}),
     ...(origin !== undefined ? { origin } : {}),
     clipboard: {
@@ -70,6 +62,6 @@ export function desktopPlatform({
     },
     typeOut: async (value) => void (await invoke('type_into_previous', { value: String(value) })),
     nativeHost: async (on) => void (await invoke('native_setup', { on: on === true })),
-    documents: () => documentHandlers(documents),
+    documents: createDocuments(documents),
   };
 }

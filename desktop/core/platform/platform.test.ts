@@ -71,6 +71,19 @@ describe('the command table', () => {
     expect(platform.desktopUnlock).toBeUndefined();
   });
 
+  it('passes the fetch of the core’s own cookie jar on, when there is one', () => {
+    const commands = fakeCommands();
+    const cacheStore = openCacheStore('pass-through');
+    const fetch = async () => new Response('{}');
+    const signInFetch = async () => new Response('{}');
+    expect(
+      desktopPlatform({ invoke: commands.invoke, fetch, signInFetch, cacheStore }).signInFetch,
+    ).toBe(signInFetch);
+    expect(desktopPlatform({ invoke: commands.invoke, fetch, cacheStore })).not.toHaveProperty(
+      'signInFetch',
+    );
+  });
+
   it('passes a failed command on with its error string', async () => {
     const commands = fakeCommands();
     commands.fail('store_set', 'the state file could not be written');

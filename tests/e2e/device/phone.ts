@@ -17,8 +17,16 @@
 //   {"do": "kit"}  the service's description of the account's emergency kit
 //   {"do": "combine", "parts", "wrappedVmk"}  opens a wrapped key with written key parts: answers
 //      {opened: true} when it is the account's key, else {code} of the refusal
+//   {"do": "attach", "folder", "title", "name", "text"}  saves a note with the text attached as a
+//      file of that name, in the list of that name in the account's personal vault
+//   {"do": "list", "name"}  makes a top list of that name in the account's personal vault (made
+//      when there is none)
 //   {"do": "share", "email", "folder", "access"}  shares the folder of that name in the account's
 //      personal vault (made when there is none) with the account of that e-mail
+//   {"do": "nominate", "email", "delayDays"}  names the account of that e-mail as the partner who
+//      may ask for this account's vault
+//   {"do": "ask", "ownerEmail"}  asks, as a named partner, for that owner's vault
+//   {"do": "inherit", "ownerEmail"}  takes that owner's released vault into this account
 // Failures answer {"error": "..."}.
 import { createInterface } from 'node:readline';
 import { confirmSignUpTotp, signUp, type Session } from '../../../web/core/account';
@@ -31,6 +39,12 @@ import {
 } from '../../../web/core/api';
 import { receiveClips, sendClip } from '../../../web/core/clips';
 import { CryptoError } from '../../../web/core/crypto';
+import {
+  claimAsNominee,
+  listNominations,
+  requestAsNominee,
+  setNominee,
+} from '../../../web/core/emergency';
 import { combineParts } from '../../../web/core/kits';
 import { memoryStore } from '../../../web/core/cache';
 import {
@@ -50,8 +64,14 @@ import {
   removeDevice,
   type OwnDevice,
 } from '../../../web/core/devices';
-import { normaliseItem } from '../../../web/core/items';
-import { ensurePersonalVault, listFolders } from '../../../web/core/operations';
+import { blankItem, normaliseItem } from '../../../web/core/items';
+import {
+  createFolder,
+  ensurePersonalVault,
+  listFolders,
+  saveItem,
+  uploadFile,
+} from '../../../web/core/operations';
 import { lookupUser, shareFolder, type ShareAccess } from '../../../web/core/sharing';
 import { createVaultClient } from '../../../web/core/vault';
 import { totpCode } from '../../../web/core/otp';
@@ -221,6 +241,28 @@ const commands: Record<string, (command: Command) => Promise<unknown>> = {
       throw failure;
     }
   },
+  async attach({ folder, title, name, text }) {
+    const vaults = await ensurePersonalVault(web, session!);
+    const personal = vaults.find((vault) => vault.kind === 'personal')!;
+    const found = (await listFolders(web, personal)).find((one) => one.name === folder);
+    if (!found) throw new Error(`no folder ${String(folder)}`);
+    const bytes = new TextEncoder().encode(String(text));
+    const { fileId, size } = await uploadFile(web, found, bytes);
+    const saved = await saveItem(web, found, {
+      value: {
+        ...blankItem('note'),
+        title: String(title),
+        attachments: [{ fileId, name: String(name), type: 'text/plain', size }],
+      },
+    });
+    return { itemId: saved.id };
+  },
+  async list({ name }) {
+    const vaults = await ensurePersonalVault(web, session!);
+    const personal = vaults.find((vault) => vault.kind === 'personal')!;
+    const made = await createFolder(web, personal, String(name));
+    return { folderId: made.id };
+  },
   async share({ email, folder, access }) {
     const vaults = await ensurePersonalVault(web, session!);
     const personal = vaults.find((vault) => vault.kind === 'personal')!;
@@ -230,7 +272,26 @@ const commands: Record<string, (command: Command) => Promise<unknown>> = {
     await shareFolder(web, session!, found, person, String(access) as ShareAccess);
     return { folderId: found.id, granteeId: person.id };
   },
+  async nominate({ email, delayDays }) {
+    const person = await lookupUser(web, session!, String(email));
+    await setNominee(web, session!, person, Number(delayDays));
+    return { nomineeId: person.id };
+  },
+  async ask({ ownerEmail }) {
+    const nomination = await nominationOf(String(ownerEmail));
+    await requestAsNominee(web, nomination.id);
+    return { ownerId: nomination.id };
+  },
+  async inherit({ ownerEmail }) {
+    return { owner: await claimAsNominee(web, session!, await nominationOf(String(ownerEmail))) };
+  },
 };
+
+async function nominationOf(ownerEmail: string) {
+  const found = (await listNominations(web)).find((one) => one.ownerEmail === ownerEmail);
+  if (!found) throw new Error(`not named by ${ownerEmail}`);
+  return found;
+}
 
 /** A device of the account whose certificate was signed by a key the account never held. */
 async function uncertifiedDevice() {

@@ -1,8 +1,10 @@
 import { gzipSync } from 'fflate';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { deflatedZeros, concat } from '../testing/bytes';
+import { importCsv } from '../csv/importCsv';
 import { tempFolder, toolsMissing } from '../testing/tools';
 import { wasmArgon2 } from '../worker/argon2';
+import type { ImportResult } from '../protocol';
 import { ImportError } from '../worker/importError';
 import { safeRunImport } from '../worker/runImport';
 import { importKdbx, type KdbxCredentials, type KdbxOptions } from './importKdbx';
@@ -33,7 +35,7 @@ async function failure(
   throw new Error('expected a failure');
 }
 
-const titles = (result: Awaited<ReturnType<typeof importKdbx>>) =>
+const titles = (result: ImportResult) =>
   result.items.map((entry) => [entry.path.join('/'), entry.value.title]);
 
 describe.skipIf(toolsMissing('keepassxc-cli'))('importKdbx on keepassxc-cli databases', () => {
@@ -121,11 +123,18 @@ describe.skipIf(toolsMissing('keepassxc-cli'))('importKdbx on keepassxc-cli data
     ]);
   });
 
-  it('leaves its CSV export to the CSV reader', () => {
-    expect(files.csv.split('\n')[0]).toBe(
-      '"Group","Title","Username","Password","URL","Notes","TOTP","Icon","Last Modified","Created"',
-    );
-    expect(files.csv).toContain('"Passwords/Recycle Bin","Old"');
+  it('exports a CSV that the CSV reader takes as KeePassXC, its recycle bin skipped', () => {
+    const result = importCsv(files.csv);
+    expect(result.format).toBe('csv:keepassxc');
+    expect(titles(result)).toEqual([
+      ['', 'Mail'],
+      ['Work', 'Server'],
+    ]);
+    expect(result.skipped).toEqual([{ title: 'Old', reason: 'deleted' }]);
+    expect(result.items[0]!.value.fields).toMatchObject({
+      username: 'sam',
+      password: 'mail-secret',
+    });
   });
 });
 

@@ -1,10 +1,15 @@
 import { strToU8, zipSync } from 'fflate';
 import { describe, expect, it } from 'vitest';
+import { deflatedZeros } from '../testing/bytes';
 import { ImportError } from '../worker/importError';
 import { safeRunImport } from '../worker/runImport';
 import { importOnePux, max1puxBytes } from './importOnePux';
-import { deflatedZeros } from '../testing/bytes';
-import { onePuxArchive, twoVaultExport, zipWithDeclaredSize } from './onePuxFixtures';
+import {
+  onePuxArchive,
+  streamedOnePuxArchive,
+  twoVaultExport,
+  zipWithDeclaredSize,
+} from './onePuxFixtures';
 
 const byTitle = (bytes: Uint8Array) =>
   new Map(importOnePux(bytes).items.map((entry) => [entry.value.title, entry]));
@@ -95,6 +100,10 @@ describe('importOnePux', () => {
       { title: 'Scan', reason: 'attachment_not_imported' },
       { title: 'Server key', reason: 'attachment_not_imported' },
     ]);
+  });
+
+  it.each([true, false])('reads an archive written as a stream (deflated: %s)', (deflate) => {
+    expect(importOnePux(streamedOnePuxArchive(twoVaultExport, deflate)).items).toHaveLength(6);
   });
 
   it('puts nothing in a folder when there is one vault, and names unnamed vaults', () => {

@@ -1,4 +1,4 @@
-import { strToU8, zipSync } from 'fflate';
+import { strToU8, Zip, ZipDeflate, ZipPassThrough, zipSync } from 'fflate';
 import { concat } from '../testing/bytes';
 
 /** A ".1pux" archive holding `data` as its export.data (plus an unrelated file). */
@@ -7,6 +7,25 @@ export function onePuxArchive(data: unknown): Uint8Array {
     'export.attributes': strToU8('{"version":3}'),
     'export.data': strToU8(JSON.stringify(data)),
   });
+}
+
+/** The same archive written as a stream: sizes come after each member, stored or deflated. */
+export function streamedOnePuxArchive(data: unknown, deflate: boolean): Uint8Array {
+  const parts: Uint8Array[] = [];
+  const zip = new Zip((error, chunk) => {
+    if (error) throw error;
+    parts.push(chunk);
+  });
+  for (const [name, text] of [
+    ['export.attributes', '{"version":3}'],
+    ['export.data', JSON.stringify(data)],
+  ] as const) {
+    const member = deflate ? new ZipDeflate(name) : new ZipPassThrough(name);
+    zip.add(member);
+    member.push(strToU8(text), true);
+  }
+  zip.end();
+  return concat(parts);
 }
 
 /** A zip of one deflated member whose headers declare `declaredSize`, true or not. */

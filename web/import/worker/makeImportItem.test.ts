@@ -66,6 +66,12 @@ describe('makeImportItem', () => {
     );
     const card = makeImportItem({ type: 'card', fields: { number: 4111, cvv: null, holder: '' } });
     expect(card.value.fields).toEqual({ number: '4111' });
+    const odd = makeImportItem({
+      type: 'note',
+      fields: JSON.parse('{"__proto__": "x", "a": "b"}'),
+    });
+    expect(Object.getPrototypeOf(odd.value.fields)).toBe(Object.prototype);
+    expect(odd.value.fields.a).toBe('b');
   });
 });
 

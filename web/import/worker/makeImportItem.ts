@@ -35,20 +35,21 @@ export interface ImportItemInput {
 }
 
 function fieldsOf(input: ImportItemInput, type: string): Record<string, string> {
-  const fields: Record<string, string> = {};
+  // A map, so that no field name can reach an object's prototype.
+  const fields = new Map<string, string>();
   for (const [name, value] of Object.entries(input.fields ?? {})) {
     const converted = unixLines(asText(value));
-    if (converted !== '') fields[name] = converted;
+    if (converted !== '') fields.set(name, converted);
   }
   if (type === 'login') {
     const username = unixLines(asText(input.username));
     const password = asText(input.password);
-    if (username !== '') fields.username = username;
-    if (password !== '') fields.password = password;
+    if (username !== '') fields.set('username', username);
+    if (password !== '') fields.set('password', password);
   }
   const notes = unixLines(asText(input.notes));
-  if (notes.trim() !== '') fields.notes = notes.trimEnd();
-  return fields;
+  if (notes.trim() !== '') fields.set('notes', notes.trimEnd());
+  return Object.fromEntries(fields);
 }
 
 function urisOf(list: (string | ImportUri)[]): { uri: string; match: string }[] {

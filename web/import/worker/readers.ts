@@ -1,9 +1,10 @@
 import { importKdbx } from '../kdbx/importKdbx';
 import { importOnePux } from '../onepux/importOnePux';
+import { importPass } from '../pass/importPass';
 import type { ImportRequest, ImportResult } from '../protocol';
+import { importBitwarden } from '../bitwarden/importBitwarden';
 import { importCsv } from '../csv/importCsv';
 import type { Argon2Function } from './argon2';
-import { ImportError } from './importError';
 import type { SniffedFormat } from './sniffFormat';
 import { decodeText } from './text';
 
@@ -20,15 +21,11 @@ const bytesOf = (request: ImportRequest) => request.bytes ?? new Uint8Array();
 export const passFilesOf = (request: ImportRequest) =>
   request.files ?? [{ path: request.name ?? '', bytes: bytesOf(request) }];
 
-const notYet =
-  (format: string): FormatReader =>
-  () =>
-    Promise.reject(new ImportError('unsupported', `${format} exports cannot be read yet`));
-
 /** One reader per format the worker knows. */
 export const readers: Record<SniffedFormat, FormatReader> = {
   csv: async (request) => importCsv(decodeText(bytesOf(request))),
-  'bitwarden-json': notYet('Bitwarden'),
+  'bitwarden-json': (request, env) =>
+    importBitwarden(decodeText(bytesOf(request)), { password: request.password }, env),
   '1pux': async (request) => importOnePux(bytesOf(request)),
   kdbx: (request, env) =>
     importKdbx(
@@ -36,5 +33,9 @@ export const readers: Record<SniffedFormat, FormatReader> = {
       { password: request.password, keyFile: request.keyFile },
       { argon2: env.argon2 },
     ),
-  pass: notYet('pass'),
+  pass: (request) =>
+    importPass(passFilesOf(request), {
+      privateKey: request.privateKey,
+      passphrase: request.passphrase,
+    }),
 };

@@ -154,7 +154,7 @@ export interface VaultPageSeams {
   /** The view of a document folder, in place of the item list. */
   documentFolder?: (host: DocumentHost) => ComponentChildren;
   /** Run after a new personal vault is made, before it is shown (its checklist folders). */
-  afterPersonalVault?: (vault: OpsVault) => unknown;
+  afterPersonalVault?: (context: SeamContext, vault: OpsVault) => unknown;
 }
 
 export const noSeams: VaultPageSeams = Object.freeze({});

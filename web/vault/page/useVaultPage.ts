@@ -215,8 +215,9 @@ export function useVaultPage(app: AppContextValue, seams: VaultPageSeams, query?
     let live = true;
     const context = { http: app.http, session };
     (async () => {
+      const after = seams.afterPersonalVault;
       const list = await ensurePersonalVault(app.http, session, {
-        ...(seams.afterPersonalVault ? { after: seams.afterPersonalVault } : {}),
+        ...(after ? { after: (vault) => after(context, vault) } : {}),
       });
       const passwords = await app.passwords().catch(() => null);
       // Without a fresh sync the units stay as last known; the page still opens.

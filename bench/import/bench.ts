@@ -1,0 +1,345 @@
+// Benchmarks the import of large exports against the tools that read the same
+// files elsewhere, then the preview and the saving of the parsed entries.
+import { execFileSync, spawnSync } from 'node:child_process';
+import { randomBytes } from 'node:crypto';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { performance } from 'node:perf_hooks';
+import { normaliseItem } from '../../web/core/items';
+import { ensurePersonalVault, listFolders } from '../../web/core/operations';
+import { protectedExport } from '../../web/import/bitwarden/testing';
+import type { ImportResult } from '../../web/import/protocol';
+import { saveImported } from '../../web/import/save/saveImported';
+import { importSummary, plannedItems } from '../../web/import/summary';
+import { runImport } from '../../web/import/worker/runImport';
+import { createService } from '../../service/service';
+import { median, printRatioTable, ROOT, signUpBenchAccount, type RatioRow } from '../support';
+
+const ENTRIES = Number(process.env.BENCH_ENTRIES ?? 10_000);
+const PASS_ENTRIES = Number(process.env.BENCH_PASS_ENTRIES ?? 1_000);
+const SAVED = Number(process.env.BENCH_SAVED ?? 1_000);
+const RUNS = Number(process.env.BENCH_RUNS ?? 3);
+// gpg's agent unlocks the key again for every file (about half a second here): it
+// decrypts a sample of the store, and its time is scaled to the whole store.
+const GPG_SAMPLE = Number(process.env.BENCH_GPG_SAMPLE ?? 50);
+const PASSWORD = 'bench export password';
+const PASSPHRASE = 'bench gpg passphrase';
+
+const count = (n: number) => n.toLocaleString('en');
+const folder = mkdtempSync(join(tmpdir(), 'import-bench-'));
+const at = (name: string) => join(folder, name);
+const secret = () => randomBytes(12).toString('base64url');
+const site = (i: number) => ({
+  title: `Site ${i}`,
+  url: `https://site${i}.example/login`,
+  username: `user${i % 97}`,
+  group: `Group ${i % 20}`,
+});
+
+interface Measured {
+  ms: number;
+  peakMiB: number;
+}
+
+/** The median run of one import, each in a fresh process. */
+function ours(path: string, unlock: Record<string, unknown> = {}): Measured & { items: number } {
+  const runs = Array.from({ length: RUNS }, () => {
+    const printed = execFileSync(
+      process.execPath,
+      ['--import', 'tsx', join(ROOT, 'bench/import/parse.ts'), path, JSON.stringify(unlock)],
+      { cwd: ROOT, encoding: 'utf8', maxBuffer: 1 << 20 },
+    );
+    const run = JSON.parse(printed.trim().split('\n').pop()!) as Measured & {
+      items: number;
+      code: string | null;
+    };
+    if (run.code) throw new Error(`${path}: the import answered ${run.code}`);
+    return run;
+  });
+  return {
+    ms: median(runs.map((run) => run.ms)),
+    peakMiB: median(runs.map((run) => run.peakMiB)),
+    items: runs[0]!.items,
+  };
+}
+
+/** The median run of a peer command, timed and measured by GNU time. */
+function theirs(
+  command: string[],
+  input = '',
+  env: NodeJS.ProcessEnv = process.env,
+  runCount = RUNS,
+): Measured {
+  const runs = Array.from({ length: runCount }, () => {
+    const report = at('time.txt');
+    const run = spawnSync('/usr/bin/time', ['-o', report, '-f', '%e %M', ...command], {
+      input,
+      env,
+      stdio: ['pipe', 'ignore', 'pipe'],
+      maxBuffer: 1 << 26,
+    });
+    if (run.status !== 0)
+      throw new Error(`${command[0]} failed: ${run.stderr.toString().slice(-500)}`);
+    const [seconds, kib] = readFileSync(report, 'utf8')
+      .trim()
+      .split('\n')
+      .pop()!
+      .split(' ')
+      .map(Number);
+    return { ms: seconds! * 1000, peakMiB: kib! / 1024 };
+  });
+  return { ms: median(runs.map((run) => run.ms)), peakMiB: median(runs.map((run) => run.peakMiB)) };
+}
+
+/** Python's csv module reading the file, timed inside the interpreter as ours is inside Node. */
+function pythonCsv(path: string): Measured {
+  const script = [
+    'import csv, json, resource, sys, time',
+    'start = time.perf_counter()',
+    "rows = list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))",
+    'ms = (time.perf_counter() - start) * 1000',
+    'print(json.dumps({"ms": ms, "peakMiB": resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024}))',
+  ].join('\n');
+  const runs = Array.from(
+    { length: RUNS },
+    () =>
+      JSON.parse(
+        execFileSync('/usr/bin/python3', ['-c', script, path], { encoding: 'utf8' }),
+      ) as Measured,
+  );
+  return { ms: median(runs.map((run) => run.ms)), peakMiB: median(runs.map((run) => run.peakMiB)) };
+}
+
+function writeCsv(): string {
+  const rows = ['name,url,username,password,note'];
+  for (let i = 0; i < ENTRIES; i++) {
+    const { title, url, username } = site(i);
+    rows.push(`${title},${url},${username},${secret()},"note ${i}, with a comma"`);
+  }
+  writeFileSync(at('chrome.csv'), `${rows.join('\n')}\n`);
+  return at('chrome.csv');
+}
+
+async function writeBitwarden(): Promise<string> {
+  const plain = {
+    encrypted: false,
+    folders: [{ id: 'f1', name: 'Work' }],
+    items: Array.from({ length: ENTRIES }, (_, i) => ({
+      type: 1,
+      name: site(i).title,
+      folderId: i % 2 ? 'f1' : null,
+      login: {
+        username: site(i).username,
+        password: secret(),
+        uris: [{ uri: site(i).url, match: null }],
+      },
+    })),
+  };
+  // Bitwarden's default for new accounts.
+  const exported = await protectedExport(plain, PASSWORD, { kdfType: 0, kdfIterations: 600_000 });
+  writeFileSync(at('bitwarden.json'), JSON.stringify(exported));
+  return at('bitwarden.json');
+}
+
+const uuid = () => randomBytes(16).toString('base64');
+const xml = (text: string) =>
+  text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+
+/** A KeePass XML of the entries, turned into a KDBX 4 database by keepassxc-cli with its defaults. */
+function writeKdbx(): string {
+  const field = (key: string, value: string, protect = false) =>
+    `<String><Key>${key}</Key><Value${protect ? ' ProtectInMemory="True"' : ''}>${xml(value)}</Value></String>`;
+  const groups = new Map<string, string[]>();
+  for (let i = 0; i < ENTRIES; i++) {
+    const { title, url, username, group } = site(i);
+    const entry = `<Entry><UUID>${uuid()}</UUID>${field('Title', title)}${field('UserName', username)}${field('Password', secret(), true)}${field('URL', url)}${field('Notes', `note ${i}`)}</Entry>`;
+    groups.set(group, [...(groups.get(group) ?? []), entry]);
+  }
+  const body = [...groups]
+    .map(
+      ([name, entries]) =>
+        `<Group><UUID>${uuid()}</UUID><Name>${name}</Name>${entries.join('')}</Group>`,
+    )
+    .join('');
+  writeFileSync(
+    at('bench.xml'),
+    `<?xml version="1.0" encoding="utf-8" standalone="yes"?><KeePassFile><Meta><Generator>bench</Generator></Meta><Root><Group><UUID>${uuid()}</UUID><Name>Root</Name>${body}</Group></Root></KeePassFile>`,
+  );
+  execFileSync('keepassxc-cli', ['import', '-q', '-p', at('bench.xml'), at('bench.kdbx')], {
+    input: `${PASSWORD}\n${PASSWORD}\n`,
+    stdio: ['pipe', 'ignore', 'pipe'],
+  });
+  return at('bench.kdbx');
+}
+
+const gnupg = () => ({ ...process.env, GNUPGHOME: at('gnupg') });
+const gpg = (args: string[], input = '') =>
+  execFileSync(
+    'gpg',
+    ['--batch', '--yes', '--pinentry-mode', 'loopback', '--passphrase', PASSPHRASE, ...args],
+    {
+      env: gnupg(),
+      input,
+      stdio: ['pipe', 'pipe', 'pipe'],
+    },
+  ).toString();
+
+/** A pass store of the entries in folders, encrypted to a throw-away ed25519/cv25519 key. */
+function writePassStore(): { store: string; key: string } {
+  mkdirSync(at('gnupg'), { mode: 0o700 });
+  gpg(['--quick-generate-key', 'Bench <bench@example.org>', 'ed25519', 'default', 'never']);
+  const fingerprint = gpg(['--list-keys', '--with-colons'])
+    .split('fpr:::::::::')[1]!
+    .split(':')[0]!;
+  gpg(['--quick-add-key', fingerprint, 'cv25519', 'encr', 'never']);
+  const store = at('store');
+  const plain: string[] = [];
+  for (let i = 0; i < PASS_ENTRIES; i++) {
+    const { group, username } = site(i);
+    mkdirSync(join(store, group), { recursive: true });
+    const file = join(store, group, `site${i}.example`);
+    writeFileSync(file, `${secret()}\nusername: ${username}\nurl: https://site${i}.example/\n`);
+    plain.push(file);
+  }
+  writeFileSync(join(store, '.gpg-id'), `${fingerprint}\n`);
+  gpg(['--trust-model', 'always', '-r', fingerprint, '--encrypt-files', ...plain]);
+  for (const file of plain) rmSync(file);
+  writeFileSync(at('key.asc'), gpg(['--armor', '--export-secret-keys', fingerprint]));
+  return { store, key: at('key.asc') };
+}
+
+const encrypted = (store: string) =>
+  readdirSync(store, { recursive: true, encoding: 'utf8' })
+    .filter((name) => name.endsWith('.gpg'))
+    .map((name) => join(store, name));
+
+/** Items already in the vaults: half of them share a site and username with the file. */
+function existingItems() {
+  return Array.from({ length: ENTRIES }, (_, n) => {
+    const { title, url, username } = site(n + ENTRIES / 2);
+    return {
+      id: `existing-${n}`,
+      value: normaliseItem({
+        v: 2,
+        type: 'login',
+        title,
+        fields: { username },
+        uris: [{ uri: url, match: 'domain' }],
+      }),
+    };
+  });
+}
+
+async function savedPerSecond(result: ImportResult): Promise<number> {
+  const service = await createService({ db: at('service.sqlite'), port: 0 });
+  try {
+    const { http, record, session } = await signUpBenchAccount(service.url, 'bench@example.com');
+    const ops = { ...session, me: { record: { publicKey: record.publicKey } } };
+    const [vault] = await ensurePersonalVault(http, ops, { folders: ['Passwords'] });
+    const folders = await listFolders(http, vault!);
+    const plan = plannedItems(result, importSummary(result, []), { skipDuplicates: false });
+    const items = plan.items.slice(0, SAVED);
+    const start = performance.now();
+    await saveImported(http, { vault: vault!, folders, items });
+    return items.length / ((performance.now() - start) / 1000);
+  } finally {
+    await service.close();
+  }
+}
+
+type Pair = { ms: number; peakMiB: number };
+const rows = (name: string, peer: string): RatioRow<Pair>[] => [
+  [`${name}: time (peer: ${peer})`, (run) => run.ms, 'ms'],
+  [`${name}: peak memory`, (run) => run.peakMiB, 'MiB'],
+];
+
+async function main(): Promise<void> {
+  try {
+    console.log(
+      `making the exports (${ENTRIES} entries, a pass store of ${PASS_ENTRIES}) in ${folder}`,
+    );
+    const csv = writeCsv();
+    const bitwarden = await writeBitwarden();
+    const kdbx = writeKdbx();
+    const { store, key } = writePassStore();
+    const gpgFiles = encrypted(store);
+
+    const csvOurs = ours(csv);
+    const csvPeer = pythonCsv(csv);
+    const bitwardenOurs = ours(bitwarden, { password: PASSWORD });
+    const kdbxOurs = ours(kdbx, { password: PASSWORD });
+    const kdbxPeer = theirs(['keepassxc-cli', 'export', '-q', kdbx], `${PASSWORD}\n`);
+    const passOurs = ours(store, { keyPath: key, passphrase: PASSPHRASE });
+    const sample = gpgFiles.slice(0, GPG_SAMPLE);
+    const sampled = theirs(
+      ['gpg', '--batch', '--yes', '--pinentry-mode', 'loopback', '--passphrase', PASSPHRASE].concat(
+        ['--decrypt-files', ...sample],
+      ),
+      '',
+      gnupg(),
+      1,
+    );
+    const passPeer = { ...sampled, ms: (sampled.ms * gpgFiles.length) / sample.length };
+    execFileSync('gpgconf', ['--kill', 'all'], { env: gnupg() });
+
+    const csvResult = await runImport({ name: csv, bytes: new Uint8Array(readFileSync(csv)) });
+    const existing = existingItems();
+    const summaryMs = median(
+      Array.from({ length: 5 }, () => {
+        const start = performance.now();
+        importSummary(csvResult, existing);
+        return performance.now() - start;
+      }),
+    );
+    const duplicates = importSummary(csvResult, existing).duplicates.length;
+    const saved = await savedPerSecond(csvResult);
+
+    console.log(
+      `\nentries read: CSV ${csvOurs.items}, Bitwarden ${bitwardenOurs.items}, KDBX ${kdbxOurs.items}, pass ${passOurs.items}`,
+    );
+    console.log(
+      `medians of ${RUNS} runs; ours: the reader in a process of its own, from the bytes to the ` +
+        'entries (key derivation included); Python: inside the interpreter; keepassxc-cli and ' +
+        'gpg: the whole command (start, key derivation, output)',
+    );
+    const widths = { label: 58, column: 12 };
+    printRatioTable(
+      rows(`CSV, ${count(ENTRIES)}`, 'Python csv'),
+      csvOurs,
+      csvPeer,
+      widths,
+      undefined,
+      ['ours', 'peer'],
+    );
+    printRatioTable(
+      rows(`KDBX 4, ${count(ENTRIES)}`, 'keepassxc-cli export'),
+      kdbxOurs,
+      kdbxPeer,
+      widths,
+      undefined,
+      ['ours', 'peer'],
+    );
+    printRatioTable(
+      rows(`pass, ${count(PASS_ENTRIES)}`, `gpg --decrypt-files, ${GPG_SAMPLE} scaled`),
+      passOurs,
+      passPeer,
+      widths,
+      undefined,
+      ['ours', 'peer'],
+    );
+    console.log(
+      `\nBitwarden (PBKDF2 600,000), ${count(ENTRIES)}: ${bitwardenOurs.ms.toFixed(0)} ms, peak ${bitwardenOurs.peakMiB.toFixed(0)} MiB`,
+    );
+    console.log(
+      `importSummary of ${ENTRIES} entries against ${ENTRIES} items: ${summaryMs.toFixed(1)} ms (${duplicates} duplicates)`,
+    );
+    console.log(
+      `saved to the reference service: ${saved.toFixed(0)} items/s (${SAVED} items, one request each)`,
+    );
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+await main();
