@@ -4,6 +4,7 @@ import { copyItemInto, loadInheritedVaults } from '../core/emergency';
 import { hasKit } from '../kits/issue';
 import { KitNotice } from '../kits/KitNotice';
 import { sharingSeams } from '../sharing/pageSeams';
+import { DocumentFolderPane } from '../vault/documents/DocumentFolderPane';
 import { saveVaultExport } from '../vault/exportVault';
 import type { VaultPageSeams } from '../vault/page/seams';
 
@@ -24,5 +25,6 @@ export const vaultSeams: VaultPageSeams = {
   },
   kitNotice: (vault) => h(KitNotice, { vault }),
   kitCheck: ({ http, session }) => hasKit(http, session),
+  documentFolder: (host) => h(DocumentFolderPane, { host }),
   afterPersonalVault: ({ http }, vault) => createBuiltinFolders(http)(vault),
 };

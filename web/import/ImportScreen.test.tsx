@@ -397,7 +397,15 @@ describe('the preview', () => {
     const box = root.querySelector<HTMLInputElement>('input[type="checkbox"]')!;
     expect(box.checked).toBe(true);
     await act(() => box.click());
-    expect(button(root, 'Import 4 items').disabled).toBe(false);
+    await act(() => button(root, 'Import 4 items').click());
+    await settle();
+    expect(saves[0]!.items.map((item) => item.value.title)).toEqual([
+      'Bank again',
+      'Shop',
+      'Shop copy',
+      'Wiki',
+    ]);
+    expect(pageText(root)).toContain('Imported 4 items into Passwords, in 3 new folders.');
   });
 
   it('lists skipped entries and warnings, and offers only vaults and lists it may write to', async () => {

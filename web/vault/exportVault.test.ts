@@ -2,7 +2,8 @@ import { describe, expect, it, vi } from 'vitest';
 import type { ServiceClient } from '../core/api';
 import * as emergency from '../core/emergency';
 import type { OpsVault } from '../core/operations';
-import { saveVaultExport } from './exportVault';
+import type { DecryptedFolder, DecryptedItem } from '../core/vault';
+import { backupFileName, backupJson, exportFileName, saveVaultExport } from './exportVault';
 
 vi.mock('../core/emergency', async (original) => ({
   ...(await original<typeof import('../core/emergency')>()),
@@ -47,5 +48,66 @@ describe('saveVaultExport', () => {
     const save = vi.fn(async () => undefined);
     await expect(saveVaultExport(http, vault, save)).rejects.toThrow('offline');
     expect(save).not.toHaveBeenCalled();
+  });
+});
+
+describe('file names', () => {
+  it.each([
+    ['Work', 'tessalock-Work.json'],
+    ['Work/Home', 'tessalock-Work-Home.json'],
+    ['a\\b/c', 'tessalock-a-b-c.json'],
+    ['', 'tessalock-.json'],
+  ])('exports %j as %s', (name, expected) => {
+    expect(exportFileName(name)).toBe(expected);
+  });
+
+  it('names a backup after the vault and the start of its id', () => {
+    expect(backupFileName({ id: '0123456789abcdef', name: 'Home/Old' })).toBe(
+      'tessalock-backup-Home-Old-01234567.json',
+    );
+  });
+});
+
+describe('backupJson', () => {
+  const folder = (id: string, vaultId: string | null, parentId: string | null, error?: true) =>
+    ({
+      id,
+      vaultId,
+      parentId,
+      name: `F ${id}`,
+      kind: 'passwords',
+      key: null,
+      keyVersion: 1,
+      access: 'write',
+      via: 'vault',
+      ...(error ? { error: 'unreadable' } : {}),
+    }) as unknown as DecryptedFolder;
+  const item = (id: string, folderId: string, error?: true) =>
+    ({
+      id,
+      folderId,
+      version: 1,
+      value: { type: 'login', title: id },
+      ...(error ? { error: 'unreadable' } : {}),
+    }) as unknown as DecryptedItem;
+
+  it('keeps the readable folders of the vault with their place and readable items', () => {
+    const client = {
+      folders: [
+        folder('a', 'v1', null),
+        folder('b', 'v1', 'a'),
+        folder('c', 'v1', null, true),
+      ].concat([folder('d', 'v2', null)]),
+      items: () => [item('i1', 'a'), item('i2', 'b'), item('i3', 'b', true), item('i4', 'd')],
+    };
+    expect(backupJson(client, { id: 'v1', name: 'Home' })).toEqual({
+      format: 'tessalock-export-1',
+      vault: 'Home',
+      owner: null,
+      folders: [
+        { id: 'a', parentId: null, name: 'F a', items: [{ type: 'login', title: 'i1' }] },
+        { id: 'b', parentId: 'a', name: 'F b', items: [{ type: 'login', title: 'i2' }] },
+      ],
+    });
   });
 });

@@ -1,9 +1,26 @@
 import { downloadBytes } from '../app/downloadBytes';
 import type { ServiceClient } from '../core/api';
-import { exportInheritedVault } from '../core/emergency';
+import { exportInheritedVault, type ExportFile } from '../core/emergency';
 import type { OpsVault } from '../core/operations';
+import type { ItemValue } from '../core/items';
+import type { VaultClient } from '../core/vault';
 
 type Save = (name: string, type: string, bytes: Uint8Array) => Promise<unknown>;
+
+/**
+ * A vault name as the name part of a file: the desktop save keeps only the
+ * last path component, so a separator would cut the name short.
+ */
+export const fileNamePart = (name: string): string => name.replace(/[/\\]/g, '-');
+
+export const exportFileName = (vaultName: string): string =>
+  `tessalock-${fileNamePart(vaultName)}.json`;
+
+export const backupFileName = (vault: { id: string; name: string }): string =>
+  `tessalock-backup-${fileNamePart(vault.name)}-${vault.id.slice(0, 8)}.json`;
+
+export const recordBytes = (record: unknown): Uint8Array =>
+  new TextEncoder().encode(JSON.stringify(record, null, 2));
 
 /**
  * Saves a vault's folders and item values as "tessalock-<vault name>.json".
@@ -16,6 +33,33 @@ export async function saveVaultExport(
   save: Save = downloadBytes,
 ): Promise<unknown> {
   const record = await exportInheritedVault(http, vault);
-  const bytes = new TextEncoder().encode(JSON.stringify(record, null, 2));
-  return save(`tessalock-${vault.name}.json`, 'application/json', bytes);
+  return save(exportFileName(vault.name), 'application/json', recordBytes(record));
+}
+
+/** An export record whose folders also carry their place in the vault. */
+export interface BackupFile extends Omit<ExportFile, 'folders' | 'owner'> {
+  owner: null;
+  folders: { id: string; parentId: string | null; name: string; items: ItemValue[] }[];
+}
+
+/**
+ * The record saved before a vault is removed: its readable folders and,
+ * per folder, its readable item values, from the client's decrypted data.
+ */
+export function backupJson(
+  client: Pick<VaultClient, 'folders' | 'items'>,
+  vault: { id: string; name: string },
+): BackupFile {
+  const items = client.items();
+  const folders = client.folders
+    .filter((folder) => folder.vaultId === vault.id && !folder.error)
+    .map((folder) => ({
+      id: folder.id,
+      parentId: folder.parentId ?? null,
+      name: folder.name,
+      items: items
+        .filter((item) => item.folderId === folder.id && !item.error)
+        .map((item) => item.value),
+    }));
+  return { format: 'tessalock-export-1', vault: vault.name, owner: null, folders };
 }

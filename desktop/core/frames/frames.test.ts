@@ -451,6 +451,9 @@ describe('page frames', () => {
     expect(await core.handleFrame({ type: 'toString' }, panel())).toEqual(
       failure(400, 'bad_request'),
     );
+    expect(await core.handleFrame({ type: 'c.menu' }, null as unknown as Frame)).toEqual(
+      failure(400, 'bad_request'),
+    );
   });
 
   it('without a deliverer a fill is not done', async () => {

@@ -28,7 +28,8 @@ export function createFrames(
 
   async function handleFrame(message: unknown, frame: Frame): Promise<CoreReply> {
     const type = (message as { type?: unknown } | null | undefined)?.type;
-    const table: Record<string, FrameHandler> = frame?.page === true ? pages : panels;
+    if (typeof frame !== 'object' || frame === null) return badRequest;
+    const table: Record<string, FrameHandler> = frame.page === true ? pages : panels;
     if (
       typeof type !== 'string' ||
       !Object.hasOwn(table, type) ||

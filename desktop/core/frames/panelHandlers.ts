@@ -250,6 +250,7 @@ export function panelHandlers(deps: FrameDeps): Record<string, FrameHandler> {
     };
     if (answer === 'never') {
       await offers.neverSave(entry.url);
+      await offers.decline(entry.url, entry.username, entry.password);
       await forget();
       return { done: 'never' };
     }

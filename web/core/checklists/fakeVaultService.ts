@@ -76,7 +76,9 @@ export async function fakeVaultService() {
     if (method === 'PUT' && (match = path.match(/^\/api\/items\/([^/]+)$/))) {
       const id = match[1]!;
       const stored = items.get(id);
-      if ((stored?.version ?? 0) !== input.version) throw new ApiError(409, 'version_conflict');
+      if (!stored && input.version !== 0) throw new ApiError(404, 'not_found');
+      if (stored && input.version === 0) throw new ApiError(409, 'item_exists');
+      if (stored && stored.version !== input.version) throw new ApiError(409, 'version_conflict');
       const version = (stored?.version ?? 0) + 1;
       items.set(id, {
         id,

@@ -135,7 +135,7 @@ export async function saveChecklistProgress(
   }
 }
 
-/** Top-level lists of a vault with the given name. */
+/** The top-level list of that name, if any. */
 const topList = (folders: OpsFolder[], name: string) =>
   folders.find((folder) => folder.parentId === null && isList(folder, name));
 

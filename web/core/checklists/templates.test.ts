@@ -131,6 +131,9 @@ describe('reseller checklists', () => {
       },
     ]);
     expect(templates.map((template) => template.id)).toEqual(['r-ok', 'r-mixed']);
+    expect(resellerTemplates([good, { ...good, title: 'Twin' }]).map((t) => t.name)).toEqual([
+      'Fine',
+    ]);
     expect(templates[1]!.sections[0]!.ticks).toEqual([{ id: 'z', label: 'Z' }]);
     expect(resellerTemplates({ checklists: [] })).toEqual([]);
   });

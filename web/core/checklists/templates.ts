@@ -104,6 +104,7 @@ export function resellerSectionNo(id: string): number {
 /**
  * The reseller's checklists as templates, each passed through the checks a stored template
  * gets: a checklist or section that fails them is dropped, so one bad entry never hides the rest.
+ * Of two checklists with the same id, the first is kept.
  */
 export function resellerTemplates(checklists: unknown): ChecklistTemplate[] {
   if (!Array.isArray(checklists)) return [];
@@ -124,7 +125,8 @@ export function resellerTemplates(checklists: unknown): ChecklistTemplate[] {
       scope: 'reseller',
       sections,
     });
-    if (template) templates.push(template);
+    if (template && !templates.some((earlier) => earlier.id === template.id))
+      templates.push(template);
   }
   return templates;
 }

@@ -27,12 +27,19 @@ function filesOf(folder: string, under = folder): PassFile[] {
 
 /**
  * Makes keys and stores with gpg and pass in `folder`, in a GNUPGHOME of its own (with its
- * own agent, stopped by `stopAgent`): nothing touches the user's keyring.
+ * own agent, stopped when done): nothing touches the user's keyring.
  */
 export function makePassFixtures(folder: string): PassFixtures {
-  const home = join(folder, 'gnupg');
-  mkdirSync(home, { mode: 0o700 });
-  const env = { ...process.env, GNUPGHOME: home };
+  const env = { ...process.env, GNUPGHOME: join(folder, 'gnupg') };
+  try {
+    return makeStores(folder, env);
+  } finally {
+    execFileSync('gpgconf', ['--kill', 'gpg-agent'], { env, stdio: 'ignore' });
+  }
+}
+
+function makeStores(folder: string, env: NodeJS.ProcessEnv): PassFixtures {
+  mkdirSync(env.GNUPGHOME!, { mode: 0o700 });
   const gpg = (passphrase: string, ...args: string[]) =>
     execFileSync(
       'gpg',
@@ -104,12 +111,10 @@ export function makePassFixtures(folder: string): PassFixtures {
   insert('curveStore', 'two', 'two-pw\n');
 
   const exportKey = (who: string) => gpg(keyPassphrase, '--armor', '--export-secret-keys', who);
-  const fixtures = {
+  return {
     rsaKey: exportKey('rsa@example.com'),
     curveKey: exportKey('curve@example.com'),
     store: filesOf(join(folder, 'store')),
     curveStore: filesOf(join(folder, 'curveStore')),
   };
-  execFileSync('gpgconf', ['--kill', 'gpg-agent'], { env, stdio: 'ignore' });
-  return fixtures;
 }

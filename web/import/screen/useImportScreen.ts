@@ -152,6 +152,7 @@ export function useImportScreen({ makeWorker, save = saveImported }: ImportScree
     const plan = plannedItems(parsed.result, parsed.preview, { skipDuplicates });
     const folders = writableLists(client, vault.id);
     const target = (listId && folders.find((folder) => folder.id === listId)) || null;
+    const mine = generation.current;
     setProblem(null);
     setBusy(true);
     setProgress({ n: 0, of: plan.items.length });
@@ -189,7 +190,8 @@ export function useImportScreen({ makeWorker, save = saveImported }: ImportScree
     setBusy(false);
     setProgress(null);
     await client.sync().catch(() => {});
-    if (failed) {
+    // Cancel meanwhile keeps the screen on the choice.
+    if (failed && generation.current === mine) {
       setParsed({ result: parsed.result, preview: importSummary(parsed.result, client.items()) });
     }
   }
