@@ -4,7 +4,7 @@ import { copyItemInto, loadInheritedVaults } from '../core/emergency';
 import { hasKit } from '../kits/issue';
 import { KitNotice } from '../kits/KitNotice';
 import { sharingSeams } from '../sharing/pageSeams';
-import { saveVaultExport } from '../vault/exportVault';
+import { vaultAdminPanels } from '../vault/admin/adminSeams';
 import type { VaultPageSeams } from '../vault/page/seams';
 
 /**
@@ -20,7 +20,7 @@ export const vaultSeams: VaultPageSeams = {
   },
   adminPanels: {
     ...sharingSeams.adminPanels,
-    export: ({ http }, vault) => saveVaultExport(http, vault),
+    ...vaultAdminPanels,
   },
   kitNotice: (vault) => h(KitNotice, { vault }),
   kitCheck: ({ http, session }) => hasKit(http, session),
