@@ -74,6 +74,8 @@ export interface ServiceOptions {
   pages?: string;
   /** The folder that receives each e-mail the service would send; none by default. */
   mailDrop?: string;
+  /** Where browsers reach the pages, e.g. "http://127.0.0.1:8787": mailed paths become links there. */
+  webOrigin?: string;
   /** Test switches of the breach range route. */
   range?: RangeOptions;
 }
@@ -101,7 +103,7 @@ function routes(context: ServiceContext, realtime: Realtime, options: ServiceOpt
   const authenticator = createAuthenticator(context, accounts);
   const vaults = createVaultStore(context);
   const passkeys = createPasskeys(context);
-  const mail = folderMailDrop(options.mailDrop, context.now);
+  const mail = folderMailDrop(options.mailDrop, context.now, options.webOrigin);
   const household = householdRoutes(context, { accounts, auth, mail });
   const kits = createKits(context);
   return [

@@ -5,6 +5,7 @@ import { hasKit } from '../kits/issue';
 import { KitNotice } from '../kits/KitNotice';
 import { sharingSeams } from '../sharing/pageSeams';
 import { vaultAdminPanels } from '../vault/admin/adminSeams';
+import { DocumentFolderPane } from '../vault/documents/DocumentFolderPane';
 import type { VaultPageSeams } from '../vault/page/seams';
 
 /**
@@ -24,5 +25,6 @@ export const vaultSeams: VaultPageSeams = {
   },
   kitNotice: (vault) => h(KitNotice, { vault }),
   kitCheck: ({ http, session }) => hasKit(http, session),
+  documentFolder: (host) => h(DocumentFolderPane, { host }),
   afterPersonalVault: ({ http }, vault) => createBuiltinFolders(http)(vault),
 };
