@@ -112,8 +112,10 @@ describe('App start', () => {
   });
 
   it('shows the download page while the first fetch is still running', async () => {
+    vi.stubGlobal('fetch', () => new Promise(() => {}));
     await start('/download', () => new Promise(() => {}));
-    expect(root.querySelector('h1')!.textContent).toBe('Get the apps');
+    expect(root.querySelector('h1')!.textContent).toBe('Get Tessalock');
+    vi.unstubAllGlobals();
   });
 });
 
