@@ -7,6 +7,8 @@ import { deletionRoutes } from './accounts/deletionRoutes';
 import { passwordRoutes } from './accounts/passwordRoutes';
 import { accountRoutes } from './accounts/routes';
 import { signKeyRoutes } from './accounts/signKey';
+import { createAudit } from './audit/audit';
+import { withAuditLog } from './audit/record';
 import { auditRoutes } from './audit/routes';
 import { rangeRoutes, type RangeOptions } from './breaches/routes';
 import type { Brand } from './brand/brand';
@@ -106,7 +108,8 @@ function routes(context: ServiceContext, realtime: Realtime, options: ServiceOpt
   const mail = folderMailDrop(options.mailDrop, context.now, options.webOrigin);
   const household = householdRoutes(context, { accounts, auth, mail });
   const kits = createKits(context);
-  return [
+  const audit = createAudit(context);
+  return withAuditLog({ audit, auth, accounts, sessions }, [
     ...withSyncNotices(context.db, { auth, realtime }, [
       ...withBeneficiaryLimits(context.db, { accounts, auth }, [
         ...vaultRoutes({ auth, store: vaults }),
@@ -145,7 +148,7 @@ function routes(context: ServiceContext, realtime: Realtime, options: ServiceOpt
     ...signKeyRoutes({ accounts, auth }),
     ...realtimeRoutes({ auth, devices, realtime }),
     ...clipRoutes(context, { auth, devices, realtime }),
-    ...auditRoutes(context, { auth, devices }),
+    ...auditRoutes({ auth, devices, audit }),
     ...phoneRoutes(context, { accounts, sessions, devices, tokens, auth }),
     ...tenantRoutes(context, { accounts, auth, realtime, devices, clock: vaults.clock }),
     ...groupRoutes(context, { accounts, auth, realtime, clock: vaults.clock }),
@@ -161,7 +164,7 @@ function routes(context: ServiceContext, realtime: Realtime, options: ServiceOpt
       sessions,
       auth,
     }),
-  ];
+  ]);
 }
 
 /** Opens the database and serves the API on 127.0.0.1 only. */
