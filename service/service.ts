@@ -7,6 +7,8 @@ import { deletionRoutes } from './accounts/deletionRoutes';
 import { passwordRoutes } from './accounts/passwordRoutes';
 import { accountRoutes } from './accounts/routes';
 import { signKeyRoutes } from './accounts/signKey';
+import { createAudit } from './audit/audit';
+import { withAuditLog } from './audit/record';
 import { auditRoutes } from './audit/routes';
 import { rangeRoutes, type RangeOptions } from './breaches/routes';
 import type { Brand } from './brand/brand';
@@ -125,7 +127,8 @@ function allRoutes(
   const mail = folderMailDrop(options.mailDrop, context.now, options.webOrigin);
   const household = householdRoutes(context, { accounts, auth, mail });
   const kits = createKits(context);
-  return [
+  const audit = createAudit(context);
+  return withAuditLog({ audit, auth, accounts, sessions }, [
     ...withSyncNotices(context.db, { auth, realtime }, [
       ...withBeneficiaryLimits(context.db, { accounts, auth }, [
         ...vaultRoutes({ auth, store: vaults }),
@@ -164,7 +167,7 @@ function allRoutes(
     ...signKeyRoutes({ accounts, auth }),
     ...realtimeRoutes({ auth, devices, realtime }),
     ...clipRoutes(context, { auth, devices, realtime }),
-    ...auditRoutes(context, { auth, devices }),
+    ...auditRoutes({ auth, devices, audit }),
     ...phoneRoutes(context, { accounts, sessions, devices, tokens, auth }),
     ...tenantRoutes(context, { accounts, auth, realtime, devices, clock: vaults.clock }),
     ...groupRoutes(context, { accounts, auth, realtime, clock: vaults.clock }),
@@ -180,7 +183,7 @@ function allRoutes(
       sessions,
       auth,
     }),
-  ];
+  ]);
 }
 
 /** Opens the database and serves the API on 127.0.0.1 only. */
