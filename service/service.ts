@@ -2,6 +2,11 @@ import { mkdirSync } from 'node:fs';
 import type { AddressInfo } from 'node:net';
 import { dirname } from 'node:path';
 import { createAccounts } from './accounts/accounts';
+import {
+  createAccountRemoval,
+  withDueRemovals,
+  type AccountRemoval,
+} from './accounts/accountRemoval';
 import { createAuthenticator } from './accounts/authenticator';
 import { deletionRoutes } from './accounts/deletionRoutes';
 import { passwordRoutes } from './accounts/passwordRoutes';
@@ -43,6 +48,7 @@ import { sharingRoutes } from './sharing/routes';
 import { createVaultMembers } from './sharing/vaultMembers';
 import { syncRoutes } from './sync/routes';
 import { vaultRoutes } from './vaults/routes';
+import { createClock } from './vaults/clock';
 import { createVaultStore } from './vaults/vaultStore';
 import { tokenRoutes } from './tokens/routes';
 import { createTokens } from './tokens/tokens';
@@ -90,7 +96,12 @@ export interface RunningService {
 }
 
 /** Every route of the service; a new group of paths adds its routes here. */
-function routes(context: ServiceContext, realtime: Realtime, options: ServiceOptions): Route[] {
+function routes(
+  context: ServiceContext,
+  realtime: Realtime,
+  options: ServiceOptions,
+  removal: AccountRemoval,
+): Route[] {
   const accounts = createAccounts(context);
   const sessions = createSessions(context);
   const devices = createDevices(context);
@@ -106,7 +117,7 @@ function routes(context: ServiceContext, realtime: Realtime, options: ServiceOpt
   const mail = folderMailDrop(options.mailDrop, context.now, options.webOrigin);
   const household = householdRoutes(context, { accounts, auth, mail });
   const kits = createKits(context);
-  return [
+  return withDueRemovals(removal, [
     ...withSyncNotices(context.db, { auth, realtime }, [
       ...withBeneficiaryLimits(context.db, { accounts, auth }, [
         ...vaultRoutes({ auth, store: vaults }),
@@ -138,7 +149,16 @@ function routes(context: ServiceContext, realtime: Realtime, options: ServiceOpt
       },
     }),
     ...passwordRoutes({ accounts, auth }),
-    ...deletionRoutes(context, { accounts, auth, authenticator }),
+    ...deletionRoutes(context, {
+      accounts,
+      auth,
+      authenticator,
+      sessions,
+      signOutDevices(accountId) {
+        for (const device of devices.list(accountId))
+          if (devices.revoke(device.id)) realtime.revoked(device.id);
+      },
+    }),
     ...household.routes,
     ...deviceRoutes({ devices, tokens, tenants: createTenants(context), auth, realtime }),
     ...tokenRoutes({ devices, tokens }),
@@ -161,7 +181,7 @@ function routes(context: ServiceContext, realtime: Realtime, options: ServiceOpt
       sessions,
       auth,
     }),
-  ];
+  ]);
 }
 
 /** Opens the database and serves the API on 127.0.0.1 only. */
@@ -171,7 +191,13 @@ export async function createService(options: ServiceOptions): Promise<RunningSer
   const db = openDatabase(path);
   const context: ServiceContext = { db, now, secrets: createSecrets(loadServiceKey(path)) };
   const realtime = createRealtime(context, createDevices(context));
-  const server = createHttpServer(routes(context, realtime, options), { pages: options.pages });
+  const removal = createAccountRemoval(context, createClock(db));
+  const server = createHttpServer(routes(context, realtime, options, removal), {
+    pages: options.pages,
+  });
+  // Requests carry out due deletions too; this covers a service nobody calls.
+  const removals = setInterval(() => removal.removeDue(), 60_000);
+  removals.unref();
   realtime.attach(server);
   try {
     await new Promise<void>((resolve, reject) => {
@@ -188,6 +214,7 @@ export async function createService(options: ServiceOptions): Promise<RunningSer
     port: bound,
     db,
     async close() {
+      clearInterval(removals);
       realtime.close();
       server.closeAllConnections();
       await new Promise<void>((resolve, reject) =>

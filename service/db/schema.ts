@@ -403,6 +403,10 @@ const migrations: readonly string[] = [
     PRIMARY KEY (reseller_id, id)
   );
   `,
+  // An operator can suspend an account; it then sees only its own state.
+  `
+  ALTER TABLE accounts ADD COLUMN suspended INTEGER NOT NULL DEFAULT 0;
+  `,
 ];
 
 /** Opens (or creates) the database at `path`, ":memory:" for one that lives only in this process. */
