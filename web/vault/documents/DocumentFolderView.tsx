@@ -71,7 +71,8 @@ function FileButton({
       <input
         ref={input}
         type="file"
-        hidden
+        class="sr-only"
+        tabIndex={-1}
         multiple={multiple}
         aria-label={label}
         onChange={(event) => {
