@@ -91,7 +91,8 @@ describe('account deletion', () => {
     service.advance(60_000);
     await poke();
     expect(accountCount(ann.id)).toBe(0);
-    const vaultOf = (id: string) => service.db.prepare('SELECT id FROM vaults WHERE id = ?').get(id);
+    const vaultOf = (id: string) =>
+      service.db.prepare('SELECT id FROM vaults WHERE id = ?').get(id);
     expect(vaultOf(own.id)).toBeUndefined();
     expect(vaultOf(shared.id)).toBeDefined();
 
