@@ -124,6 +124,10 @@ class ChecklistPage(unittest.TestCase):
         app.click("Mark reviewed today")
         app.wait_text("All changes saved")
         wait_for(lambda: "Saving…" not in app.text(), what="every save")
+        self.assertEqual(app.alert(), "")
+        self.assertEqual(app.script(
+            "return [...document.querySelectorAll('#section-1 .checklist-row__summary')]"
+            ".map((e) => e.textContent)"), ["not applicable", "1 linked · note"])
         app.shoot("checklist-ticked")
         self.fits("checklist")
 
