@@ -13,7 +13,7 @@ RANGE_ORIGIN ?= $(SERVICE_ORIGIN)
 PRETTIER_FILES := 'web/**/*.{ts,tsx,css,html}' 'desktop/**/*.{ts,tsx}' 'service/**/*.ts' \
   'bench/**/*.{ts,mjs,js}' '*.{ts,js,json}'
 
-.PHONY: deps web native build run test lint asan clean
+.PHONY: deps web browser-pages native build run test lint asan clean
 
 deps:
 	@scripts/deps.sh
@@ -33,7 +33,15 @@ native: web
 
 build: native
 
-run: build
+# The App's browser build, which the reference service offers at its own
+# origin in `make run`, so that links in its mail drop open in a browser.
+browser-pages: deps
+	@if [ ! -f dist-web/index.html ] || [ -n "$$(find web vite.config.ts tsconfig.json \
+	    package-lock.json -newer dist-web/index.html -not -name '*.test.ts' \
+	    -not -name '*.test.tsx' -print -quit)" ]; then \
+	  npx vite build --mode web --logLevel warn; fi
+
+run: build browser-pages
 	scripts/run.sh
 
 # Formatting and lint findings fail the run, like a failing test.
@@ -63,4 +71,4 @@ asan: web
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE display -E '^e2e_|_fuzz$$'
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) dist
+	rm -rf $(BUILD) $(ASAN_BUILD) dist dist-web

@@ -33,6 +33,15 @@ describe('service configuration', () => {
       { TESSALOCK_SERVICE_DB: ':memory:', TESSALOCK_SERVICE_MAIL_DIR: '/tmp/mail' },
       { port: 8787, db: ':memory:', mailDrop: '/tmp/mail' },
     ],
+    [
+      'pages for browsers and their address',
+      {
+        TESSALOCK_SERVICE_DB: ':memory:',
+        TESSALOCK_SERVICE_PAGES: '/srv/pages',
+        TESSALOCK_SERVICE_WEB_ORIGIN: 'http://127.0.0.1:8787',
+      },
+      { port: 8787, db: ':memory:', pages: '/srv/pages', webOrigin: 'http://127.0.0.1:8787' },
+    ],
   ])('%s', (_, env, expected) => {
     expect(serviceConfig(env, '/home/ann')).toEqual(expected);
   });
@@ -42,6 +51,15 @@ describe('service configuration', () => {
       'TESSALOCK_SERVICE_PORT must be a port number',
     );
   });
+
+  it.each(['127.0.0.1:8787', 'ftp://host', 'http://host/path', 'http://host:8787/'])(
+    'refuses the web address %s',
+    (origin) => {
+      expect(() => serviceConfig({ TESSALOCK_SERVICE_WEB_ORIGIN: origin }, '/home/ann')).toThrow(
+        'TESSALOCK_SERVICE_WEB_ORIGIN must be an origin',
+      );
+    },
+  );
 
   it('reads the brand', () => {
     const env = {

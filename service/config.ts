@@ -12,7 +12,9 @@ export const DEFAULT_PORT = 8787;
  * Where the service listens and keeps its data, from TESSALOCK_SERVICE_PORT and TESSALOCK_SERVICE_DB;
  * the sign-in pages' brand from TESSALOCK_SERVICE_BRAND (JSON {colour, displayName, label}), and the
  * passkeys' relying party from TESSALOCK_SERVICE_RP_ID and TESSALOCK_SERVICE_RP_ORIGINS; the
- * folder that receives the e-mails it would send from TESSALOCK_SERVICE_MAIL_DIR.
+ * folder that receives the e-mails it would send from TESSALOCK_SERVICE_MAIL_DIR; a folder of the
+ * App's browser build to offer at its own origin from TESSALOCK_SERVICE_PAGES, and the address
+ * browsers reach it at (which mailed links point to) from TESSALOCK_SERVICE_WEB_ORIGIN.
  */
 export function serviceConfig(env: NodeJS.ProcessEnv, home = homedir()): ServiceOptions {
   const portText = env.TESSALOCK_SERVICE_PORT?.trim() || String(DEFAULT_PORT);
@@ -30,10 +32,14 @@ export function serviceConfig(env: NodeJS.ProcessEnv, home = homedir()): Service
   const passkeys = passkeySettings(env);
   const range = rangeSwitches(env);
   const mailDrop = env.TESSALOCK_SERVICE_MAIL_DIR?.trim();
+  const pages = env.TESSALOCK_SERVICE_PAGES?.trim();
+  const webOrigin = originSetting(env.TESSALOCK_SERVICE_WEB_ORIGIN);
   return {
     db,
     port,
     ...(mailDrop ? { mailDrop } : {}),
+    ...(pages ? { pages } : {}),
+    ...(webOrigin ? { webOrigin } : {}),
     ...(range ? { range } : {}),
     ...(brandText ? { brand: parseBrand(brandText) } : {}),
     ...(passkeys ? { passkeys } : {}),
@@ -54,4 +60,22 @@ export function rangeSwitches(env: NodeJS.ProcessEnv): RangeOptions | undefined 
     ...(failWhile ? { failing: () => existsSync(failWhile) } : {}),
     ...(log ? { seen: (request) => appendFileSync(log, `${JSON.stringify(request)}\n`) } : {}),
   };
+}
+
+/** An http(s) origin, as written: scheme, host and port only. */
+function originSetting(text: string | undefined): string | undefined {
+  const value = text?.trim();
+  if (!value) return undefined;
+  let url: URL | undefined;
+  try {
+    url = new URL(value);
+  } catch {
+    url = undefined;
+  }
+  if (!url || !/^https?:$/.test(url.protocol) || url.origin !== value) {
+    throw new Error(
+      `TESSALOCK_SERVICE_WEB_ORIGIN must be an origin such as http://127.0.0.1:8787, not "${value}"`,
+    );
+  }
+  return value;
 }

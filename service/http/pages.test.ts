@@ -71,6 +71,20 @@ describe('the folder of built pages', () => {
     },
   );
 
+  it.each(['/recover/AbC-12_x', '/join', '/vault/'])(
+    'answers the App address %s with its index page',
+    async (path) => {
+      expect(await get(withPages.url, path)).toMatchObject({ status: 200, body: '<p>home</p>' });
+    },
+  );
+
+  it.each(['/api/nothing', '/range/ABCDE', '/recover/a.b', '/a//b'])(
+    'leaves %s to the service',
+    async (path) => {
+      expect((await get(withPages.url, path)).body).not.toBe('<p>home</p>');
+    },
+  );
+
   it('is off by default', async () => {
     expect((await get(without.url, '/')).status).toBe(404);
   });

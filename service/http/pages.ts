@@ -32,6 +32,31 @@ export async function servePage(
     return false;
   }
   if (path.startsWith('/api/') || path.includes('\0')) return false;
+  return serveFile(root, path, request, response);
+}
+
+/**
+ * Answers an address of the App itself (such as "/recover/<token>", opened
+ * from a mailed link) with index.html, whose router shows the page. Only
+ * paths without a dot, outside the API, that no route of the service took.
+ */
+export async function serveAppAddress(
+  root: string,
+  request: IncomingMessage,
+  response: ServerResponse,
+): Promise<boolean> {
+  if (request.method !== 'GET' && request.method !== 'HEAD') return false;
+  const path = new URL(request.url ?? '/', 'http://service.invalid').pathname;
+  if (!/^(\/[A-Za-z0-9_-]+)+\/?$/.test(path) || path.startsWith('/api/')) return false;
+  return serveFile(root, '/', request, response);
+}
+
+async function serveFile(
+  root: string,
+  path: string,
+  request: IncomingMessage,
+  response: ServerResponse,
+): Promise<boolean> {
   const base = resolve(root);
   const file = resolve(join(base, path === '/' ? 'index.html' : path));
   if (!file.startsWith(base + sep) || file.split(sep).some((part) => part.startsWith('.')))

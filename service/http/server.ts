@@ -1,7 +1,7 @@
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
 import { parseCookies } from './cookies';
 import { HttpError, badRequest, notFound } from './errors';
-import { servePage } from './pages';
+import { serveAppAddress, servePage } from './pages';
 import { matchRoute, TextAnswer, type Method, type RequestContext, type Route } from './router';
 
 /** Largest request body accepted (1 MiB). */
@@ -125,8 +125,12 @@ export function createHttpServer(
 ): Server {
   return createServer((request, response) => {
     if (!pages) return void handle(routes, request, response);
-    void servePage(pages, request, response).then((served) => {
-      if (!served) return handle(routes, request, response);
+    void servePage(pages, request, response).then(async (served) => {
+      if (served) return;
+      const path = new URL(request.url ?? '/', 'http://service.invalid').pathname;
+      const routed = matchRoute(routes, request.method ?? '', path).kind !== 'none';
+      if (!routed && (await serveAppAddress(pages, request, response))) return;
+      return handle(routes, request, response);
     });
   });
 }

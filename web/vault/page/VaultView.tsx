@@ -126,6 +126,16 @@ export function VaultView({ page, seams }: { page: VaultPageModel; seams: VaultP
     upload: page.upload,
     uploadVersion: (file, each) => page.upload([file], each),
     download: (name, type, bytes) => downloadBytes(name, type, bytes),
+    folders: page.folders,
+    items: page.items,
+    setItems: page.setItems,
+    busy: page.busy,
+    openFolder: page.openFolder,
+    ...(own && !readOnly
+      ? { newSubfolder: () => page.setDraft({ parentId: open.id, name: '', kind: 'folder' }) }
+      : {}),
+    folderChanged: page.replaceFolder,
+    play: (file) => viewers.setPlaying(file),
   });
   const documents = folder?.kind === 'folder';
   const newTitle = folder ? `New list or folder inside ${folder.name}` : undefined;

@@ -3,6 +3,7 @@ import type { Session } from '../../core/account';
 import type { ServiceClient } from '../../core/api';
 import type { FolderKind } from '../../core/crypto';
 import type { OpsFolder, OpsVault, SavedItem } from '../../core/operations';
+import type { Attachment } from '../attachments/previews';
 
 /** What a folder carries when someone shares it with the user. */
 export interface PageFolder extends OpsFolder {
@@ -53,6 +54,8 @@ export interface PanelHost {
   /** Every folder of the open unit. */
   folders: PageFolder[];
   close(): void;
+  /** An action of the page is running. */
+  busy: boolean;
   /** Runs an action as the page runs its own: busy, lock touch, failure shown. */
   run<T>(action: () => Promise<T>): Promise<T | undefined>;
   /** The vault changed (password set or removed, self-destruct time…). */
@@ -86,6 +89,19 @@ export interface DocumentHost {
   ): Promise<void>;
   /** Saves bytes under the file's name and type. */
   download(name: string, type: string, bytes: Uint8Array): Promise<unknown>;
+  /** Every folder of the open unit. */
+  folders?: readonly PageFolder[];
+  /** The items of the folder, and how to change the page's list of them. */
+  items?: readonly SavedItem[];
+  setItems?(update: (old: SavedItem[]) => SavedItem[]): void;
+  busy?: boolean;
+  openFolder?(folder: PageFolder): void;
+  /** Starts a new subfolder draft; absent where the user cannot make folders. */
+  newSubfolder?(): void;
+  /** The folder was changed (its versions kept): it replaces the page's copy. */
+  folderChanged?(folder: PageFolder): void;
+  /** Opens the media player on a file of the folder. */
+  play?(file: Attachment): void;
 }
 
 /**

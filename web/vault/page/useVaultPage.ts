@@ -417,6 +417,15 @@ export function useVaultPage(app: AppContextValue, seams: VaultPageSeams, query?
       setMoveTarget(undefined);
     });
 
+  /** A folder changed elsewhere on the page replaces the page's copy. */
+  const replaceFolder = (next: PageFolder) => {
+    setFolders((old) => old.map((one) => (one.id === next.id ? next : one)));
+    if (latest.current.folder?.id === next.id) {
+      latest.current.folder = next;
+      setFolder(next);
+    }
+  };
+
   const deleteOpenFolder = () =>
     run(async () => {
       const at = latest.current.folder;
@@ -475,6 +484,7 @@ export function useVaultPage(app: AppContextValue, seams: VaultPageSeams, query?
   const vaultReplaced = (next: PageVault) => {
     replaceVault(next);
     if (latest.current.unit?.id === next.id) setUnit(next);
+    void latest.current.client?.sync().catch(() => {});
   };
   const vaultRekeyed = (next: PageVault) =>
     void run(async () => {
@@ -570,6 +580,7 @@ export function useVaultPage(app: AppContextValue, seams: VaultPageSeams, query?
     setVaultPicture,
     addFolder,
     renameOpenFolder,
+    replaceFolder,
     moveOpenFolder,
     deleteOpenFolder,
     dropItems,
