@@ -1,5 +1,4 @@
 import type { ServiceContext } from '../context';
-import type { Route } from '../http/router';
 import type { Clock } from '../vaults/clock';
 
 interface MembershipRow {
@@ -79,14 +78,3 @@ export function createAccountRemoval({ db, now }: ServiceContext, clock: Clock) 
 }
 
 export type AccountRemoval = ReturnType<typeof createAccountRemoval>;
-
-/** Carries out the due deletions before each request, so that a due account is never served. */
-export function withDueRemovals(removal: AccountRemoval, routes: Route[]): Route[] {
-  return routes.map((route) => ({
-    ...route,
-    handle(request) {
-      removal.removeDue();
-      return route.handle(request);
-    },
-  }));
-}
