@@ -27,7 +27,11 @@ interface SessionRow {
 }
 
 /** The cookie sessions of the App: the cookie holds a random token, the database its hash. */
-export function createSessions({ db, now }: ServiceContext) {
+export function createSessions(
+  { db, now }: ServiceContext,
+  /** Hears each completed sign-in. */
+  onSignedIn?: (accountId: string) => void,
+) {
   const insert = db.prepare(
     'INSERT INTO sessions (token_hash, account_id, stage, expires_at) VALUES (?, ?, ?, ?)',
   );
@@ -61,6 +65,7 @@ export function createSessions({ db, now }: ServiceContext) {
       const token = newSecretToken();
       insert.run(tokenHash(token), accountId, stage, now() + LIFETIME_MS[stage]);
       setCookie(request, token, LIFETIME_MS[stage]);
+      if (stage === 'signed_in') onSignedIn?.(accountId);
     },
 
     /** The request's unexpired session, if any. */

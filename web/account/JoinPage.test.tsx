@@ -49,9 +49,10 @@ describe('JoinPage', () => {
     ['without a token', '', undefined],
     ['for a spent token', '?token=old', new ApiError(404, 'invite_invalid', {})],
   ])('refuses %s, with a way to sign in', async (_, search, refusal) => {
-    const { root } = await open(search, null, refusal);
+    const { root, asked } = await open(search, null, refusal);
     await until(() => problemOf(root) !== null);
     expect(problemOf(root)).toBe(invalid);
+    expect(asked).toHaveLength(search ? 1 : 0);
     expect(root.querySelector('a')?.textContent).toBe('Sign in');
   });
 

@@ -10,6 +10,7 @@ import {
 } from '../core/account';
 import { createBuiltinFolders } from '../core/checklists';
 import { ensurePersonalVault } from '../core/operations';
+import { KitWizard } from '../kits/KitWizard';
 import { Button } from '../ui/Button';
 import { ProblemLine } from '../ui/ProblemLine';
 import { useRunner } from '../ui/runner';
@@ -30,15 +31,19 @@ export const roleIntros: Record<Invitation['role'], string> = {
   beneficiary: 'You will receive what people share with you, and what is left to you. It is free.',
 };
 
-const STEPS = ['Account', 'Authenticator'] as const;
+const STEPS = ['Account', 'Authenticator', 'Emergency kit'] as const;
 type StepName = (typeof STEPS)[number];
 
+/** A beneficiary has no vault of their own to recover, so no emergency kit either. */
+const stepsFor = (invite: Invitation | null): readonly StepName[] =>
+  invite?.role === 'beneficiary' ? STEPS.slice(0, 2) : STEPS;
+
 /** Where the wizard is: done steps ticked, the current one marked. */
-function Progress({ current }: { current: StepName }) {
-  const at = STEPS.indexOf(current);
+function Progress({ steps, current }: { steps: readonly StepName[]; current: StepName }) {
+  const at = steps.indexOf(current);
   return (
     <ol class="signup-progress" aria-label="Signup progress">
-      {STEPS.map((name, index) => (
+      {steps.map((name, index) => (
         <li key={name} aria-current={index === at ? 'step' : undefined}>
           <span class="signup-progress-mark">{index < at ? '✓' : index + 1}</span> {name}
         </li>
@@ -47,7 +52,10 @@ function Progress({ current }: { current: StepName }) {
   );
 }
 
-/** Creating an account: the account itself, then its authenticator; ends at /vault. */
+/**
+ * Creating an account: the account itself, its authenticator, then its first
+ * emergency kit; ends at /vault with the personal vault in place.
+ */
 export function SignUpPage({ onSignedIn, invite = null }: SignUpPageProps) {
   const app = useApp();
   const { http } = app;
@@ -58,6 +66,7 @@ export function SignUpPage({ onSignedIn, invite = null }: SignUpPageProps) {
   const [repeat, setRepeat] = useState('');
   const [created, setCreated] = useState<SignUpResult | null>(null);
   const [session, setSession] = useState<Session | null>(null);
+  const steps = stepsFor(invite);
 
   const createAccount = () =>
     run(async () => {
@@ -72,7 +81,14 @@ export function SignUpPage({ onSignedIn, invite = null }: SignUpPageProps) {
       setStepName('Authenticator');
     });
 
-  /** Confirms the code (once), makes the personal vault, and hands the session up. */
+  /** Makes the personal vault with its checklist lists, hands the session up and opens the vault. */
+  const finish = async (opened: Session) => {
+    await ensurePersonalVault(http, opened, { after: createBuiltinFolders(http) });
+    onSignedIn(opened);
+    navigate('/vault');
+  };
+
+  /** Confirms the code (once); a beneficiary is done then, anybody else makes a kit next. */
   const confirm = (code: string) =>
     run(async () => {
       let opened = session;
@@ -80,15 +96,24 @@ export function SignUpPage({ onSignedIn, invite = null }: SignUpPageProps) {
         opened = await confirmSignUpTotp(http, created!, code);
         setSession(opened);
       }
-      await ensurePersonalVault(http, opened, { after: createBuiltinFolders(http) });
-      onSignedIn(opened);
-      navigate('/vault');
+      if (steps.includes('Emergency kit')) setStepName('Emergency kit');
+      else await finish(opened);
     });
+
+  if (stepName === 'Emergency kit' && session) {
+    return (
+      <SignInFrame>
+        <Progress steps={steps} current="Emergency kit" />
+        <ProblemLine problem={problem} />
+        <KitWizard http={http} session={session} onDone={() => void run(() => finish(session))} />
+      </SignInFrame>
+    );
+  }
 
   if (stepName === 'Authenticator' && created) {
     return (
       <SignInFrame>
-        <Progress current="Authenticator" />
+        <Progress steps={steps} current="Authenticator" />
         <h1>Set up your authenticator</h1>
         <ProblemLine problem={problem} />
         <TotpSetup

@@ -4,8 +4,8 @@ import { copyItemInto, loadInheritedVaults } from '../core/emergency';
 import { hasKit } from '../kits/issue';
 import { KitNotice } from '../kits/KitNotice';
 import { sharingSeams } from '../sharing/pageSeams';
+import { vaultAdminPanels } from '../vault/admin/adminSeams';
 import { DocumentFolderPane } from '../vault/documents/DocumentFolderPane';
-import { saveVaultExport } from '../vault/exportVault';
 import type { VaultPageSeams } from '../vault/page/seams';
 
 /**
@@ -21,7 +21,7 @@ export const vaultSeams: VaultPageSeams = {
   },
   adminPanels: {
     ...sharingSeams.adminPanels,
-    export: ({ http }, vault) => saveVaultExport(http, vault),
+    ...vaultAdminPanels,
   },
   kitNotice: (vault) => h(KitNotice, { vault }),
   kitCheck: ({ http, session }) => hasKit(http, session),

@@ -71,7 +71,8 @@ function FileButton({
       <input
         ref={input}
         type="file"
-        hidden
+        class="sr-only"
+        tabIndex={-1}
         multiple={multiple}
         aria-label={label}
         onChange={(event) => {
@@ -369,7 +370,11 @@ function SelectionBar<F extends DocFolder>(props: SelectionProps<F>) {
           </Button>
         )}
         {writable && props.onRename && (
-          <Button type="button" disabled={busy} onClick={() => props.setRenaming(title)}>
+          <Button
+            type="button"
+            disabled={busy}
+            onClick={() => props.setRenaming(item.value.title ?? '')}
+          >
             Rename
           </Button>
         )}

@@ -34,6 +34,7 @@ export function DetailPane({ page, seams, onView, onDownload }: DetailPaneProps)
     folder,
     folders: page.folders,
     close: () => page.setPanel(null),
+    busy: page.busy,
     run: page.run,
     replaced: page.vaultReplaced,
     deleted: page.vaultDeleted,

@@ -54,6 +54,8 @@ export interface PanelHost {
   /** Every folder of the open unit. */
   folders: PageFolder[];
   close(): void;
+  /** An action of the page is running. */
+  busy: boolean;
   /** Runs an action as the page runs its own: busy, lock touch, failure shown. */
   run<T>(action: () => Promise<T>): Promise<T | undefined>;
   /** The vault changed (password set or removed, self-destruct time…). */

@@ -484,6 +484,7 @@ export function useVaultPage(app: AppContextValue, seams: VaultPageSeams, query?
   const vaultReplaced = (next: PageVault) => {
     replaceVault(next);
     if (latest.current.unit?.id === next.id) setUnit(next);
+    void latest.current.client?.sync().catch(() => {});
   };
   const vaultRekeyed = (next: PageVault) =>
     void run(async () => {
