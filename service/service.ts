@@ -2,6 +2,7 @@ import { mkdirSync } from 'node:fs';
 import type { AddressInfo } from 'node:net';
 import { dirname } from 'node:path';
 import { createAccounts } from './accounts/accounts';
+import { createAccountRemoval } from './accounts/accountRemoval';
 import { createAuthenticator } from './accounts/authenticator';
 import { deletionRoutes } from './accounts/deletionRoutes';
 import { passwordRoutes } from './accounts/passwordRoutes';
@@ -96,11 +97,14 @@ export interface RunningService {
 function routes(context: ServiceContext, realtime: Realtime, options: ServiceOptions): Route[] {
   const vaults = createVaultStore(context);
   const selfDestruct = createSelfDestruct(context, vaults.clock);
-  // Vaults whose self-destruct countdown ended go before any request is answered.
+  const removal = createAccountRemoval(context, vaults.clock);
+  // Vaults whose self-destruct countdown ended, and accounts whose deletion is
+  // due, go before any request is answered.
   return allRoutes(context, realtime, options, vaults, selfDestruct).map((route) => ({
     ...route,
     handle: (request) => {
       selfDestruct.sweep();
+      removal.removeDue();
       return route.handle(request);
     },
   }));
@@ -160,7 +164,16 @@ function allRoutes(
       },
     }),
     ...passwordRoutes({ accounts, auth }),
-    ...deletionRoutes(context, { accounts, auth, authenticator }),
+    ...deletionRoutes(context, {
+      accounts,
+      auth,
+      authenticator,
+      sessions,
+      signOutDevices(accountId) {
+        for (const device of devices.list(accountId))
+          if (devices.revoke(device.id)) realtime.revoked(device.id);
+      },
+    }),
     ...household.routes,
     ...deviceRoutes({ devices, tokens, tenants: createTenants(context), auth, realtime }),
     ...tokenRoutes({ devices, tokens, onRenewed: selfDestruct.keysUsed }),

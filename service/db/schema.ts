@@ -419,6 +419,10 @@ const migrations: readonly string[] = [
   ALTER TABLE audit_events_next RENAME TO audit_events;
   CREATE INDEX audit_events_account ON audit_events(account_id, id);
   `,
+  // An operator can suspend an account; it then sees only its own state.
+  `
+  ALTER TABLE accounts ADD COLUMN suspended INTEGER NOT NULL DEFAULT 0;
+  `,
 ];
 
 /** Opens (or creates) the database at `path`, ":memory:" for one that lives only in this process. */

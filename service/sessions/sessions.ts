@@ -41,6 +41,9 @@ export function createSessions(
   const extend = db.prepare('UPDATE sessions SET expires_at = ? WHERE token_hash = ?');
   const remove = db.prepare('DELETE FROM sessions WHERE token_hash = ?');
   const removeExpired = db.prepare('DELETE FROM sessions WHERE expires_at <= ?');
+  const removeOthers = db.prepare(
+    'DELETE FROM sessions WHERE account_id = ? AND token_hash IS NOT ?',
+  );
 
   const cookieHash = (request: RequestContext): Buffer | undefined => {
     const token = request.cookies.get(SESSION_COOKIE);
@@ -87,6 +90,11 @@ export function createSessions(
     },
 
     end,
+
+    /** Ends every other session of the account, on whatever browser it was opened. */
+    endOthers(request: RequestContext, accountId: string): void {
+      removeOthers.run(accountId, cookieHash(request) ?? null);
+    },
   };
 }
 
