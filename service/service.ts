@@ -2,11 +2,14 @@ import { mkdirSync } from 'node:fs';
 import type { AddressInfo } from 'node:net';
 import { dirname } from 'node:path';
 import { createAccounts } from './accounts/accounts';
+import { createAccountRemoval } from './accounts/accountRemoval';
 import { createAuthenticator } from './accounts/authenticator';
 import { deletionRoutes } from './accounts/deletionRoutes';
 import { passwordRoutes } from './accounts/passwordRoutes';
 import { accountRoutes } from './accounts/routes';
 import { signKeyRoutes } from './accounts/signKey';
+import { createAudit } from './audit/audit';
+import { withAuditLog } from './audit/record';
 import { auditRoutes } from './audit/routes';
 import { rangeRoutes, type RangeOptions } from './breaches/routes';
 import type { Brand } from './brand/brand';
@@ -36,6 +39,7 @@ import { prefsRoutes } from './prefs/routes';
 import { createReminders } from './reminders/reminders';
 import { reminderRoutes } from './reminders/routes';
 import { vaultAdminRoutes } from './vaultAdmin/routes';
+import { createSelfDestruct, type SelfDestruct } from './vaultAdmin/selfDestruct';
 import { createVaultAdmin } from './vaultAdmin/vaultAdmin';
 import { createContacts } from './sharing/contacts';
 import { createFolderShares } from './sharing/folderShares';
@@ -43,7 +47,7 @@ import { sharingRoutes } from './sharing/routes';
 import { createVaultMembers } from './sharing/vaultMembers';
 import { syncRoutes } from './sync/routes';
 import { vaultRoutes } from './vaults/routes';
-import { createVaultStore } from './vaults/vaultStore';
+import { createVaultStore, type VaultStore } from './vaults/vaultStore';
 import { tokenRoutes } from './tokens/routes';
 import { createTokens } from './tokens/tokens';
 import { createChallenges, createPasskeys } from './passkeys/passkeys';
@@ -91,8 +95,30 @@ export interface RunningService {
 
 /** Every route of the service; a new group of paths adds its routes here. */
 function routes(context: ServiceContext, realtime: Realtime, options: ServiceOptions): Route[] {
+  const vaults = createVaultStore(context);
+  const selfDestruct = createSelfDestruct(context, vaults.clock);
+  const removal = createAccountRemoval(context, vaults.clock);
+  // Vaults whose self-destruct countdown ended, and accounts whose deletion is
+  // due, go before any request is answered.
+  return allRoutes(context, realtime, options, vaults, selfDestruct).map((route) => ({
+    ...route,
+    handle: (request) => {
+      selfDestruct.sweep();
+      removal.removeDue();
+      return route.handle(request);
+    },
+  }));
+}
+
+function allRoutes(
+  context: ServiceContext,
+  realtime: Realtime,
+  options: ServiceOptions,
+  vaults: VaultStore,
+  selfDestruct: SelfDestruct,
+): Route[] {
   const accounts = createAccounts(context);
-  const sessions = createSessions(context);
+  const sessions = createSessions(context, selfDestruct.keysUsed);
   const devices = createDevices(context);
   const tokens = createTokens(context);
   const auth = createAuth(
@@ -101,12 +127,12 @@ function routes(context: ServiceContext, realtime: Realtime, options: ServiceOpt
     (accountId) => (accounts.byId(accountId)?.deletion_due_at ?? null) !== null,
   );
   const authenticator = createAuthenticator(context, accounts);
-  const vaults = createVaultStore(context);
   const passkeys = createPasskeys(context);
   const mail = folderMailDrop(options.mailDrop, context.now, options.webOrigin);
   const household = householdRoutes(context, { accounts, auth, mail });
   const kits = createKits(context);
-  return [
+  const audit = createAudit(context);
+  return withAuditLog({ audit, auth, accounts, sessions }, [
     ...withSyncNotices(context.db, { auth, realtime }, [
       ...withBeneficiaryLimits(context.db, { accounts, auth }, [
         ...vaultRoutes({ auth, store: vaults }),
@@ -138,14 +164,23 @@ function routes(context: ServiceContext, realtime: Realtime, options: ServiceOpt
       },
     }),
     ...passwordRoutes({ accounts, auth }),
-    ...deletionRoutes(context, { accounts, auth, authenticator }),
+    ...deletionRoutes(context, {
+      accounts,
+      auth,
+      authenticator,
+      sessions,
+      signOutDevices(accountId) {
+        for (const device of devices.list(accountId))
+          if (devices.revoke(device.id)) realtime.revoked(device.id);
+      },
+    }),
     ...household.routes,
     ...deviceRoutes({ devices, tokens, tenants: createTenants(context), auth, realtime }),
-    ...tokenRoutes({ devices, tokens }),
+    ...tokenRoutes({ devices, tokens, onRenewed: selfDestruct.keysUsed }),
     ...signKeyRoutes({ accounts, auth }),
     ...realtimeRoutes({ auth, devices, realtime }),
     ...clipRoutes(context, { auth, devices, realtime }),
-    ...auditRoutes(context, { auth, devices }),
+    ...auditRoutes({ auth, devices, audit }),
     ...phoneRoutes(context, { accounts, sessions, devices, tokens, auth }),
     ...tenantRoutes(context, { accounts, auth, realtime, devices, clock: vaults.clock }),
     ...groupRoutes(context, { accounts, auth, realtime, clock: vaults.clock }),
@@ -161,7 +196,7 @@ function routes(context: ServiceContext, realtime: Realtime, options: ServiceOpt
       sessions,
       auth,
     }),
-  ];
+  ]);
 }
 
 /** Opens the database and serves the API on 127.0.0.1 only. */

@@ -26,6 +26,8 @@ export interface AccountRow {
   deletion_due_at: number | null;
   phone_denials: number;
   phone_denied_at: number;
+  /** 1 while an operator has suspended the account. */
+  suspended: number;
 }
 
 /** "code": the phone may stand in for the code; "free": it may also stand in for the password. */

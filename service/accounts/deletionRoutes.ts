@@ -4,6 +4,7 @@ import { HttpError, notSignedIn } from '../http/errors';
 import { bytesField, textField } from '../http/fields';
 import type { RequestContext, Route } from '../http/router';
 import { verifyAuthKey } from '../secrets/hashing';
+import type { Sessions } from '../sessions/sessions';
 import type { Accounts } from './accounts';
 import type { Authenticator } from './authenticator';
 import { accountInfo } from './info';
@@ -21,7 +22,16 @@ export function deletionRoutes(
     accounts,
     auth,
     authenticator,
-  }: { accounts: Accounts; auth: Auth; authenticator: Authenticator },
+    sessions,
+    signOutDevices,
+  }: {
+    accounts: Accounts;
+    auth: Auth;
+    authenticator: Authenticator;
+    sessions: Sessions;
+    /** Revokes every device of the account at once. */
+    signOutDevices(accountId: string): void;
+  },
 ): Route[] {
   const callerAccount = (request: RequestContext) => {
     const account = accounts.byId(auth.caller(request, { whileBeingDeleted: true }).accountId);
@@ -47,6 +57,10 @@ export function deletionRoutes(
         const dueAt = now() + DELETION_DELAY_MS;
         if (!accounts.requestDeletion(account.id, dueAt))
           throw new HttpError(409, 'already_pending');
+        // Every device and every other browser is signed out at once; the
+        // page that asked signs its own session out when it hears the answer.
+        signOutDevices(account.id);
+        sessions.endOthers(request, account.id);
         return { deletionDueAt: dueAt };
       },
     },

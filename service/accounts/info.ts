@@ -9,7 +9,7 @@ export function accountInfo(account: AccountRow) {
     record: JSON.parse(account.record) as unknown,
     ...(account.sign_public_key ? { signPublicKey: account.sign_public_key } : {}),
     ...(account.deletion_due_at !== null ? { deletionDueAt: account.deletion_due_at } : {}),
-    suspended: false,
+    suspended: account.suspended === 1,
     tenant: { readOnly: false },
     phoneSignin: {
       mode: account.phone_signin_mode,

@@ -1,5 +1,4 @@
 import type { Auth } from '../auth/auth';
-import type { ServiceContext } from '../context';
 import { callerDevice } from '../devices/caller';
 import type { Devices } from '../devices/devices';
 import { HttpError, badRequest } from '../http/errors';
@@ -8,7 +7,7 @@ import type { Route } from '../http/router';
 import { AUDIT_EVENTS_CONTEXT } from '../signatures/contexts';
 import { verifyBase64url } from '../signatures/devices';
 import { signedMessage } from '../signatures/signatures';
-import { createAudit, type AuditEntry } from './audit';
+import { type Audit, type AuditEntry } from './audit';
 
 const MAX_EVENTS = 500;
 const isShortText = (value: unknown, max: number): value is string =>
@@ -27,13 +26,28 @@ function entryOf(event: unknown): Omit<AuditEntry, 'accountId' | 'deviceId'> | u
   return { action, detail: JSON.stringify(detail) };
 }
 
-/** Batches of audit events, each signed by the device that saw them. */
-export function auditRoutes(
-  context: ServiceContext,
-  { auth, devices }: { auth: Auth; devices: Devices },
-): Route[] {
-  const audit = createAudit(context);
+/** The account's activity log, and batches of item events, each signed by the device that saw them. */
+export function auditRoutes({
+  auth,
+  devices,
+  audit,
+}: {
+  auth: Auth;
+  devices: Devices;
+  audit: Audit;
+}): Route[] {
   return [
+    {
+      method: 'GET',
+      pattern: '/api/audit',
+      handle(request) {
+        const { accountId } = auth.caller(request);
+        const before = request.query.get('before');
+        if (before === null) return audit.page(accountId);
+        if (!/^[1-9][0-9]{0,15}$/.test(before)) throw badRequest();
+        return audit.page(accountId, Number(before));
+      },
+    },
     {
       method: 'POST',
       pattern: '/api/audit/events',

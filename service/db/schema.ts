@@ -403,6 +403,26 @@ const migrations: readonly string[] = [
     PRIMARY KEY (reseller_id, id)
   );
   `,
+  // Events the service records itself (sign-ins, vaults, kits...) have no device behind them.
+  `
+  CREATE TABLE audit_events_next (
+    id INTEGER PRIMARY KEY,
+    account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    device_id TEXT REFERENCES devices(id) ON DELETE CASCADE,
+    action TEXT NOT NULL,
+    detail TEXT NOT NULL,
+    received_at INTEGER NOT NULL
+  );
+  INSERT INTO audit_events_next SELECT id, account_id, device_id, action, detail, received_at
+    FROM audit_events;
+  DROP TABLE audit_events;
+  ALTER TABLE audit_events_next RENAME TO audit_events;
+  CREATE INDEX audit_events_account ON audit_events(account_id, id);
+  `,
+  // An operator can suspend an account; it then sees only its own state.
+  `
+  ALTER TABLE accounts ADD COLUMN suspended INTEGER NOT NULL DEFAULT 0;
+  `,
 ];
 
 /** Opens (or creates) the database at `path`, ":memory:" for one that lives only in this process. */
@@ -410,6 +430,8 @@ export function openDatabase(path: string): Db {
   const db = new Database(path);
   if (path !== ':memory:') db.pragma('journal_mode = WAL');
   db.pragma('foreign_keys = ON');
+  // Deleted rows are overwritten, so what a deletion removes leaves the file.
+  db.pragma('secure_delete = ON');
   const version = db.pragma('user_version', { simple: true }) as number;
   if (version > migrations.length) {
     db.close();

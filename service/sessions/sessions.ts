@@ -27,7 +27,11 @@ interface SessionRow {
 }
 
 /** The cookie sessions of the App: the cookie holds a random token, the database its hash. */
-export function createSessions({ db, now }: ServiceContext) {
+export function createSessions(
+  { db, now }: ServiceContext,
+  /** Hears each completed sign-in. */
+  onSignedIn?: (accountId: string) => void,
+) {
   const insert = db.prepare(
     'INSERT INTO sessions (token_hash, account_id, stage, expires_at) VALUES (?, ?, ?, ?)',
   );
@@ -37,6 +41,9 @@ export function createSessions({ db, now }: ServiceContext) {
   const extend = db.prepare('UPDATE sessions SET expires_at = ? WHERE token_hash = ?');
   const remove = db.prepare('DELETE FROM sessions WHERE token_hash = ?');
   const removeExpired = db.prepare('DELETE FROM sessions WHERE expires_at <= ?');
+  const removeOthers = db.prepare(
+    'DELETE FROM sessions WHERE account_id = ? AND token_hash IS NOT ?',
+  );
 
   const cookieHash = (request: RequestContext): Buffer | undefined => {
     const token = request.cookies.get(SESSION_COOKIE);
@@ -61,6 +68,7 @@ export function createSessions({ db, now }: ServiceContext) {
       const token = newSecretToken();
       insert.run(tokenHash(token), accountId, stage, now() + LIFETIME_MS[stage]);
       setCookie(request, token, LIFETIME_MS[stage]);
+      if (stage === 'signed_in') onSignedIn?.(accountId);
     },
 
     /** The request's unexpired session, if any. */
@@ -82,6 +90,11 @@ export function createSessions({ db, now }: ServiceContext) {
     },
 
     end,
+
+    /** Ends every other session of the account, on whatever browser it was opened. */
+    endOthers(request: RequestContext, accountId: string): void {
+      removeOthers.run(accountId, cookieHash(request) ?? null);
+    },
   };
 }
 

@@ -23,7 +23,7 @@ export function createTeamActivity({ db }: ServiceContext) {
   >(
     `SELECT e.id, e.account_id, e.action, e.detail, e.received_at FROM audit_events e
      JOIN tenant_members t ON t.account_id = e.account_id
-     WHERE t.tenant_id = ? AND e.id < ? ORDER BY e.id DESC LIMIT ${TEAM_ACTIVITY_PAGE}`,
+     WHERE t.tenant_id = ? AND e.device_id IS NOT NULL AND e.id < ? ORDER BY e.id DESC LIMIT ${TEAM_ACTIVITY_PAGE}`,
   );
   return {
     page(tenantId: string, before = Number.MAX_SAFE_INTEGER): TeamActivityEntry[] {

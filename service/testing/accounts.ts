@@ -37,3 +37,8 @@ export async function signUp(service: TestService, email: string, authKey = newA
   service.advance(30_000);
   return { http, authKey, totpSecret, id: info.id };
 }
+
+/** Suspends the account, as an operator would; the service has no route for it. */
+export function suspendAccount(service: TestService, accountId: string): void {
+  service.db.prepare('UPDATE accounts SET suspended = 1 WHERE id = ?').run(accountId);
+}

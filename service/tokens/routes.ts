@@ -8,7 +8,16 @@ import { signedMessage, verifySignature } from '../signatures/signatures';
 import type { Tokens } from './tokens';
 
 /** Renewal of a device's tokens: a nonce signed with the device key and the refresh token. */
-export function tokenRoutes({ devices, tokens }: { devices: Devices; tokens: Tokens }): Route[] {
+export function tokenRoutes({
+  devices,
+  tokens,
+  onRenewed,
+}: {
+  devices: Devices;
+  tokens: Tokens;
+  /** Hears the account of each device that renewed its tokens. */
+  onRenewed?: (accountId: string) => void;
+}): Route[] {
   const liveDevice = (id: string) => {
     const device = devices.byId(id);
     if (!device) throw notSignedIn();
@@ -43,6 +52,7 @@ export function tokenRoutes({ devices, tokens }: { devices: Devices; tokens: Tok
         );
         const renewed = fresh && signed ? tokens.renew(deviceId, refreshToken) : undefined;
         if (!renewed) throw notSignedIn();
+        onRenewed?.(device.account_id);
         return renewed;
       },
     },

@@ -3,6 +3,7 @@ import { HttpError, notFound } from '../http/errors';
 import { createAccess, type FolderRow } from '../vaults/access';
 import type { Clock } from '../vaults/clock';
 import { readOnly, staleKey } from '../vaults/vaultStore';
+import { createVaultRemoval } from './removal';
 
 interface ListedRow {
   id: string;
@@ -49,26 +50,21 @@ export function createVaultAdmin({ db }: ServiceContext, clock: Clock) {
     ),
     clearDestroy: db.prepare('DELETE FROM vault_destroy WHERE vault_id = ?'),
     touchVault: db.prepare('UPDATE vaults SET seq = ? WHERE id = ?'),
-    members: db.prepare<[string], { account_id: string }>(
-      'SELECT account_id FROM vault_members WHERE vault_id = ?',
-    ),
     foldersOf: db.prepare<[string], Record<string, unknown>>(
       `SELECT id, vault_id AS vaultId, parent_id AS parentId, wrapped_folder_key AS wrappedFolderKey,
               encrypted_name AS encryptedName, key_version AS keyVersion FROM folders WHERE vault_id = ? ORDER BY id`,
     ),
-    grantees: db.prepare<[string], { account_id: string; folder_id: string }>(
-      'SELECT s.account_id, s.folder_id FROM folder_shares s JOIN folders f ON f.id = s.folder_id WHERE f.vault_id = ?',
-    ),
-    deleteVault: db.prepare('DELETE FROM vaults WHERE id = ?'),
     folder: db.prepare<[string], FolderRow>(
       'SELECT id, vault_id, parent_id, key_version FROM folders WHERE id = ?',
     ),
     folderName: db.prepare('UPDATE folders SET encrypted_name = ?, seq = ? WHERE id = ?'),
     folderParent: db.prepare('UPDATE folders SET parent_id = ?, seq = ? WHERE id = ?'),
-    tombstone: db.prepare(
-      'INSERT INTO tombstones (seq, account_id, kind, record_id) VALUES (?, ?, ?, ?)',
-    ),
   };
+  const removal = createVaultRemoval(db, clock);
+  const removeOwned = db.transaction((accountId: string, vaultId: string) => {
+    owned(accountId, vaultId);
+    removal.remove(vaultId);
+  });
   const member = (accountId: string, vaultId: string) => {
     const found = access.member(accountId, vaultId);
     if (!found) throw notFound();
@@ -151,14 +147,10 @@ export function createVaultAdmin({ db }: ServiceContext, clock: Clock) {
       },
     ),
     /** Deletes the vault with everything in it; members lose the vault, grantees their shares. */
-    remove: db.transaction((accountId: string, vaultId: string) => {
-      owned(accountId, vaultId);
-      for (const { account_id } of statements.members.all(vaultId))
-        statements.tombstone.run(clock.tick(), account_id, 'member', vaultId);
-      for (const share of statements.grantees.all(vaultId))
-        statements.tombstone.run(clock.tick(), share.account_id, 'share', share.folder_id);
-      statements.deleteVault.run(vaultId);
-    }),
+    remove(accountId: string, vaultId: string): void {
+      removeOwned(accountId, vaultId);
+      removal.flush();
+    },
     folders(accountId: string, vaultId: string) {
       if (!access.inherited(accountId, vaultId)) member(accountId, vaultId);
       return statements.foldersOf.all(vaultId);

@@ -84,6 +84,8 @@ export function useRoot(http: CookieClient) {
       },
       expired: () => endAccount(EXPIRED_SENTENCE),
       deleted: (dueAt: number | string) => {
+        // The service signed out every other device; this browser ends its own session.
+        void signOutSession(http).catch(() => {});
         endAccount(deletionNotice(dueAt));
         navigate('/login', { replace: true });
       },

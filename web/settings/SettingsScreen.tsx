@@ -1,17 +1,101 @@
+import type { ComponentChildren } from 'preact';
+import { useRef, useState } from 'preact/hooks';
 import { AppShell } from '../app/AppShell';
+import { AboutPanel } from './AboutPanel';
+import { AccountSection } from './AccountSection';
+import { DeleteAccountPanel } from './DeleteAccountPanel';
 import { EmergencyKitPanel } from './EmergencyKitPanel';
 import { HouseholdPanel } from './HouseholdPanel';
+import { ImportCodesPanel } from './ImportCodesPanel';
+import { PasskeysPanel } from './PasskeysPanel';
+import { PasswordPanel } from './PasswordPanel';
+import { SafetyCodesPanel } from './SafetyCodesPanel';
+import { settingsTabs, type SettingsTabId } from './settingsTabs';
 import { VaultLocksPanel } from './VaultLocksPanel';
+import './settings.css';
 
-/** The first tab is the one that holds emergency access when `emergencyTab` is set. */
+/** Each tab's panels, in order; a panel loads when its tab is shown. */
+const panels: Record<SettingsTabId, () => ComponentChildren> = {
+  security: () => (
+    <>
+      <PasswordPanel />
+      <VaultLocksPanel />
+      <PasskeysPanel />
+      <SafetyCodesPanel />
+    </>
+  ),
+  family: () => (
+    <>
+      <EmergencyKitPanel />
+      <HouseholdPanel />
+    </>
+  ),
+  codes: () => <ImportCodesPanel />,
+  devices: () => null,
+  account: () => (
+    <>
+      <AccountSection />
+      <DeleteAccountPanel />
+    </>
+  ),
+  about: () => <AboutPanel />,
+};
+
+/** Everything about the account rather than its contents, in tabs; switching tabs keeps the path. */
 export function SettingsScreen({ emergencyTab }: { emergencyTab: boolean }) {
+  const [current, setCurrent] = useState<SettingsTabId>(emergencyTab ? 'family' : 'security');
+  const strip = useRef<HTMLDivElement>(null);
+  const tab = settingsTabs.find((one) => one.id === current) ?? settingsTabs[0]!;
+
+  // Arrow keys move between the tabs, as in any tab list.
+  const onKeyDown = (event: KeyboardEvent) => {
+    const step = { ArrowRight: 1, ArrowLeft: -1 }[event.key];
+    if (!step) return;
+    event.preventDefault();
+    const at = settingsTabs.findIndex((one) => one.id === current);
+    const next = settingsTabs[(at + step + settingsTabs.length) % settingsTabs.length]!;
+    setCurrent(next.id);
+    strip.current?.querySelector<HTMLButtonElement>(`#tab-${next.id}`)?.focus();
+  };
+
   return (
     <AppShell current="settings">
-      <h1>Settings</h1>
-      {emergencyTab && <EmergencyKitPanel />}
-      {/* Until the settings tabs come, the household and the vault locks have their place here. */}
-      <HouseholdPanel />
-      <VaultLocksPanel />
+      <div class="settings-screen">
+        <h1>Settings</h1>
+        <div
+          class="settings-tabs"
+          role="tablist"
+          aria-label="Settings"
+          ref={strip}
+          onKeyDown={onKeyDown}
+        >
+          {settingsTabs.map((one) => (
+            <button
+              key={one.id}
+              type="button"
+              role="tab"
+              id={`tab-${one.id}`}
+              class="settings-tab"
+              aria-selected={one.id === current}
+              aria-controls="settings-panel"
+              tabIndex={one.id === current ? 0 : -1}
+              onClick={() => setCurrent(one.id)}
+            >
+              {one.title}
+            </button>
+          ))}
+        </div>
+        <div
+          id="settings-panel"
+          class="settings-panels"
+          role="tabpanel"
+          aria-labelledby={`tab-${tab.id}`}
+          key={tab.id}
+        >
+          <p class="settings-introduction">{tab.introduction}</p>
+          {panels[tab.id]()}
+        </div>
+      </div>
     </AppShell>
   );
 }

@@ -86,6 +86,7 @@ export function DocumentFolderPane({ host }: { host: DocumentHost }) {
 
   return (
     <DocumentFolderView
+      key={folder.id}
       folder={folder}
       folders={host.folders ?? [folder]}
       items={items}

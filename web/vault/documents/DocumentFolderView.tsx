@@ -370,7 +370,11 @@ function SelectionBar<F extends DocFolder>(props: SelectionProps<F>) {
           </Button>
         )}
         {writable && props.onRename && (
-          <Button type="button" disabled={busy} onClick={() => props.setRenaming(title)}>
+          <Button
+            type="button"
+            disabled={busy}
+            onClick={() => props.setRenaming(item.value.title ?? '')}
+          >
             Rename
           </Button>
         )}

@@ -1,0 +1,123 @@
+import type { Accounts } from '../accounts/accounts';
+import type { Auth } from '../auth/auth';
+import { HttpError } from '../http/errors';
+import type { RequestContext, Route } from '../http/router';
+import type { Sessions } from '../sessions/sessions';
+import type { Audit } from './audit';
+
+/** The event a signed-in caller's successful request records, by method and pattern. */
+const callerEvents: Record<string, string | ((request: RequestContext) => string)> = {
+  'POST /api/me/password': 'password.changed',
+  'POST /api/devices': 'device.added',
+  'DELETE /api/devices/:id': 'device.revoked',
+  'POST /api/vaults': 'vault.created',
+  'PUT /api/vaults/:id': 'vault.renamed',
+  'PUT /api/vaults/:id/lock': 'vault.locked',
+  'DELETE /api/vaults/:id/lock': 'vault.lock_removed',
+  'POST /api/vaults/:id/convert': 'vault.shared',
+  'POST /api/vaults/:id/members': 'vault.member_added',
+  'POST /api/vaults/:id/rotate': 'vault.member_removed',
+  'POST /api/folders/:id/shares': 'share.created',
+  'POST /api/folders/:id/rotate': 'share.revoked',
+  'DELETE /api/folders/:id': 'folder.deleted',
+  'POST /api/files/:id/commit': 'file.added',
+  'DELETE /api/files/:id': 'file.deleted',
+  'POST /api/clip': 'clip.sent',
+  'PUT /api/emergency/kit': 'kit.issued',
+  'PUT /api/emergency/nominee': 'nominee.set',
+  'DELETE /api/emergency/nominee': 'nominee.removed',
+  'POST /api/emergency/requests/:id/cancel': 'emergency.cancelled',
+};
+
+const emailOf = (request: RequestContext): string | undefined =>
+  typeof request.body.email === 'string' ? request.body.email.trim().toLowerCase() : undefined;
+
+/**
+ * Wraps the routes so that sign-ins, failed sign-ins and the account changes
+ * of `callerEvents` land in the account's activity log. Only successes are
+ * recorded, except for sign-in, whose refusals are recorded as failures.
+ */
+export function withAuditLog(
+  {
+    audit,
+    auth,
+    accounts,
+    sessions,
+  }: {
+    audit: Audit;
+    auth: Auth;
+    accounts: Accounts;
+    sessions: Sessions;
+  },
+  routes: Route[],
+): Route[] {
+  const signedInCaller = (request: RequestContext): string | undefined => {
+    try {
+      return auth.caller(request, { whileBeingDeleted: true }).accountId;
+    } catch {
+      return undefined;
+    }
+  };
+  const detailOf = (request: RequestContext) =>
+    request.params.id === undefined ? {} : { id: request.params.id };
+
+  return routes.map((route) => {
+    const key = `${route.method} ${route.pattern}`;
+    if (key === 'POST /api/login') {
+      return {
+        ...route,
+        async handle(request: RequestContext) {
+          try {
+            return await route.handle(request);
+          } catch (error) {
+            const email = emailOf(request);
+            const account = email === undefined ? undefined : accounts.byEmail(email);
+            if (account && error instanceof HttpError && error.status === 401) {
+              audit.record(account.id, 'login.failed', { step: 'password' });
+            }
+            throw error;
+          }
+        },
+      };
+    }
+    if (key === 'POST /api/login/totp') {
+      return {
+        ...route,
+        async handle(request: RequestContext) {
+          const accountId = sessions.current(request)?.accountId;
+          try {
+            const answer = await route.handle(request);
+            if (accountId !== undefined) audit.record(accountId, 'login');
+            return answer;
+          } catch (error) {
+            if (
+              accountId !== undefined &&
+              error instanceof HttpError &&
+              error.code === 'bad_code'
+            ) {
+              audit.record(accountId, 'login.failed', { step: 'code' });
+            }
+            throw error;
+          }
+        },
+      };
+    }
+    const event = callerEvents[key];
+    if (event === undefined) return route;
+    return {
+      ...route,
+      async handle(request: RequestContext) {
+        const accountId = signedInCaller(request);
+        const answer = await route.handle(request);
+        if (accountId !== undefined) {
+          audit.record(
+            accountId,
+            typeof event === 'string' ? event : event(request),
+            detailOf(request),
+          );
+        }
+        return answer;
+      },
+    };
+  });
+}
