@@ -206,6 +206,7 @@ class ChecklistPage(unittest.TestCase):
         secret = app.script("return document.querySelector('.totp-key code').textContent")
         app.type("6-digit code from the app", Authenticator(secret).next_code())
         app.click("Confirm")
+        app.make_kit()
         app.wait_path("/vault", timeout=60)
         self.open_checklist()
         app.shoot("checklist-new-vault")

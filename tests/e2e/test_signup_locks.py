@@ -53,6 +53,8 @@ class NewAccounts(unittest.TestCase):
         return wait_for(find, what=f"the invitation mailed to {email}")
 
     def invite(self, app, email, role_value):
+        app.click("Family and recovery")
+        app.wait_text("(admin, you)")
         app.type("Invite by email", email)
         app.script("const s = arguments[0]; s.value = arguments[1];"
                    "s.dispatchEvent(new Event('change', {bubbles: true}));",
@@ -203,7 +205,9 @@ class VaultLocks(unittest.TestCase):
                   / f"tessalock-backup-My vault-{made['copyId'][:8]}.json")
         record = json.loads(wait_for(backup.exists, what="the backup file") and backup.read_text())
         self.assertEqual(record, {"format": "tessalock-export-1", "vault": "My vault",
-                                  "owner": None, "folders": [{"name": "Letters", "items": []}]})
+                                  "owner": None, "folders": [{
+                                      "id": record["folders"][0]["id"], "parentId": None,
+                                      "name": "Letters", "items": []}]})
 
 
 if __name__ == "__main__":
