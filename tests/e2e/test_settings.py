@@ -10,16 +10,18 @@ from service_support import PhoneAccount, ReferenceService
 PASSWORD = "correct horse battery"
 SCREEN_MIN = {"width": 420, "height": 480}
 
-# Each tab with the headings of its panels, in order. Passkeys stay hidden:
-# the web view offers no WebAuthn.
+# Each tab with the headings of panels every account sees, in order (some
+# show only for an organisation). Passkeys stay hidden: the web view offers no
+# WebAuthn.
 TABS = [
     ("Security", ["Password", "Vault locks", "Safety codes"]),
     ("Family and recovery", ["Emergency access", "Household"]),
     ("Codes", ["Import codes from another app"]),
-    ("Devices", []),
+    ("Devices", ["Sign in with your phone", "Devices", "Activity"]),
     ("Account", ["Your account", "Delete account"]),
     ("About", ["About"]),
 ]
+ALL = [heading for _, headings in TABS for heading in headings]
 
 HEADINGS = "return [...document.querySelectorAll('#settings-panel h2')].map((h) => h.textContent)"
 SELECTED = "return document.querySelector('[role=tab][aria-selected=true]')?.textContent"
@@ -59,7 +61,7 @@ class Settings(unittest.TestCase):
         self.assertEqual(app.script(SELECTED), "Security")
         for title, headings in TABS:
             app.click(title)
-            wait_for(lambda: app.script(HEADINGS) == headings,
+            wait_for(lambda: [h for h in app.script(HEADINGS) if h in ALL] == headings,
                      what=f"the panels of {title}: {app.script(HEADINGS)}")
             self.assertEqual(app.path(), "/settings")
             name = f"settings-{title.split()[0].lower()}"

@@ -224,6 +224,7 @@ export function buildWorld(settings: SceneSettings, random: Random): World {
     map: steelMap,
     roughnessMap: roughMap,
     metalness: 0.6,
+    envMapIntensity: 0.55,
   });
   add(new THREE.Mesh(new THREE.PlaneGeometry(54, 30), wallMaterial)).position.set(0, C, WALL_Z);
 
@@ -435,7 +436,7 @@ export function buildWorld(settings: SceneSettings, random: Random): World {
     const { plate, label } = makePlate(name);
     add(new THREE.Mesh(recessGeometry, blackMetal), plate).position.set(0, 0.12, 0.112);
     const pieceMaterial = new THREE.MeshStandardMaterial({
-      color: 0x2a2c30,
+      color: 0x6a6e74,
       metalness: 0.8,
       roughness: 0.35,
       emissive: 0x000000,

@@ -1,4 +1,5 @@
 // @vitest-environment happy-dom
+import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { ServiceClient } from '../core/api';
@@ -120,6 +121,25 @@ describe('ChecklistScreen', () => {
     expect(log.slice(0, 2)).toEqual([`touch ${fake.vault.id}`, 'save']);
     expect(log.filter((line) => line.startsWith('touch'))).toHaveLength(10);
     expect(pageText(root)).not.toContain('Nothing is saved until you tick something.');
+  });
+
+  it('keeps saves in order across a screen mounted again, into one progress list', async () => {
+    fake = await fakeVaultService();
+    const slow = slowWrites(fake.http, []);
+    const deps = depsFor(slow.client, [fake.vault]);
+    const before = await showChecklist(deps);
+    await click(tickBox(before, ticks[0]!.label));
+    await act(() => render(null, before));
+    const after = await showChecklist(deps);
+    await click(tickBox(after, ticks[1]!.label));
+    slow.openAll();
+    await until(() => pageText(after).includes('All changes saved'), 'both saves');
+    const lists = [...fake.folders.values()].filter((one) => one.parentId === null);
+    expect(lists).toHaveLength(1);
+    const { state } = await loadChecklistProgress(fake.http, fake.vault);
+    expect(Object.keys(state.rows).sort()).toEqual(
+      [checklistRowKey(first.no, ticks[0]!.id), checklistRowKey(first.no, ticks[1]!.id)].sort(),
+    );
   });
 
   it('unticks and disables a row marked not applicable, and unmarking leaves it unticked', async () => {

@@ -50,6 +50,12 @@ export type EditedTemplate = 'new' | ChecklistTemplate;
 
 type Change = (state: ChecklistState) => ChecklistState;
 
+/**
+ * Saves run one after another for the whole page, not per mounted screen: a screen mounted
+ * again while an earlier one still saves must not race it into a second progress list.
+ */
+let saveQueue: Promise<void> = Promise.resolve();
+
 /** The state and actions of the checklist screen. */
 export function useChecklistScreen(deps: ChecklistDeps) {
   const { http } = deps;
@@ -68,7 +74,6 @@ export function useChecklistScreen(deps: ChecklistDeps) {
   const [useFolderId, setUseFolderId] = useState('');
   const [useTemplateId, setUseTemplateId] = useState(builtinTemplateId);
 
-  const queue = useRef<Promise<void>>(Promise.resolve());
   const pending = useRef<Change[]>([]);
   const generation = useRef(0);
 
@@ -96,12 +101,16 @@ export function useChecklistScreen(deps: ChecklistDeps) {
 
   useEffect(() => {
     let live = true;
-    setVaults(null);
     deps.loadVaults().then(
       (list) => {
         if (!live) return;
         setVaults(list);
-        setVaultId(firstVault(list)?.id ?? list[0]?.id ?? '');
+        // A refreshed session keeps the vault in view when it is still there and open.
+        setVaultId((shown) =>
+          list.some((one) => one.id === shown && one.key)
+            ? shown
+            : (firstVault(list)?.id ?? list[0]?.id ?? ''),
+        );
       },
       (error) => live && setProblem(deps.errorText(error)),
     );
@@ -132,7 +141,7 @@ export function useChecklistScreen(deps: ChecklistDeps) {
     setUseTemplateId(builtinTemplateId);
     if (!vault?.key) return;
     loadIndex(vault).catch((error) => setProblem(deps.errorText(error)));
-  }, [vaultId, vaults]);
+  }, [vaultId, open]);
 
   const loadProgress = (): void => {
     const { vault: from, target: to, targetKey: key } = latest.current;
@@ -167,7 +176,7 @@ export function useChecklistScreen(deps: ChecklistDeps) {
     }
     pending.current.push(operation);
     setSaving((count) => (count ?? 0) + 1);
-    queue.current = queue.current.then(async () => {
+    saveQueue = saveQueue.then(async () => {
       await deps.touch(into.id).catch(() => {});
       try {
         const state = await saveChecklistProgress(http, into, operation, { target: to });
