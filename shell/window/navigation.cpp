@@ -2,12 +2,17 @@
 
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <string_view>
 
 #include "lib/documents/programs.h"
 
 namespace tessalock::shell {
 namespace {
+
+#ifndef TESSALOCK_SERVICE_ORIGIN
+#error "TESSALOCK_SERVICE_ORIGIN must name the service's web address"
+#endif
 
 // Hands the address to the desktop's opener as its only argument, never through a shell.
 void open_in_browser(const std::string& address) {
@@ -31,11 +36,33 @@ gboolean decide(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolic
     }
     return TRUE;
   }
-  const auto address =
-      browser_address(main_window != nullptr, webkit_web_view_get_uri(view), target);
+  const auto address = browser_address(main_window != nullptr, webkit_web_view_get_uri(view),
+                                       target, TESSALOCK_SERVICE_ORIGIN);
   webkit_policy_decision_ignore(decision);
   if (address) open_in_browser(*address);
   return TRUE;
+}
+
+// A page with a file of its own on our origin ("/privacy.html"): a path of
+// plain segments ending in an HTML file name; query and fragment dropped.
+std::optional<std::string> static_page_path(std::string_view target) {
+  std::string_view own(kPageOrigin);
+  if (!target.starts_with(own)) return std::nullopt;
+  std::string_view path = target.substr(own.size());
+  path = path.substr(0, path.find_first_of("?#"));
+  if (!path.starts_with('/') || !path.ends_with(".html")) return std::nullopt;
+  std::size_t start = 1;
+  while (start <= path.size()) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    const std::string_view part = path.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") return std::nullopt;
+    for (const char c : part) {
+      if (!g_ascii_isalnum(c) && c != '-' && c != '_' && c != '.') return std::nullopt;
+    }
+    start = end + 1;
+  }
+  if (path == "/index.html" || path == "/quick.html") return std::nullopt;
+  return std::string(path);
 }
 
 }  // namespace
@@ -48,8 +75,14 @@ bool is_own_page(const char* uri) {
 }
 
 std::optional<std::string> browser_address(bool main_window, const char* page_uri,
-                                           const char* target_uri) {
+                                           const char* target_uri,
+                                           std::string_view service_origin) {
   if (!main_window || !is_own_page(page_uri) || target_uri == nullptr) return std::nullopt;
+  if (is_own_page(target_uri)) {
+    const auto path = static_page_path(target_uri);
+    if (!path) return std::nullopt;
+    return std::string(service_origin) + *path;
+  }
   // The page's engine hands over encoded addresses; spaces or control characters mean something
   // else.
   for (const char* at = target_uri; *at != '\0'; ++at) {

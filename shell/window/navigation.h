@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 typedef struct _WebKitWebView WebKitWebView;
 
@@ -18,9 +19,11 @@ bool is_own_page(const char* uri);
 
 // The address to hand to the default browser for a new-window request, or
 // nothing when the request stays refused: only the main window's own page may
-// open, and only http and https addresses go out.
+// open, and only http and https addresses go out. One of the static pages
+// beside the App ("/privacy.html") opens at the service's web address, so the
+// main window keeps the App.
 std::optional<std::string> browser_address(bool main_window, const char* page_uri,
-                                           const char* target_uri);
+                                           const char* target_uri, std::string_view service_origin);
 
 // Keeps a web view on the embedded pages: navigations elsewhere and downloads
 // started by navigation are refused. New windows are refused too, except that

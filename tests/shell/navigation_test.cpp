@@ -20,7 +20,7 @@ class BrowserAddress : public testing::TestWithParam<Case> {};
 
 TEST_P(BrowserAddress, OpensOnlyWebAddressesFromTheMainWindowsOwnPage) {
   const Case& c = GetParam();
-  EXPECT_EQ(browser_address(c.main_window, c.page, c.target), c.opened);
+  EXPECT_EQ(browser_address(c.main_window, c.page, c.target, "https://vault.example"), c.opened);
 }
 
 constexpr const char* kVault = "tessalock://localhost/vault";
@@ -41,6 +41,19 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"file", true, kVault, "file:///etc/passwd", std::nullopt},
         Case{"javascript", true, kVault, "javascript:alert(1)", std::nullopt},
         Case{"own_page", true, kVault, "tessalock://localhost/vault", std::nullopt},
+        Case{"static_page", true, kVault, "tessalock://localhost/privacy.html",
+             "https://vault.example/privacy.html"},
+        Case{"static_page_fragment", true, kVault, "tessalock://localhost/delete-account.html#how",
+             "https://vault.example/delete-account.html"},
+        Case{"static_page_other_window", false, kVault, "tessalock://localhost/privacy.html",
+             std::nullopt},
+        Case{"main_page", true, kVault, "tessalock://localhost/index.html", std::nullopt},
+        Case{"static_page_up", true, kVault, "tessalock://localhost/a/../privacy.html",
+             std::nullopt},
+        Case{"static_page_encoded", true, kVault, "tessalock://localhost/%2e%2e/x.html",
+             std::nullopt},
+        Case{"static_page_empty_segment", true, kVault, "tessalock://localhost//x.html",
+             std::nullopt},
         Case{"no_host", true, kVault, "https:///path", std::nullopt},
         Case{"unparseable", true, kVault, "https://exa mple.com/", std::nullopt},
         Case{"no_target", true, kVault, nullptr, std::nullopt}),

@@ -112,8 +112,10 @@ describe('App start', () => {
   });
 
   it('shows the download page while the first fetch is still running', async () => {
+    vi.stubGlobal('fetch', () => new Promise(() => {}));
     await start('/download', () => new Promise(() => {}));
-    expect(root.querySelector('h1')!.textContent).toBe('Get the apps');
+    expect(root.querySelector('h1')!.textContent).toBe('Get Tessalock');
+    vi.unstubAllGlobals();
   });
 });
 
@@ -144,7 +146,10 @@ describe('App operations', () => {
       request.url.endsWith('/api/logout') ? jsonResponse(500, {}) : signedOut(request);
     const before = history.length;
     await press('Sign out');
-    expect(sent.at(-1)).toMatchObject({ method: 'POST', url: 'https://vault.example/api/logout' });
+    // The vault page's first sync may still be on its way; only the logout matters here.
+    expect(sent.filter((r) => r.url.endsWith('/api/logout'))).toMatchObject([
+      { method: 'POST', url: 'https://vault.example/api/logout' },
+    ]);
     expect(location.pathname).toBe('/login');
     expect(history.length).toBe(before);
     expect(text()).toBe('sign-in page');

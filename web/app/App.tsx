@@ -18,6 +18,7 @@ import { http as appHttp } from './http';
 import { LazyScreen } from './LazyScreen';
 import { choosePage, signedInRedirects, type PageChoice } from './pageChoice';
 import { navigate, usePath } from './router';
+import { registerShellWorker } from './serviceWorker';
 import { Loading, StartProblem } from './StartPage';
 import { useRoot } from './useRoot';
 import { vaultSeams } from './vaultSeams';
@@ -28,6 +29,8 @@ export function App({ http = appHttp }: { http?: CookieClient }) {
   const path = usePath();
   const { state, context, retry, setAccountInfo } = useRoot(http);
   const { session, accountInfo, notice, loadError } = state;
+
+  useEffect(() => registerShellWorker(), []);
 
   useEffect(() => {
     if (session && signedInRedirects.includes(path)) navigate('/vault', { replace: true });
