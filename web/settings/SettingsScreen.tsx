@@ -1,5 +1,5 @@
 import type { ComponentChildren } from 'preact';
-import { useRef, useState } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 import { AppShell } from '../app/AppShell';
 import { AboutPanel } from './AboutPanel';
 import { AccountSection } from './AccountSection';
@@ -60,6 +60,8 @@ const panels: Record<SettingsTabId, () => ComponentChildren> = {
 export function SettingsScreen({ emergencyTab }: { emergencyTab: boolean }) {
   const [current, setCurrent] = useState<SettingsTabId>(emergencyTab ? 'family' : 'security');
   const strip = useRef<HTMLDivElement>(null);
+  // Moving to "/settings/emergency" from within the screen opens that tab too.
+  useEffect(() => setCurrent(emergencyTab ? 'family' : 'security'), [emergencyTab]);
   const tab = settingsTabs.find((one) => one.id === current) ?? settingsTabs[0]!;
 
   // Arrow keys move between the tabs, as in any tab list.
