@@ -11,6 +11,7 @@ from service_support import Authenticator, PhoneAccount, ReferenceService
 
 PASSWORD = "correct horse battery"
 SCREEN_MIN = {"width": 420, "height": 480}
+HOLDERS = ["Ann", "Bo", "Cy"]
 
 CHOOSE = r"""
 const [select, text] = arguments;
@@ -206,7 +207,19 @@ class ChecklistPage(unittest.TestCase):
         secret = app.script("return document.querySelector('.totp-key code').textContent")
         app.type("6-digit code from the app", Authenticator(secret).next_code())
         app.click("Confirm")
-        app.make_kit()
+        # The wizard's last step issues the first emergency kit.
+        app.wait_text("If you can't open your vault, who can?")
+        app.click("Next")
+        app.wait_text("Who will hold the parts?")
+        for x, holder in enumerate(HOLDERS, start=1):
+            app.type(f"Who holds part {x}", holder)
+        app.click("Make the kit")
+        app.wait_text("Print your emergency kit")
+        app.click("I have printed it")
+        app.wait_text("Check each part is safe")
+        for x, holder in enumerate(HOLDERS, start=1):
+            self.click_field(f"Part {x} is printed and will go to {holder}")
+        app.click("Finish")
         app.wait_path("/vault", timeout=60)
         self.open_checklist()
         app.shoot("checklist-new-vault")

@@ -49,6 +49,7 @@ class Household(unittest.TestCase):
         ann.sign_in(ann_email, PASSWORD, account.authenticator.next_code)
         ann.click("Settings")
         ann.wait_path("/settings")
+        ann.click("Family and recovery")
         ann.wait_text(f"{ann_email} (admin, you)")
         self.assertEqual(ann.script("return document.querySelector('select').value"), "member")
         ann.type("Invite by email", bo_email.upper())
@@ -89,6 +90,7 @@ class Household(unittest.TestCase):
         ann.wait_path("/vault")
         ann.click("Settings")
         ann.wait_path("/settings")
+        ann.click("Family and recovery")
         select = ann.field(f"Role of {bo_email}")
         wait_for(lambda: ann.script("return arguments[0].value", select) == "member",
                  what="Bo's role select")

@@ -138,13 +138,37 @@ describe('sign-in background scene in Chromium', () => {
     }
   }, 150_000);
 
-  it('animates without reduced motion, and frees once on a second dispose', async () => {
+  it('animates, pauses while its context is lost, and frees once on a second dispose', async () => {
     const page = await openScene(false, { lite: false, fit: 'element' });
     await page.waitForFunction(
       () => (window as unknown as { sceneCalls: { frames: number } }).sceneCalls.frames > 5,
       undefined,
       { timeout: 20_000 },
     );
+    // A lost context stops the loop and marks the scene; a restored one clears the mark and draws again.
+    const lost = await page.evaluate(async () => {
+      const handle = (
+        window as unknown as {
+          sceneHandle: {
+            degraded: boolean;
+            testing: { renderer: { getContext(): WebGLRenderingContext } };
+          };
+        }
+      ).sceneHandle;
+      const calls = (window as unknown as { sceneCalls: { frames: number } }).sceneCalls;
+      const control = handle.testing.renderer.getContext().getExtension('WEBGL_lose_context')!;
+      control.loseContext();
+      await new Promise((done) => setTimeout(done, 300));
+      const [degraded, before] = [handle.degraded, calls.frames];
+      await new Promise((done) => setTimeout(done, 300));
+      const still = calls.frames - before;
+      control.restoreContext();
+      await new Promise((done) => setTimeout(done, 1500));
+      return { degraded, still, restored: handle.degraded, after: calls.frames - before };
+    });
+    expect(lost).toMatchObject({ degraded: true, restored: false });
+    expect(lost.still).toBeLessThanOrEqual(1);
+    expect(lost.after).toBeGreaterThan(2);
     const result = await page.evaluate(() => {
       const handle = (
         window as unknown as {

@@ -60,6 +60,7 @@ export function startTessalockBackground(
   let disposed = false;
   let stopped = false;
   let contextLost = false;
+  let stillDrawn = false;
 
   const random = createRandom();
   const renderer = new THREE.WebGLRenderer({
@@ -121,7 +122,8 @@ export function startTessalockBackground(
     layout = next;
     world.setCamera(layout);
     if (rebuild) world.applyLayout(layout);
-    if (reducedMotion) draw();
+    // With reduced motion the still frame is redrawn at the new size, once it exists.
+    if (reducedMotion && stillDrawn) draw();
   };
 
   // Simulation.
@@ -209,6 +211,7 @@ export function startTessalockBackground(
 
   const drawStill = () => {
     for (let step = 0; step < 480; step++) simulate(1 / 60);
+    stillDrawn = true;
     draw();
   };
 

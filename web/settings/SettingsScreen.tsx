@@ -1,13 +1,19 @@
 import type { ComponentChildren } from 'preact';
-import { useRef, useState } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 import { AppShell } from '../app/AppShell';
 import { AboutPanel } from './AboutPanel';
 import { AccountSection } from './AccountSection';
 import { DeleteAccountPanel } from './DeleteAccountPanel';
-import { EmergencyKitPanel } from './EmergencyKitPanel';
 import { HouseholdPanel } from './HouseholdPanel';
 import { ImportCodesPanel } from './ImportCodesPanel';
 import { PasskeysPanel } from './PasskeysPanel';
+import { ActivityPanel } from './panels/ActivityPanel';
+import { AdminRecoveryPanel } from './panels/AdminRecoveryPanel';
+import { DevicesPanel } from './panels/DevicesPanel';
+import { EmergencyAccessPanel } from './panels/EmergencyAccessPanel';
+import { NominatorsPanel } from './panels/NominatorsPanel';
+import { OrganisationPanel } from './panels/OrganisationPanel';
+import { PhoneSignInPanel } from './panels/PhoneSignInPanel';
 import { PasswordPanel } from './PasswordPanel';
 import { SafetyCodesPanel } from './SafetyCodesPanel';
 import { settingsTabs, type SettingsTabId } from './settingsTabs';
@@ -26,12 +32,21 @@ const panels: Record<SettingsTabId, () => ComponentChildren> = {
   ),
   family: () => (
     <>
-      <EmergencyKitPanel />
+      <EmergencyAccessPanel />
       <HouseholdPanel />
+      <OrganisationPanel />
+      <AdminRecoveryPanel />
+      <NominatorsPanel />
     </>
   ),
   codes: () => <ImportCodesPanel />,
-  devices: () => null,
+  devices: () => (
+    <>
+      <PhoneSignInPanel />
+      <DevicesPanel />
+      <ActivityPanel />
+    </>
+  ),
   account: () => (
     <>
       <AccountSection />
@@ -45,6 +60,8 @@ const panels: Record<SettingsTabId, () => ComponentChildren> = {
 export function SettingsScreen({ emergencyTab }: { emergencyTab: boolean }) {
   const [current, setCurrent] = useState<SettingsTabId>(emergencyTab ? 'family' : 'security');
   const strip = useRef<HTMLDivElement>(null);
+  // Moving to "/settings/emergency" from within the screen opens that tab too.
+  useEffect(() => setCurrent(emergencyTab ? 'family' : 'security'), [emergencyTab]);
   const tab = settingsTabs.find((one) => one.id === current) ?? settingsTabs[0]!;
 
   // Arrow keys move between the tabs, as in any tab list.

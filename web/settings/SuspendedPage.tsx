@@ -10,7 +10,7 @@ import { errorMessage } from '../core/errors';
 import { Button } from '../ui/Button';
 import { ProblemLine } from '../ui/ProblemLine';
 import { useRunner } from '../ui/runner';
-import { isActiveRequest, RequestAlerts } from './RequestAlerts';
+import { isActive, RequestAlert } from './panels/EmergencyAccessPanel';
 import './settings.css';
 
 /** What a suspended account sees instead of the app; it can still stop anyone opening its vault. */
@@ -28,19 +28,20 @@ export function SuspendedPage({ me, onSignOut }: { me: AccountInfo; onSignOut():
       <p>{errorMessage({ code: 'account_suspended' })}</p>
       <p>Signed in as {me.email}.</p>
       <ProblemLine problem={runner.problem} />
-      {requests && (
-        <RequestAlerts
-          requests={requests}
+      {requests?.filter(isActive).map((request) => (
+        <RequestAlert
+          key={request.id}
+          request={request}
           busy={runner.busy}
-          onCancel={(request) =>
+          onCancel={() =>
             void runner.run(async () => {
               await cancelEmergencyRequest(app.http, request.id);
               await load();
             })
           }
         />
-      )}
-      {requests && !requests.some(isActiveRequest) && <p>Nobody is trying to open your vault.</p>}
+      ))}
+      {requests && !requests.some(isActive) && <p>Nobody is trying to open your vault.</p>}
       <Button type="button" onClick={onSignOut}>
         Sign out
       </Button>

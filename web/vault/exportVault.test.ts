@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { ServiceClient } from '../core/api';
 import * as emergency from '../core/emergency';
+import { errorMessage } from '../core/errors/errorMessage';
 import type { OpsVault } from '../core/operations';
 import type { DecryptedFolder, DecryptedItem } from '../core/vault';
 import { backupFileName, backupJson, exportFileName, saveVaultExport } from './exportVault';
@@ -48,6 +49,23 @@ describe('saveVaultExport', () => {
     const save = vi.fn(async () => undefined);
     await expect(saveVaultExport(http, vault, save)).rejects.toThrow('offline');
     expect(save).not.toHaveBeenCalled();
+  });
+});
+
+describe('a save that answers nothing', () => {
+  it('fails with a sentence for the page', async () => {
+    vi.mocked(emergency.exportInheritedVault).mockResolvedValue({
+      format: 'tessalock-export-1',
+      vault: 'Old things',
+      owner: null,
+      folders: [],
+    });
+    const failure = await saveVaultExport(http, vault, async () => undefined).catch(
+      (error: unknown) => error,
+    );
+    expect(errorMessage(failure)).toBe(
+      'The export file could not be saved. Check the Downloads folder and try again.',
+    );
   });
 });
 

@@ -33,7 +33,11 @@ export async function saveVaultExport(
   save: Save = downloadBytes,
 ): Promise<unknown> {
   const record = await exportInheritedVault(http, vault);
-  return save(exportFileName(vault.name), 'application/json', recordBytes(record));
+  const saved = await save(exportFileName(vault.name), 'application/json', recordBytes(record));
+  // The desktop's save answers nothing when the file could not be written.
+  if (saved === undefined)
+    throw Object.assign(new Error('export not saved'), { code: 'export_not_saved' });
+  return saved;
 }
 
 /** An export record whose folders also carry their place in the vault. */

@@ -201,6 +201,10 @@ const fixedSentences: Array<[string, string]> = [
     'stale_policy',
     'Another admin saved the policy a moment ago. Reload the page to see theirs, then make your change again.',
   ],
+  [
+    'export_not_saved',
+    'The export file could not be saved. Check the Downloads folder and try again.',
+  ],
 ];
 
 const fromMessage = ['UNKNOWN_WORD', 'WRONG_WORD_COUNT', 'NOT_ENOUGH_PARTS'];

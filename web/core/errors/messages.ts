@@ -207,4 +207,8 @@ export const messages: ReadonlyMap<string, Sentence> = new Map<string, Sentence>
     'stale_policy',
     'Another admin saved the policy a moment ago. Reload the page to see theirs, then make your change again.',
   ],
+  [
+    'export_not_saved',
+    'The export file could not be saved. Check the Downloads folder and try again.',
+  ],
 ]);

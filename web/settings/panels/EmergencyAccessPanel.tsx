@@ -13,10 +13,12 @@ import { ProblemLine } from '../../ui/ProblemLine';
 import { useRunner } from '../../ui/runner';
 import { NomineePanel } from './NomineePanel';
 
-const isActive = (request: OwnEmergencyRequest) =>
+/** A request someone can still complete: collecting key parts or waiting to open. */
+export const isActive = (request: OwnEmergencyRequest) =>
   request.state === 'collecting' || request.state === 'waiting';
 
-function RequestAlert({
+/** The alert of one active request, with its own way to stop it. */
+export function RequestAlert({
   request,
   busy,
   onCancel,
