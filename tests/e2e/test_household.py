@@ -51,7 +51,8 @@ class Household(unittest.TestCase):
         ann.wait_path("/settings")
         ann.click("Family and recovery")
         ann.wait_text(f"{ann_email} (admin, you)")
-        self.assertEqual(ann.script("return document.querySelector('select').value"), "member")
+        self.assertEqual(
+            ann.script("return document.querySelector('section.household select').value"), "member")
         ann.type("Invite by email", bo_email.upper())
         ann.click("Send invitation")
         ann.wait_text(f"Invitation sent to {bo_email}. The link works once, for 7 days.")
