@@ -1,5 +1,6 @@
 import type { Accounts } from '../accounts/accounts';
 import type { Auth } from '../auth/auth';
+import type { Db } from '../db/schema';
 import { HttpError } from '../http/errors';
 import type { RequestContext, Route } from '../http/router';
 import type { Sessions } from '../sessions/sessions';
@@ -39,11 +40,13 @@ const emailOf = (request: RequestContext): string | undefined =>
  */
 export function withAuditLog(
   {
+    db,
     audit,
     auth,
     accounts,
     sessions,
   }: {
+    db: Db;
     audit: Audit;
     auth: Auth;
     accounts: Accounts;
@@ -51,6 +54,33 @@ export function withAuditLog(
   },
   routes: Route[],
 ): Route[] {
+  const requestOwner = db.prepare<[string], { owner_id: string }>(
+    'SELECT owner_id FROM emergency_requests WHERE code = ?',
+  );
+  /** The owner of the emergency request the path names, whoever is asking. */
+  const ownerOf = (request: RequestContext): string | undefined =>
+    requestOwner.get((request.params.code ?? '').trim().toUpperCase())?.owner_id;
+  /** The steps of an emergency request, recorded in its owner's log. */
+  const emergencySteps: Record<string, (request: RequestContext, answer: unknown) => void> = {
+    'POST /api/emergency/start': (request) => {
+      const owner = accounts.byEmail(emailOf(request) ?? '');
+      if (owner) audit.record(owner.id, 'emergency.started');
+    },
+    'POST /api/emergency/r/:code/parts': (request, answer) => {
+      const owner = ownerOf(request);
+      if (owner === undefined) return;
+      const { state, releaseAt } = answer as {
+        state?: string;
+        releaseAt?: string | null;
+      };
+      audit.record(owner, 'emergency.part_accepted');
+      if (state === 'waiting') audit.record(owner, 'emergency.waiting', { releaseAt });
+    },
+    'POST /api/emergency/r/:code/claim': (request) => {
+      const owner = ownerOf(request);
+      if (owner !== undefined) audit.record(owner, 'emergency.claimed');
+    },
+  };
   const signedInCaller = (request: RequestContext): string | undefined => {
     try {
       return auth.caller(request, { whileBeingDeleted: true }).accountId;
@@ -96,6 +126,29 @@ export function withAuditLog(
               error.code === 'bad_code'
             ) {
               audit.record(accountId, 'login.failed', { step: 'code' });
+            }
+            throw error;
+          }
+        },
+      };
+    }
+    const step = emergencySteps[key];
+    if (step !== undefined) {
+      return {
+        ...route,
+        async handle(request: RequestContext) {
+          try {
+            const answer = await route.handle(request);
+            step(request, answer);
+            return answer;
+          } catch (error) {
+            const owner = key.endsWith('/parts') ? ownerOf(request) : undefined;
+            if (
+              owner !== undefined &&
+              error instanceof HttpError &&
+              error.code === 'not_accepted'
+            ) {
+              audit.record(owner, 'emergency.part_rejected');
             }
             throw error;
           }

@@ -170,6 +170,15 @@ describe('collecting parts', () => {
       releaseAt: new Date(service.now() + 3 * DAY).toISOString(),
     });
     expect(mailsTo(ann.email)).toHaveLength(1);
+    // Every step lands in the owner's activity log.
+    const log = await ann.http.get<{ action: string; detail: object }[]>('/api/audit');
+    expect(log.slice(0, 5).map(({ action, detail }) => ({ action, detail }))).toEqual([
+      { action: 'emergency.waiting', detail: { releaseAt: waiting.releaseAt } },
+      { action: 'emergency.part_accepted', detail: {} },
+      { action: 'emergency.part_rejected', detail: {} },
+      { action: 'emergency.started', detail: {} },
+      { action: 'kit.issued', detail: {} },
+    ]);
     expect(await failureOf(addPart(code, parts(3)))).toMatchObject({ code: 'not_collecting' });
     service.advance(3 * DAY - 1);
     await expect(visitor().get(`/api/emergency/r/${code}`)).resolves.toMatchObject({
