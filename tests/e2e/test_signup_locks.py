@@ -171,29 +171,13 @@ class VaultLocks(unittest.TestCase):
             "SELECT group_concat(v.id) FROM vaults v JOIN accounts a ON a.id = v.created_by "
             f"WHERE a.email = '{self.account.email}' AND v.kind = 'personal'").split(",")
 
-    def test_a_lock_time_is_saved_and_duplicate_vaults_merge(self):
+    def test_duplicate_vaults_merge_and_a_lock_time_is_saved(self):
         made = self.account.phone.do("duplicate", titles=["Lease", "Insurance", "Doctor"])
         app = self.app
         app.sign_in(self.account.email, PASSWORD, self.account.authenticator.next_code)
         app.navigate("/settings")
         app.wait_text("Vault locks")
         app.wait_text("Duplicate vaults. You have more than one vault named “My vault” (2).")
-
-        minutes = "Lock My vault after (minutes)"
-        app.type(minutes, "43201")
-        app.click("Save")
-        app.wait_text("Lock times are between 1 minute and 30 days (43200 minutes).")
-        app.type(minutes, "90")
-        wait_for(lambda: app.script("return arguments[0].options[0].text",
-                                    app.field("Quick lock time for My vault")) == "90 minutes",
-                 what="the quick pick to read 90 minutes")
-        app.click("Save")
-        app.wait_text("Saved")
-        app.shoot("vault-locks")
-        app.navigate("/vault")
-        app.navigate("/settings")
-        wait_for(lambda: app.script("return arguments[0].value", app.field(minutes)) == "90",
-                 what="the saved lock time")
 
         app.click("Merge duplicate vaults")
         app.click("Yes, merge and delete the extra vaults")
@@ -208,6 +192,26 @@ class VaultLocks(unittest.TestCase):
                                   "owner": None, "folders": [{
                                       "id": record["folders"][0]["id"], "parentId": None,
                                       "name": "Letters", "items": []}]})
+
+        # One vault of that name is left; its lock time is saved.
+        minutes = "Lock My vault after (minutes)"
+        wait_for(lambda: app.script("return document.querySelectorAll("
+                                    "'[aria-label=\"' + arguments[0] + '\"]').length",
+                                    minutes) == 1, what="one row for My vault")
+        app.type(minutes, "43201")
+        app.click("Save")
+        app.wait_text("Lock times are between 1 minute and 30 days (43200 minutes).")
+        app.type(minutes, "90")
+        wait_for(lambda: app.script("return arguments[0].options[0].text",
+                                    app.field("Quick lock time for My vault")) == "90 minutes",
+                 what="the quick pick to read 90 minutes")
+        app.click("Save")
+        app.wait_text("Saved")
+        app.shoot("vault-locks")
+        app.navigate("/vault")
+        app.navigate("/settings")
+        wait_for(lambda: app.script("return arguments[0].value", app.field(minutes)) == "90",
+                 what="the saved lock time")
 
 
 if __name__ == "__main__":
