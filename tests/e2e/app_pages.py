@@ -131,6 +131,27 @@ class AppPages:
         self.click("Continue")
         self.wait_path("/vault", timeout)
 
+    def make_kit(self, holders=("Ann Smith", "Bo Jones", "Cy Lee")):
+        """Runs the emergency kit wizard from its first step to its end; the
+        parts' PDFs are saved on the way."""
+        self.wait_text("If you can't open your vault, who can?")
+        self.click("Next")
+        self.wait_text("Who will hold the parts?")
+        for x, holder in enumerate(holders, start=1):
+            self.type(f"Who holds part {x}", holder)
+        self.click("Make the kit")
+        self.wait_text("Print your emergency kit")
+        # The parts are saved one after the other; all of them before going on.
+        downloads = self.sandbox.home / "Downloads"
+        wait_for(lambda: len(list(downloads.glob("*.pdf"))) >= len(holders), timeout=60,
+                 what="the kit's PDFs in the Downloads folder")
+        self.click("I have printed it")
+        self.wait_text("Check each part is safe")
+        for x, holder in enumerate(holders, start=1):
+            box = self.field(f"Part {x} is printed and will go to {holder}")
+            self.driver.command("POST", f"/element/{box[ELEMENT]}/click", {})
+        self.click("Finish")
+
     def shoot(self, name, element=None):
         """Keeps a picture of the window (or of the element) when
         TESSALOCK_E2E_SHOTS names a folder."""

@@ -102,6 +102,7 @@ class CreateAVault(AccountSuite):
         code = Authenticator(secret).next_code()
         app.type("6-digit code from the app", f"{code[:3]} {code[3:]}")
         app.click("Confirm")
+        app.make_kit()
         app.wait_path("/vault", timeout=60)
         self.assertEqual([l for l in self.nav_links() if l != "Business"], NAV)
 

@@ -76,6 +76,7 @@ class Household(unittest.TestCase):
         code = Authenticator(secret).next_code()
         bo.type("6-digit code from the app", code)
         bo.click("Confirm")
+        bo.make_kit()
         bo.wait_path("/vault", timeout=90)
 
         # The link is spent; Bo is a member of Ann's household.

@@ -31,10 +31,16 @@ function whenIdle(callback: () => void, scope: IdleScope = globalThis): () => vo
 export interface SignInFrameProps {
   children: ComponentChildren;
   loadScene?: () => Promise<StartScene>;
+  /** A wider card, for a step with more to show than a form. */
+  wide?: boolean;
 }
 
 /** The page around sign-in and unlock: the background scene and a card holding the page. */
-export function SignInFrame({ children, loadScene = loadSignInScene }: SignInFrameProps) {
+export function SignInFrame({
+  children,
+  loadScene = loadSignInScene,
+  wide = false,
+}: SignInFrameProps) {
   const brand = useBrand();
   const canvas = useRef<HTMLCanvasElement>(null);
   const [plain, setPlain] = useState(false);
@@ -75,7 +81,7 @@ export function SignInFrame({ children, loadScene = loadSignInScene }: SignInFra
         <canvas key="scene" class="signin-background" ref={canvas} aria-hidden="true" />
       )}
       {/* Keyed, so that swapping the background never rebuilds the card and loses what was typed. */}
-      <div key="card" class="signin-card">
+      <div key="card" class={wide ? 'signin-card signin-card-wide' : 'signin-card'}>
         {brand && (
           <p class="brand-line">
             <span>{brand.displayName}</span>

@@ -102,7 +102,7 @@ export function SignUpPage({ onSignedIn, invite = null }: SignUpPageProps) {
 
   if (stepName === 'Emergency kit' && session) {
     return (
-      <SignInFrame>
+      <SignInFrame wide>
         <Progress steps={steps} current="Emergency kit" />
         <ProblemLine problem={problem} />
         <KitWizard http={http} session={session} onDone={() => void run(() => finish(session))} />

@@ -6,6 +6,7 @@ import { deleteVault } from '../core/operations';
 import { Button } from '../ui/Button';
 import { ProblemLine } from '../ui/ProblemLine';
 import { useRunner } from '../ui/runner';
+import { backupFileName, recordBytes } from '../vault/exportVault';
 import {
   duplicateGroups,
   mergeDuplicateVaults,
@@ -52,11 +53,7 @@ export function MergeDialog({ client, onDone, save = downloadBytes }: MergeDialo
         vmk: app.session?.vmk,
         ...mergeServiceHooks(app.http),
         backup: (vault, record) =>
-          save(
-            `tessalock-backup-${vault.name}-${vault.id.slice(0, 8)}.json`.replace(/[/\\]/g, '-'),
-            'application/json',
-            new TextEncoder().encode(JSON.stringify(record, null, 2)),
-          ),
+          save(backupFileName(vault), 'application/json', recordBytes(record)),
         removeVault: (vault) => deleteVault(app.http, vault),
       });
       setAsking(false);

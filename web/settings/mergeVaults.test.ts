@@ -22,12 +22,8 @@ import {
   type OpsVault,
 } from '../core/operations';
 import { createVaultClient, type DecryptedVault, type VaultClient } from '../core/vault';
-import {
-  duplicateGroups,
-  mergeDuplicateVaults,
-  mergeServiceHooks,
-  type VaultBackup,
-} from './mergeVaults';
+import { duplicateGroups, mergeDuplicateVaults, mergeServiceHooks } from './mergeVaults';
+import type { BackupFile } from '../vault/exportVault';
 
 let service: TestService;
 beforeAll(async () => {
@@ -117,8 +113,8 @@ async function vaultWith(who: Account, titles: string[], vault?: OpsVault) {
 
 /** Backups by vault id; those listed in `failing` answer no path. */
 function backups(failing: string[] = []) {
-  const saved = new Map<string, VaultBackup>();
-  const backup = vi.fn(async (vault: DecryptedVault, record: VaultBackup) => {
+  const saved = new Map<string, BackupFile>();
+  const backup = vi.fn(async (vault: DecryptedVault, record: BackupFile) => {
     if (failing.includes(vault.id)) return undefined;
     saved.set(vault.id, record);
     return `/home/ann/Downloads/${vault.id}.json`;
@@ -163,7 +159,7 @@ describe('merging duplicate vaults', () => {
       format: 'tessalock-export-1',
       vault: 'My vault',
       owner: null,
-      folders: [{ name: 'Letters', items: [] }],
+      folders: [{ id: empty.folderId, parentId: null, name: 'Letters', items: [] }],
     });
     expect(client.vaults.map((vault) => vault.id)).toEqual([ann.first.id]);
     expect(titlesIn(client, ann.first.id)).toEqual([...ten].sort());

@@ -3,6 +3,7 @@ import type { Bytes } from '../core/crypto';
 import { isNewerItem, type ItemValue } from '../core/items';
 import { getReminder, itemFileIds, setReminder } from '../core/operations';
 import type { DecryptedFolder, DecryptedItem, DecryptedVault, VaultClient } from '../core/vault';
+import { backupJson, type BackupFile } from '../vault/exportVault';
 
 /** What a merge needs of the passwords client. */
 export type MergeClient = Pick<
@@ -25,17 +26,9 @@ export interface MergeResult {
   deleted: number;
 }
 
-/** The record saved before a vault is deleted: its readable folders and item values. */
-export interface VaultBackup {
-  format: 'tessalock-export-1';
-  vault: string;
-  owner: null;
-  folders: { name: string; items: ItemValue[] }[];
-}
-
 export interface MergeOptions {
   /** Saves a vault's backup; answers where it was saved, or nothing when it was not. */
-  backup(vault: DecryptedVault, record: VaultBackup): Promise<string | undefined>;
+  backup(vault: DecryptedVault, record: BackupFile): Promise<string | undefined>;
   removeVault(vault: DecryptedVault): Promise<void>;
   /** Only the group of this name. */
   only?: string | null;
@@ -96,23 +89,6 @@ export function duplicateGroups(client: Pick<MergeClient, 'vaults' | 'folders' |
     groups.push({ name, keep: ordered[0]!, extras: ordered.slice(1), counts });
   }
   return groups;
-}
-
-/** The backup record of a vault from what the client can read. */
-export function vaultBackup(client: MergeClient, vault: DecryptedVault): VaultBackup {
-  return {
-    format: 'tessalock-export-1',
-    vault: vault.name,
-    owner: null,
-    folders: foldersOf(client, vault.id)
-      .filter((folder) => !folder.error)
-      .map((folder) => ({
-        name: folder.name,
-        items: itemsIn(client, new Set([folder.id]))
-          .filter((item) => !item.error)
-          .map((item) => item.value),
-      })),
-  };
 }
 
 /** Items count as the same copy when title and fields are the same. */
@@ -220,7 +196,7 @@ export async function mergeDuplicateVaults(
         result.kept.push(reason);
         continue;
       }
-      const savedAt = await options.backup(extra, vaultBackup(client, extra));
+      const savedAt = await options.backup(extra, backupJson(client, extra));
       if (!savedAt) {
         result.kept.push(`${extra.name}: the backup file was not saved`);
         continue;

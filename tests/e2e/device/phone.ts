@@ -67,6 +67,7 @@ import {
 import { blankItem, normaliseItem } from '../../../web/core/items';
 import {
   createFolder,
+  createVault,
   ensurePersonalVault,
   listFolders,
   saveItem,
@@ -262,6 +263,17 @@ const commands: Record<string, (command: Command) => Promise<unknown>> = {
     const personal = vaults.find((vault) => vault.kind === 'personal')!;
     const made = await createFolder(web, personal, String(name));
     return { folderId: made.id };
+  },
+  /** Notes in the personal vault's "Letters", and a second, empty vault of the same name. */
+  async duplicate({ titles }) {
+    const vaults = await ensurePersonalVault(web, session!);
+    const personal = vaults.find((vault) => vault.kind === 'personal')!;
+    const letters = (await listFolders(web, personal)).find((one) => one.name === 'Letters')!;
+    for (const title of (titles as string[] | undefined) ?? [])
+      await saveItem(web, letters, { value: { ...blankItem('note'), title } });
+    const copy = await createVault(web, session!, personal.name);
+    await createFolder(web, copy, 'Letters');
+    return { keptId: personal.id, copyId: copy.id };
   },
   async share({ email, folder, access }) {
     const vaults = await ensurePersonalVault(web, session!);
