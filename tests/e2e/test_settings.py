@@ -59,11 +59,15 @@ class Settings(unittest.TestCase):
         app = self.app
         self.sign_in_to_settings()
         self.assertEqual(app.script(SELECTED), "Security")
+        # The web view cannot make passkeys, so their panel stays out.
+        self.assertFalse(app.script("return typeof PublicKeyCredential === 'function'"
+                                    " && !!navigator.credentials?.create"))
         for title, headings in TABS:
             app.click(title)
             wait_for(lambda: [h for h in app.script(HEADINGS) if h in ALL] == headings,
                      what=f"the panels of {title}: {app.script(HEADINGS)}")
             self.assertEqual(app.path(), "/settings")
+            self.assertNotIn("Passkeys", app.script(HEADINGS))
             name = f"settings-{title.split()[0].lower()}"
             app.shoot(name)
             self.fits(name)

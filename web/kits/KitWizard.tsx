@@ -230,7 +230,9 @@ export function KitWizard({
             value={holder}
             required
             maxLength={80}
-            onValue={(value) => setHolders(holders.map((old, at) => (at === i ? value : old)))}
+            onValue={(value) =>
+              setHolders((current) => current.map((old, at) => (at === i ? value : old)))
+            }
           />
         ))}
         <div class="actions">
