@@ -3,7 +3,8 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { AppContext, idleAppContext } from '../../app/AppContext';
 import { ApiError, type CookieClient } from '../../core/api';
 import type { OwnEmergencyRequest } from '../../core/emergency';
-import { click, mount, pageText, unmountAll, until } from '../../ui/testing';
+import type { Session } from '../../core/account';
+import { button, click, mount, pageText, unmountAll, until } from '../../ui/testing';
 import { EmergencyAccessPanel } from './EmergencyAccessPanel';
 
 afterEach(unmountAll);
@@ -61,6 +62,23 @@ const kitOf = (delayDays: number) => ({
 });
 
 describe('EmergencyAccessPanel', () => {
+  it('offers to set up a kit when there is none, and opens the kit wizard', async () => {
+    const { http } = fakeService(undefined, []);
+    const session = { me: { email: 'ann@example.com' }, vmk: new Uint8Array(32) } as Session;
+    const root = await mount(
+      <AppContext.Provider value={{ ...idleAppContext(http), session }}>
+        <EmergencyAccessPanel />
+      </AppContext.Provider>,
+    );
+    await until(() => pageText(root).includes('Set up an emergency kit'));
+    expect(pageText(root)).toContain(
+      'You have no emergency kit. Without one, nobody can open your vault if something happens to you.',
+    );
+    await click(button(root, 'Set up an emergency kit'));
+    expect(pageText(root)).toContain("If you can't open your vault, who can?");
+    expect(pageText(root)).not.toContain('Issuing a new kit makes every part');
+  });
+
   it.each([
     [0, 'Your kit: any 2 of 3 parts, no waiting period. Issued'],
     [7, 'Your kit: any 2 of 3 parts, then a 7-day waiting period. Issued'],
