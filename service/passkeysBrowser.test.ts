@@ -185,6 +185,16 @@ describe('account passkeys in Chromium', () => {
     expect(failure(await tab.call('signInWithPasskey', 'tampered')).code).toBe('bad_passkey');
     // Still at the code step: the passkey (or the code) finishes the sign-in.
     ok(await tab.call('signInWithPasskey'));
+    const log = service.db
+      .prepare<[string], { action: string; detail: string }>(
+        `SELECT action, detail FROM audit_events
+         WHERE account_id = (SELECT id FROM accounts WHERE email = ?) ORDER BY id DESC LIMIT 2`,
+      )
+      .all(email);
+    expect(log).toEqual([
+      { action: 'login', detail: '{"method":"passkey"}' },
+      { action: 'login.failed', detail: '{"step":"passkey"}' },
+    ]);
     ok(await tab.call('signOut'));
 
     ok(await tab.call('startSignIn', email, PASSWORD));

@@ -132,7 +132,7 @@ function allRoutes(
   const household = householdRoutes(context, { accounts, auth, mail });
   const kits = createKits(context);
   const audit = createAudit(context);
-  return withAuditLog({ db: context.db, audit, auth, accounts, sessions }, [
+  return withAuditLog({ db: context.db, now: context.now, audit, auth, accounts, sessions }, [
     ...withSyncNotices(context.db, { auth, realtime }, [
       ...withBeneficiaryLimits(context.db, { accounts, auth }, [
         ...vaultRoutes({ auth, store: vaults }),

@@ -41,12 +41,14 @@ const emailOf = (request: RequestContext): string | undefined =>
 export function withAuditLog(
   {
     db,
+    now,
     audit,
     auth,
     accounts,
     sessions,
   }: {
     db: Db;
+    now: () => number;
     audit: Audit;
     auth: Auth;
     accounts: Accounts;
@@ -60,6 +62,34 @@ export function withAuditLog(
   /** The owner of the emergency request the path names, whoever is asking. */
   const ownerOf = (request: RequestContext): string | undefined =>
     requestOwner.get((request.params.code ?? '').trim().toUpperCase())?.owner_id;
+  const openNomineeRequest = db.prepare<[string, string], { id: string }>(
+    `SELECT id FROM emergency_requests
+     WHERE owner_id = ? AND nominee_id = ? AND kind = 'nominee' AND state = 'waiting'`,
+  );
+  /** Requests whose time ran out since the last look and whose owner has not been told yet. */
+  const lapsed = db.prepare<[number, number], { id: string; owner_id: string; action: string }>(
+    `SELECT id, owner_id, action FROM (
+       SELECT id, owner_id, 'emergency.expired' AS action FROM emergency_requests
+       WHERE state = 'collecting' AND expires_at <= ?
+       UNION ALL
+       SELECT id, owner_id, 'emergency.released' AS action FROM emergency_requests
+       WHERE state = 'waiting' AND release_at <= ?
+     ) AS due
+     WHERE NOT EXISTS (
+       SELECT 1 FROM audit_events
+       WHERE account_id = due.owner_id AND device_id IS NULL AND action = due.action
+         AND json_extract(detail, '$.request') = due.id
+     )`,
+  );
+  /** Releases and expiries happen with time alone; they are recorded before the next request. */
+  const recordLapsed = () => {
+    const time = now();
+    for (const row of lapsed.all(time, time)) {
+      audit.record(row.owner_id, row.action, { request: row.id });
+    }
+  };
+  /** Refusals of the owner's own recovery, recorded in the owner's log. */
+  const recoveryRefusals = new Set(['bad_code', 'parts_required']);
   /** The steps of an emergency request, recorded in its owner's log. */
   const emergencySteps: Record<string, (request: RequestContext, answer: unknown) => void> = {
     'POST /api/emergency/start': (request) => {
@@ -80,6 +110,17 @@ export function withAuditLog(
       const owner = ownerOf(request);
       if (owner !== undefined) audit.record(owner, 'emergency.claimed');
     },
+    'POST /api/emergency/r/:code/grant': (request) => {
+      const owner = ownerOf(request);
+      const receiver = signedInCaller(request);
+      if (owner === undefined || receiver === undefined) return;
+      audit.record(owner, 'emergency.inherited', { receiverId: receiver });
+      audit.record(receiver, 'emergency.inherited', { ownerId: owner });
+    },
+    'POST /api/emergency/r/:code/recover/password': (request) => {
+      const owner = ownerOf(request);
+      if (owner !== undefined) audit.record(owner, 'recovery.password_reset');
+    },
   };
   const signedInCaller = (request: RequestContext): string | undefined => {
     try {
@@ -91,7 +132,9 @@ export function withAuditLog(
   const detailOf = (request: RequestContext) =>
     request.params.id === undefined ? {} : { id: request.params.id };
 
-  return routes.map((route) => {
+  return routes.map((route) => withLapsed(recordLapsed, wrap(route)));
+
+  function wrap(route: Route): Route {
     const key = `${route.method} ${route.pattern}`;
     if (key === 'POST /api/login') {
       return {
@@ -104,6 +147,78 @@ export function withAuditLog(
             const account = email === undefined ? undefined : accounts.byEmail(email);
             if (account && error instanceof HttpError && error.status === 401) {
               audit.record(account.id, 'login.failed', { step: 'password' });
+            }
+            throw error;
+          }
+        },
+      };
+    }
+    if (key === 'POST /api/login/passkey') {
+      return {
+        ...route,
+        async handle(request: RequestContext) {
+          const accountId = sessions.current(request)?.accountId;
+          try {
+            const answer = (await route.handle(request)) as { id: string };
+            audit.record(answer.id, 'login', { method: 'passkey' });
+            return answer;
+          } catch (error) {
+            if (
+              accountId !== undefined &&
+              error instanceof HttpError &&
+              error.code === 'bad_passkey'
+            ) {
+              audit.record(accountId, 'login.failed', { step: 'passkey' });
+            }
+            throw error;
+          }
+        },
+      };
+    }
+    if (key === 'GET /api/login/phone/:id' || key === 'GET /api/login/phone-free/:id') {
+      return {
+        ...route,
+        async handle(request: RequestContext) {
+          const answer = (await route.handle(request)) as {
+            status: string;
+            me?: { id: string };
+          };
+          if (answer.status === 'approved' && answer.me !== undefined) {
+            audit.record(answer.me.id, 'login', { method: 'phone' });
+          }
+          return answer;
+        },
+      };
+    }
+    if (key === 'POST /api/emergency/nominations/:id/request') {
+      return {
+        ...route,
+        async handle(request: RequestContext) {
+          const owner = request.params.id ?? '';
+          const nominee = signedInCaller(request);
+          const wasOpen = nominee !== undefined && !!openNomineeRequest.get(owner, nominee);
+          const answer = await route.handle(request);
+          if (nominee !== undefined && !wasOpen) {
+            audit.record(owner, 'emergency.started', { by: 'nominee' });
+          }
+          return answer;
+        },
+      };
+    }
+    if (key === 'POST /api/emergency/r/:code/recover') {
+      return {
+        ...route,
+        async handle(request: RequestContext) {
+          try {
+            return await route.handle(request);
+          } catch (error) {
+            const owner = ownerOf(request);
+            if (
+              owner !== undefined &&
+              error instanceof HttpError &&
+              recoveryRefusals.has(error.code)
+            ) {
+              audit.record(owner, 'recovery.failed');
             }
             throw error;
           }
@@ -172,5 +287,16 @@ export function withAuditLog(
         return answer;
       },
     };
-  });
+  }
+}
+
+/** Runs `before` ahead of the route's own work. */
+function withLapsed(before: () => void, route: Route): Route {
+  return {
+    ...route,
+    handle(request: RequestContext) {
+      before();
+      return route.handle(request);
+    },
+  };
 }

@@ -154,6 +154,17 @@ describe('starting a request', () => {
   });
 });
 
+/** The newest entries of the account's activity log. */
+const logOf = (http: CookieClient) =>
+  http.get<{ action: string; detail: Record<string, unknown> }[]>('/api/audit');
+/** The account's logged actions, newest first, for when its session has long run out. */
+const actionsOf = (accountId: string) =>
+  service.db
+    .prepare<[string], { action: string; detail: string }>(
+      'SELECT action, detail FROM audit_events WHERE account_id = ? ORDER BY id DESC',
+    )
+    .all(accountId);
+
 describe('collecting parts', () => {
   it('takes each part once, waits three days after telling the owner, then releases', async () => {
     const ann = await person('ann');
@@ -188,6 +199,12 @@ describe('collecting parts', () => {
     await expect(visitor().get(`/api/emergency/r/${code}`)).resolves.toMatchObject({
       state: 'released',
     });
+    // The release is recorded once, by the first request after it.
+    await visitor().get(`/api/emergency/r/${code}`);
+    const released = actionsOf(ann.id).filter((entry) => entry.action.endsWith('released'));
+    expect(released).toEqual([
+      { action: 'emergency.released', detail: expect.stringMatching(/^{"request":/) },
+    ]);
   });
 
   it('releases at once for a kit without a wait', async () => {
@@ -206,6 +223,7 @@ describe('collecting parts', () => {
       state: 'expired',
     });
     expect(await failureOf(addPart(code, parts(2)))).toMatchObject({ code: 'not_collecting' });
+    expect(actionsOf(ann.id)[0]).toMatchObject({ action: 'emergency.expired' });
   });
 
   it('is stopped by a new kit and by the owner', async () => {
@@ -266,6 +284,14 @@ describe('claiming', () => {
     expect(await failureOf(grant(dee.http))).toMatchObject({ status: 404 });
     await grant(cy.http);
     expect(await failureOf(grant(cy.http))).toMatchObject({ code: 'already_granted' });
+    expect((await logOf(ann.http))[0]).toMatchObject({
+      action: 'emergency.inherited',
+      detail: { receiverId: cy.id },
+    });
+    expect((await logOf(cy.http))[0]).toMatchObject({
+      action: 'emergency.inherited',
+      detail: { ownerId: ann.id },
+    });
 
     const { inherited } = await cy.http.get<{ inherited: unknown[] }>('/api/inherited');
     expect(inherited).toEqual([
@@ -400,6 +426,10 @@ describe('recovering one’s own vault', () => {
       record: { wrappedVmk: 'v1.rewrapped-vmk' },
     });
     expect(await failureOf(setPassword(browser))).toMatchObject({ code: 'not_recovering' });
+    const recovery = (await logOf(browser))
+      .map((entry) => entry.action)
+      .filter((action) => action.startsWith('recovery.'));
+    expect(recovery).toEqual(['recovery.password_reset', 'recovery.failed', 'recovery.failed']);
 
     const login = (key: string) => visitor().post('/api/login', { email: ann.email, authKey: key });
     expect(await failureOf(login(ann.authKey))).toMatchObject({ status: 401 });
@@ -451,6 +481,10 @@ describe('a nominated partner', () => {
     const asked = await bo.http.post<Request>(`/api/emergency/nominations/${ann.id}/request`);
     expect(asked).toMatchObject({ state: 'waiting' });
     expect(mailsTo(ann.email)).toHaveLength(1);
+    // Asking again while the request is open starts nothing new.
+    await bo.http.post(`/api/emergency/nominations/${ann.id}/request`);
+    const started = (await logOf(ann.http)).filter((entry) => entry.action === 'emergency.started');
+    expect(started).toEqual([expect.objectContaining({ detail: { by: 'nominee' } })]);
     const { nominations } = await bo.http.get<{ nominations: unknown[] }>(
       '/api/emergency/nominations',
     );

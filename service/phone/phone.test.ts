@@ -89,6 +89,8 @@ describe('phone sign-in as the second factor', () => {
     });
     expect(status).not.toHaveProperty('sealedVmk');
     await expect(browser.get('/api/me')).resolves.toMatchObject({ id: ann.id });
+    const log = await browser.get<{ action: string; detail: object }[]>('/api/audit');
+    expect(log[0]).toMatchObject({ action: 'login', detail: { method: 'phone' } });
     expect(await listPhoneRequests(phone.http)).toEqual([]);
   });
 
@@ -221,6 +223,8 @@ describe('password-free phone sign-in', () => {
     expect(status).toMatchObject({ status: 'approved', me: { id: ann.id } });
     expect(await openPhoneSealed(request, status.sealedVmk as string)).toEqual(ann.vmk);
     await expect(browser.get('/api/me')).resolves.toMatchObject({ id: ann.id });
+    const log = await browser.get<{ action: string; detail: object }[]>('/api/audit');
+    expect(log[0]).toMatchObject({ action: 'login', detail: { method: 'phone' } });
   });
 
   it('never reaches a phone for an e-mail without an account or without the mode, and looks the same', async () => {
