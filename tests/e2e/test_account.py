@@ -227,7 +227,7 @@ class LockedPathsAndRestart(AccountSuite):
         authenticator = self.account()
         app = self.open_app()
         app.navigate("/download")
-        app.wait_text("Get the apps")
+        app.wait_text("Get Tessalock")
         app.navigate("/emergency")
         app.wait_text("Emergency access")
         app.navigate("/login")

@@ -3,8 +3,8 @@ desktop core's authenticator, checked by the independent verifier: alone, and
 through the page's own desktop-core module signed in to a reference service."""
 
 import base64
+import json
 import subprocess
-import sys
 import unittest
 
 from cryptography.hazmat.primitives import hashes, serialization
@@ -16,8 +16,18 @@ from service_support import start_with_account
 from test_bridge_and_files import wait_for_core
 from test_core_account import FIND_CORE, HANDLE, core_modules
 
-sys.path.insert(0, str(ROOT / "tests/passkeys"))
-from verify_passkey import check  # noqa: E402
+# The verifier runs on Debian's interpreter, where python3-cbor2 is installed,
+# whichever Python runs the suites.
+SYSTEM_PYTHON = "/usr/bin/python3"
+
+
+def check(request):
+    """The verifier's problems with one registration and its assertions."""
+    done = subprocess.run([SYSTEM_PYTHON, str(ROOT / "tests/passkeys/verify_passkey.py")],
+                          input=json.dumps(request), capture_output=True, text=True, timeout=60)
+    if not done.stdout.strip():
+        raise RuntimeError(f"the verifier failed: {done.stderr}")
+    return json.loads(done.stdout)["problems"]
 
 
 def page_module(path, name):
