@@ -78,6 +78,11 @@ class AppPages:
     def type(self, label, text):
         def fill(id):
             self.driver.command("POST", f"/element/{id}/clear", {})
+            # Clearing fires no input event, so a field the page controls would put its
+            # old text back on its next render, ahead of the keys typed next.
+            self.driver.command("POST", "/execute/sync", {
+                "script": "arguments[0].dispatchEvent(new Event('input', {bubbles: true}))",
+                "args": [{ELEMENT: id}]})
             self.driver.command("POST", f"/element/{id}/value", {"text": text})
         self._on_fresh(lambda: self.field(label), fill)
         wait_for(lambda: self.script("return arguments[0].value", self.field(label)) == text,
