@@ -38,6 +38,10 @@ class SettingsPanels(unittest.TestCase):
 
         app = self.app
         app.sign_in(self.email, PASSWORD, self.account.authenticator.next_code)
+        # The app registers its own device once signed in; the log is read after that.
+        wait_for(lambda: self.service.value(
+            "SELECT count(*) FROM audit_events WHERE account_id = "
+            f"'{account_id}' AND action = 'device.added'") == "2", what="the app's own device")
         app.navigate("/settings")
         app.click("Devices")
         app.wait_text("Your devices")

@@ -16,8 +16,10 @@ vi.mock('../account/SignInPage', () => ({
   ),
 }));
 vi.mock('../account/UnlockPage', () => ({
-  UnlockPage: ({ onUnlocked }: { onUnlocked(session: Session): void }) => (
-    <button onClick={() => onUnlocked(newSession())}>unlock page</button>
+  UnlockPage: ({ me, onUnlocked }: { me: AccountInfo; onUnlocked(session: Session): void }) => (
+    <button data-phone={me.phoneSignin?.mode} onClick={() => onUnlocked(newSession())}>
+      unlock page
+    </button>
   ),
 }));
 vi.mock('../account/SignUpPage', () => ({
@@ -137,6 +139,38 @@ describe('App operations', () => {
     await press('Lock');
     expect(location.pathname).toBe('/somewhere');
     expect(text()).toBe('unlock page');
+  });
+
+  it('a refresh that returns after an early lock still describes the account to unlock', async () => {
+    await start('/vault', signedOut);
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    answer = async () => {
+      await held;
+      return jsonResponse(200, { ...me, phoneSignin: { mode: 'free' } });
+    };
+    await press('sign-in page');
+    await press('Lock');
+    expect(button('unlock page').dataset.phone).toBeUndefined();
+    release();
+    await settle();
+    expect(button('unlock page').dataset.phone).toBe('free');
+  });
+
+  it('a refresh that returns after a sign-out does not bring the account back', async () => {
+    await start('/vault', signedOut);
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    answer = async (request) => {
+      if (request.url.endsWith('/api/logout')) return jsonResponse(200, {});
+      await held;
+      return jsonResponse(200, me);
+    };
+    await press('sign-in page');
+    await press('Sign out');
+    release();
+    await settle();
+    expect(text()).toBe('sign-in page');
   });
 
   it('Sign out ends the service session and replaces the location with /login', async () => {

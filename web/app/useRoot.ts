@@ -63,8 +63,9 @@ export function useRoot(http: CookieClient) {
       setNotice(null);
       fetchMe(http).then(
         (info) => {
-          // A refresh that returns after a lock or sign-out must not bring the account back.
-          if (info && current.current === next) setAccountInfo(info);
+          // The fuller description also serves the unlock page after an early lock;
+          // a refresh that returns after a sign-out, or for another account, is dropped.
+          if (info) setAccountInfo((shown) => (shown && shown.id === info.id ? info : shown));
         },
         () => {},
       );

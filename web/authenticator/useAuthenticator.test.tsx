@@ -383,6 +383,25 @@ describe('authenticator controller', () => {
     expect(pageText(root)).toContain('Name for Zed');
   });
 
+  it('a picture chosen while the first visit still makes the vault is read', async () => {
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    const { root, client } = await screen(
+      { vaults: [], folders: [], items: [] },
+      async () =>
+        qrPixels('otpauth://totp/Zed:zed?secret=ONSWG4TFORZXG5DS&issuer=Zed') as ImageData,
+    );
+    client.sync.mockImplementation(async () => {
+      await held;
+      return {};
+    });
+    await until(() => client.ensureBaseList.mock.calls.length > 0, 'the new vault');
+    await click(button(root, 'Add accounts'));
+    await choose(root, new File(['x'], 'code.png', { type: 'image/png' }));
+    await until(() => pageText(root).includes('Found 1 new account'), 'the found list');
+    release();
+  });
+
   it('copies the code, reports the copy and names it', async () => {
     await controller(ready());
     const row = model.rows[0]!;

@@ -15,7 +15,7 @@ import type { DecryptedFolder, VaultClient } from '../core/vault';
 import { NO_CLIPBOARD_SENTENCE } from '../device/ClipInbox';
 import { CODES_VAULT } from '../passwords/passwords';
 import { serviceOps, type PasswordsOps } from '../passwords/passwordsOps';
-import { Problem, useRunner } from '../ui/runner';
+import { Problem, failureSentence, useRunner } from '../ui/runner';
 import {
   addedNotice,
   codesData,
@@ -105,14 +105,15 @@ export function useAuthenticator({ ops: givenOps, copy: copyOptions }: Authentic
   const data = useMemo(() => (client ? codesData(client) : null), [client, ticks]);
 
   // The first visit makes the "Codes" vault and its top folder; never two attempts at once.
+  // It runs beside the page's actions: a picture chosen meanwhile is still read.
   useEffect(() => {
     if (!client || !data || data.mainVaultId || ensuring.current) return;
     ensuring.current = true;
-    void runner
-      .run(async () => {
-        await client.ensureBaseList(CODES_VAULT);
-        await client.sync();
-      })
+    void (async () => {
+      await client.ensureBaseList(CODES_VAULT);
+      await client.sync();
+    })()
+      .catch((failure: unknown) => runner.setProblem(failureSentence(failure, app)))
       .finally(() => {
         ensuring.current = false;
         refresh();
