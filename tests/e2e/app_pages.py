@@ -77,11 +77,11 @@ class AppPages:
 
     def type(self, label, text):
         def fill(id):
-            self.driver.command("POST", f"/element/{id}/clear", {})
-            # Clearing fires no input event, so a field the page controls would put its
-            # old text back on its next render, ahead of the keys typed next.
+            # Emptied and announced in one step, as a user's delete would: WebDriver's clear
+            # fires no input event, so a render in between would put the page's text back.
             self.driver.command("POST", "/execute/sync", {
-                "script": "arguments[0].dispatchEvent(new Event('input', {bubbles: true}))",
+                "script": "const e = arguments[0]; if (e.value !== '') { e.value = '';"
+                          " e.dispatchEvent(new Event('input', {bubbles: true})); }",
                 "args": [{ELEMENT: id}]})
             self.driver.command("POST", f"/element/{id}/value", {"text": text})
         self._on_fresh(lambda: self.field(label), fill)

@@ -95,12 +95,17 @@ describe('ChecklistScreen', () => {
     const root = await showChecklist(depsFor(slow.client, [fake.vault], log));
     expect(pageText(root)).toContain('Nothing is saved until you tick something.');
     expect(pageText(root)).not.toContain('Saving…');
+    // The note and the save state share one line: ticking moves nothing under the pointer.
+    const line = root.querySelector('.checklist-saving');
+    expect(line?.textContent).toBe('Nothing is saved until you tick something.');
 
     const ten = [...checklistSections.flatMap((section) => section.ticks)].slice(0, 10);
     expect(ten).toHaveLength(10);
     for (const tick of ten) await click(tickBox(root, tick.label));
     expect(ten.every((tick) => tickBox(root, tick.label).checked)).toBe(true);
     expect(pageText(root)).toContain('Saving…');
+    expect(root.querySelector('.checklist-saving')).toBe(line);
+    expect(pageText(root)).not.toContain('Nothing is saved until you tick something.');
 
     for (let saved = 1; saved < 10; saved++) {
       await until(() => slow.waiting() === 1, `save ${saved}`);

@@ -122,19 +122,24 @@ export function ChecklistView({ screen }: { screen: ChecklistController }) {
               done across all sections
             </p>
             <ProgressBar done={overall.done} total={overall.total} />
-            {screen.saving !== null && (
-              <p class="checklist-saving" role="status">
-                {screen.saving > 0 ? 'Saving…' : 'All changes saved'}
+            {/* One line for the note and the save state, so the first tick moves nothing. */}
+            {(screen.saving !== null || !screen.stored) && (
+              <p
+                class={
+                  screen.saving === null ? 'checklist-saving checklist-muted' : 'checklist-saving'
+                }
+                role="status"
+              >
+                {screen.saving === null
+                  ? editable
+                    ? 'Nothing is saved until you tick something.'
+                    : 'No checklist was kept in this vault.'
+                  : screen.saving > 0
+                    ? 'Saving…'
+                    : 'All changes saved'}
               </p>
             )}
           </section>
-          {!screen.stored && (
-            <p class="checklist-muted">
-              {editable
-                ? 'Nothing is saved until you tick something.'
-                : 'No checklist was kept in this vault.'}
-            </p>
-          )}
           {isDefault && editable && (
             <p class="checklist-folders">
               <button
