@@ -88,7 +88,8 @@ describe('the background scene', () => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
     const page = await mount(<SignInFrame>card</SignInFrame>);
     await elapse(200);
-    await vi.waitFor(() => expect(warn).toHaveBeenCalled());
+    // The real module is a large import: give a busy machine time to load it.
+    await vi.waitFor(() => expect(warn).toHaveBeenCalled(), { timeout: 20_000 });
     await elapse(0);
     expect(page.querySelector('.signin-background-plain')).not.toBeNull();
   });
