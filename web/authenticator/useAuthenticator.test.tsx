@@ -383,10 +383,10 @@ describe('authenticator controller', () => {
     expect(pageText(root)).toContain('Name for Zed');
   });
 
-  it('a picture chosen while the first visit still makes the vault is read', async () => {
+  it('a picture chosen while the first visit still makes the vault is read and added there', async () => {
     let release!: () => void;
     const held = new Promise<void>((resolve) => (release = resolve));
-    const { root, client } = await screen(
+    const { root, client, ops } = await screen(
       { vaults: [], folders: [], items: [] },
       async () =>
         qrPixels('otpauth://totp/Zed:zed?secret=ONSWG4TFORZXG5DS&issuer=Zed') as ImageData,
@@ -399,7 +399,13 @@ describe('authenticator controller', () => {
     await click(button(root, 'Add accounts'));
     await choose(root, new File(['x'], 'code.png', { type: 'image/png' }));
     await until(() => pageText(root).includes('Found 1 new account'), 'the found list');
+    // "Add" waits for the vault, then puts the account in its folder.
+    await submit(button(root, 'Add 1'));
+    expect(ops.save).not.toHaveBeenCalled();
     release();
+    await until(() => pageText(root).includes('Added 1 account'), 'the account added');
+    expect(ops.save.mock.calls[0]![0]).toMatchObject({ id: 'top' });
+    expect(problemOf(root)).toBeNull();
   });
 
   it('copies the code, reports the copy and names it', async () => {

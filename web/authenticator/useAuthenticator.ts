@@ -93,7 +93,8 @@ export function useAuthenticator({ ops: givenOps, copy: copyOptions }: Authentic
   const [found, setFound] = useState<Found | null>(null);
   const [readNote, setReadNote] = useState<string | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
-  const ensuring = useRef(false);
+  // The first visit's making of the "Codes" vault, while it runs.
+  const ensuring = useRef<Promise<void> | null>(null);
 
   // The codes and their countdowns move with the clock.
   useEffect(() => {
@@ -108,14 +109,13 @@ export function useAuthenticator({ ops: givenOps, copy: copyOptions }: Authentic
   // It runs beside the page's actions: a picture chosen meanwhile is still read.
   useEffect(() => {
     if (!client || !data || data.mainVaultId || ensuring.current) return;
-    ensuring.current = true;
-    void (async () => {
+    ensuring.current = (async () => {
       await client.ensureBaseList(CODES_VAULT);
       await client.sync();
     })()
       .catch((failure: unknown) => runner.setProblem(failureSentence(failure, app)))
       .finally(() => {
-        ensuring.current = false;
+        ensuring.current = null;
         refresh();
       });
   }, [client, data]);
@@ -211,12 +211,15 @@ export function useAuthenticator({ ops: givenOps, copy: copyOptions }: Authentic
    */
   async function addFound() {
     if (!client || !ops || !found) return;
-    const folder = target ? folderById(target) : null;
-    if (!folder?.key) {
-      runner.setProblem(PICK_FOLDER_SENTENCE);
-      return;
-    }
     await act(async () => {
+      // Accounts found while the vault is still being made go to its folder once it is there.
+      let to = target;
+      if (!to && ensuring.current) {
+        await ensuring.current;
+        to = defaultTarget(codesData(client).writable, chosenTarget, viewing);
+      }
+      const folder = to ? folderById(to) : null;
+      if (!folder?.key) throw new Problem(PICK_FOLDER_SENTENCE);
       await client.sync();
       const current = codesData(client).rows.map((row) => row.item);
       const again = splitNewTotp(found.fresh, current);
