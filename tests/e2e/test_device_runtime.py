@@ -76,6 +76,9 @@ class OneDeviceAcrossRestartsAndRemoval(DeviceRuntimeSuite):
         app = self.open_app()
         self.sign_in()
         first = self.the_web_device()
+        seen = f"SELECT coalesce(last_seen_at, 0) FROM devices WHERE id = '{first}'"
+        wait_for(lambda: int(self.service.value(seen)) > 0, what="the first socket")
+        before = int(self.service.value(seen))
 
         app.close(self.sandbox)
         app = self.open_app()
@@ -84,6 +87,8 @@ class OneDeviceAcrossRestartsAndRemoval(DeviceRuntimeSuite):
         app.click("Unlock")
         app.wait_path("/vault")
         self.assertEqual(self.the_web_device(), first)
+        # The app has taken up its stored device once its socket announces it again.
+        wait_for(lambda: int(self.service.value(seen)) > before, what="the device taken up again")
 
         self.phone.do("remove", id=first)
         app.wait_text(REVOKED)
