@@ -206,7 +206,13 @@ export async function createService(options: ServiceOptions): Promise<RunningSer
   const db = openDatabase(path);
   const context: ServiceContext = { db, now, secrets: createSecrets(loadServiceKey(path)) };
   const realtime = createRealtime(context, createDevices(context));
-  const server = createHttpServer(routes(context, realtime, options), { pages: options.pages });
+  const server = createHttpServer(routes(context, realtime, options), {
+    pages: options.pages,
+    origins: [
+      ...(options.webOrigin ? [options.webOrigin] : []),
+      ...(options.passkeys?.origins ?? []),
+    ],
+  });
   realtime.attach(server);
   try {
     await new Promise<void>((resolve, reject) => {
