@@ -121,11 +121,13 @@ function allRoutes(
   const sessions = createSessions(context, selfDestruct.keysUsed);
   const devices = createDevices(context);
   const tokens = createTokens(context);
-  const auth = createAuth(
-    sessions,
-    tokens,
-    (accountId) => (accounts.byId(accountId)?.deletion_due_at ?? null) !== null,
-  );
+  const auth = createAuth(sessions, tokens, (accountId) => {
+    const account = accounts.byId(accountId);
+    return {
+      beingDeleted: (account?.deletion_due_at ?? null) !== null,
+      suspended: account?.suspended === 1,
+    };
+  });
   const authenticator = createAuthenticator(context, accounts);
   const passkeys = createPasskeys(context);
   const mail = folderMailDrop(options.mailDrop, context.now, options.webOrigin);

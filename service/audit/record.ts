@@ -124,7 +124,7 @@ export function withAuditLog(
   };
   const signedInCaller = (request: RequestContext): string | undefined => {
     try {
-      return auth.caller(request, { whileBeingDeleted: true }).accountId;
+      return auth.caller(request, { whileBeingDeleted: true, whileSuspended: true }).accountId;
     } catch {
       return undefined;
     }
