@@ -165,7 +165,7 @@ function allRoutes(
         if (devices.revoke(deviceId)) realtime.revoked(deviceId);
       },
     }),
-    ...passwordRoutes({ accounts, auth }),
+    ...passwordRoutes({ accounts, auth, sessions }),
     ...deletionRoutes(context, {
       accounts,
       auth,

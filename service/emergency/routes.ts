@@ -305,6 +305,8 @@ export function emergencyRoutes(context: ServiceContext, deps: EmergencyDeps): R
           throw new HttpError(409, 'password_changed');
         }
         requests.cancel(row);
+        // Whoever was signed in elsewhere with the forgotten password is signed out.
+        sessions.endOthers(request, owner.id);
         sessions.start(request, owner.id, 'signed_in');
         return {};
       },
