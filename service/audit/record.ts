@@ -3,6 +3,7 @@ import type { Auth } from '../auth/auth';
 import type { Db } from '../db/schema';
 import { HttpError } from '../http/errors';
 import type { RequestContext, Route } from '../http/router';
+import { tokenHash } from '../secrets/hashing';
 import type { Sessions } from '../sessions/sessions';
 import type { Audit } from './audit';
 
@@ -56,12 +57,12 @@ export function withAuditLog(
   },
   routes: Route[],
 ): Route[] {
-  const requestOwner = db.prepare<[string], { owner_id: string }>(
-    'SELECT owner_id FROM emergency_requests WHERE code = ?',
+  const requestOwner = db.prepare<[Buffer], { owner_id: string }>(
+    'SELECT owner_id FROM emergency_requests WHERE code_hash = ?',
   );
   /** The owner of the emergency request the path names, whoever is asking. */
   const ownerOf = (request: RequestContext): string | undefined =>
-    requestOwner.get((request.params.code ?? '').trim().toUpperCase())?.owner_id;
+    requestOwner.get(tokenHash((request.params.code ?? '').trim().toUpperCase()))?.owner_id;
   const openNomineeRequest = db.prepare<[string, string], { id: string }>(
     `SELECT id FROM emergency_requests
      WHERE owner_id = ? AND nominee_id = ? AND kind = 'nominee' AND state = 'waiting'`,
