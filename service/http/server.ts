@@ -150,7 +150,7 @@ export function createHttpServer(
   { pages, origins = [] }: HttpServerOptions = {},
 ): Server {
   const fromServedOrigin = createOriginCheck(origins);
-  return createServer((request, response) => {
+  const server = createServer((request, response) => {
     if (!pages) return void handle(routes, fromServedOrigin, request, response);
     void servePage(pages, request, response).then(async (served) => {
       if (served) return;
@@ -160,4 +160,13 @@ export function createHttpServer(
       return handle(routes, fromServedOrigin, request, response);
     });
   });
+  // Clients keep an idle connection for their next request. Closing it after
+  // Node's default 5 s races that request, which then fails with a reset (often
+  // on a busy machine, where the client's own idle timer runs late); so the
+  // service keeps idle connections longer than the clients' own limits.
+  server.keepAliveTimeout = IDLE_CONNECTION_MS;
+  server.headersTimeout = IDLE_CONNECTION_MS + 1_000;
+  return server;
 }
+
+const IDLE_CONNECTION_MS = 65_000;
