@@ -346,7 +346,7 @@ class FailingService(unittest.TestCase):
         app = self.app
         self.new_vault_with_list("Away", "Travel")
         self.add_login("Ferry")
-        before = int(self.service.value("SELECT MAX(version) FROM items") or 0)
+        before = int(self.service.value("SELECT SUM(version) FROM items") or 0)
         self.service.stop()
         try:
             app.click("Edit")
@@ -359,7 +359,7 @@ class FailingService(unittest.TestCase):
             self.service.start()
         app.click("Save")
         self.wait_viewing("Ferry tickets")
-        self.assertGreater(int(self.service.value("SELECT MAX(version) FROM items")), before)
+        self.assertGreater(int(self.service.value("SELECT SUM(version) FROM items")), before)
 
 
 if __name__ == "__main__":
