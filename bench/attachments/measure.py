@@ -18,7 +18,7 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True
 ROOT = Path(__file__).resolve().parents[2]
-sys.path[:0] = [str(ROOT / "bench" / "startup"), str(ROOT / "tests" / "e2e")]
+sys.path[:0] = [str(ROOT / "bench"), str(ROOT / "bench" / "startup"), str(ROOT / "tests" / "e2e")]
 
 import processes  # noqa: E402
 from app_start import WRAPPERS, _app_below, _ours  # noqa: E402
@@ -27,11 +27,12 @@ from chromium_start import CHROMIUM, FLAGS  # noqa: E402
 import faulthandler  # noqa: E402
 
 from harness import Sandbox, WebDriver, WebDriverError, wait_for  # noqa: E402
+from smoke import SMOKE, sized  # noqa: E402
 
 # Long waits here are expected: no stack dumps from the harness's watchdog.
 faulthandler.cancel_dump_traceback_later()
 
-SETTLE_SECONDS = 3.0
+SETTLE_SECONDS = sized(3.0, 0.2)
 SAMPLE_SECONDS = 0.05
 WAIT_SECONDS = 600
 
@@ -269,6 +270,8 @@ def measure(engine, job):
             figures[key] = work()
             say(f"{engine.name}: {key} {figures[key]['ms']:.0f} ms")
         except Exception as error:  # noqa: BLE001 - any failure is this phase's result
+            if SMOKE:  # the smoke run is there to find such failures
+                raise
             figures[key] = {"skipped": str(error).strip().splitlines()[0][:300]}
             say(f"{engine.name}: {key} not measured: {figures[key]['skipped']}")
         finally:

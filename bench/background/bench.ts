@@ -6,14 +6,17 @@ import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 import { createService } from '../../service/service';
+import { sized } from '../smoke';
 import { CHROMIUM_FLAGS, output, printRatioTable, ROOT } from '../support';
 
-const SECONDS = Number(process.env.BENCH_SECONDS ?? 60);
+const SECONDS = Number(process.env.BENCH_SECONDS ?? sized(60, 1));
 const MODES = ['full', 'lite', 'reduced', 'hidden'] as const;
 type Mode = (typeof MODES)[number];
 type Figures = Record<Mode, { fps: number; cpu: number }>;
 const SETUP = readFileSync(join(import.meta.dirname, 'setup.js'), 'utf8');
 const TICKS = 100;
+/** How long the scene runs before it is measured. */
+const SETTLE_MS = sized(6000, 500);
 
 const sleep = (ms: number) => new Promise((done) => setTimeout(done, ms));
 
@@ -47,7 +50,7 @@ async function measureChromium(origin: string): Promise<Figures> {
       await page.addInitScript({ content: `(function () {\n${SETUP}\n}).call(null, '${mode}');` });
       await page.goto(`${origin}/login`);
       await page.locator('canvas.signin-background').waitFor();
-      await sleep(6000);
+      await sleep(SETTLE_MS);
       const read = () =>
         page.evaluate(
           () => (window as unknown as { __benchFrames: { count: number } }).__benchFrames.count,

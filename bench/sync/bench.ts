@@ -1,7 +1,7 @@
 // Benchmarks the vault client against the reference service: the first
 // synchronisation and decryption of many items, then search as a user types.
-// With --webview the same first synchronisation also runs in the app's own
-// page (WebKitGTK), signed in through its host bridge, beside Node.
+// With --webview (and in the smoke run) the same first synchronisation also runs
+// in the app's own page (WebKitGTK), signed in through its host bridge, beside Node.
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -13,11 +13,13 @@ import { randomNonce } from '../../web/core/crypto/random';
 import { createVaultClient } from '../../web/core/vault';
 import { createService } from '../../service/service';
 import { authenticatorCode } from '../../service/testing/testService';
+import { SMOKE, sized } from '../smoke';
 import { buildBenchPage, median, output, signUpBenchAccount } from '../support';
 
-const ITEMS = Number(process.env.BENCH_ITEMS ?? 10_000);
-const RUNS = Number(process.env.BENCH_RUNS ?? 5);
-const WEBVIEW = process.argv.includes('--webview');
+const ITEMS = Number(process.env.BENCH_ITEMS ?? sized(10_000, 50));
+const RUNS = Number(process.env.BENCH_RUNS ?? sized(5, 1));
+// The smoke run takes the web view's path too: at its size it costs one start of the app.
+const WEBVIEW = SMOKE || process.argv.includes('--webview');
 const EMAIL = 'bench@example.com';
 const QUERIES = [
   'b',
@@ -146,6 +148,7 @@ try {
     }
   }
   console.log(`items shown after the first sync: ${shown}`);
+  if (shown !== ITEMS) throw new Error(`the first sync showed ${shown} of ${ITEMS} items`);
   const runsOf = (times: number[]) =>
     `median ${median(times).toFixed(0)} ms over ${times.length} runs [${times.map((ms) => ms.toFixed(0)).join(', ')}]`;
   console.log(
