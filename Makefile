@@ -50,7 +50,8 @@ lint: deps
 	npx eslint web desktop service bench
 	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 
-test: build lint
+# The benchmarks' smoke runs (label "bench") serve the browser build to Chromium.
+test: build browser-pages lint
 	npx tsc --noEmit -p .
 	npx vitest run
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -60,15 +61,16 @@ test: build lint
 # folder of its own on the same page build, running the C++ unit tests. Left
 # out there, as they run in the main build: the end-to-end suites (the real
 # app under WebDriver for minutes), the bridge fuzz run (sanitized already),
-# and the tests on a display (label "display"; GTK and WebKit are not built
-# for the sanitizers and their start-up would dominate the run).
+# the benchmarks' smoke runs (label "bench"; they run on build/), and the
+# tests on a display (label "display"; GTK and WebKit are not built for the
+# sanitizers and their start-up would dominate the run).
 asan: web
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTESSALOCK_SANITIZE=ON \
 	  -DTESSALOCK_WEB_DIST=$(CURDIR)/dist -DTESSALOCK_SERVICE_ORIGIN=$(SERVICE_ORIGIN) \
 	  -DTESSALOCK_RANGE_ORIGIN=$(RANGE_ORIGIN) >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE display -E '^e2e_|_fuzz$$'
+	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE 'display|bench' -E '^e2e_|_fuzz$$'
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) dist dist-web
