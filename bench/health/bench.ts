@@ -9,7 +9,7 @@ import { createService } from '../../service/service';
 import { sized } from '../smoke';
 import { buildBenchPage, ROOT } from '../support';
 
-const COUNT = Number(process.env.BENCH_ITEMS ?? sized(10_000, 50));
+const COUNT = Number(process.env.BENCH_ITEMS ?? sized(10_000, 10));
 const ENGINES = ['app', 'chromium'] as const;
 const MIB = 1024;
 

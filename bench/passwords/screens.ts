@@ -212,7 +212,8 @@ try {
           origin: service.url,
           email: EMAIL,
           password: PASSWORD,
-          code: authenticatorCode(created.totpSecret, now()),
+          // The app's side makes the code when its page asks: the app may be slow to start.
+          authenticator: { secret: created.totpSecret, aheadMs: ahead },
           bundle: bundlePath,
           ...job,
         }),
