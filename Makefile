@@ -6,6 +6,10 @@ SHELL := /bin/bash
 BUILD := build
 ASAN_BUILD := build-asan
 JOBS ?= $(shell nproc)
+# Copies of the app (or of a browser) that run at once in the tests: each keeps a
+# web process, a network process, a display and a service busy, so one for every
+# two cores, and never fewer than two.
+APP_SLOTS ?= $(shell n=$$(nproc); echo $$(( n / 2 > 2 ? n / 2 : 2 )))
 # The development build talks to the local reference service.
 SERVICE_ORIGIN ?= http://127.0.0.1:8787
 # ... which also answers the health check's breach range requests.
@@ -54,7 +58,9 @@ lint: deps
 test: build browser-pages lint
 	npx tsc --noEmit -p .
 	npx vitest run
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	scripts/ctest-resources.sh $(APP_SLOTS) >$(BUILD)/ctest-resources.json
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) \
+	  --resource-spec-file $(CURDIR)/$(BUILD)/ctest-resources.json
 	$(MAKE) --no-print-directory asan
 
 # The C++ once more with AddressSanitizer and UndefinedBehaviorSanitizer, in a
