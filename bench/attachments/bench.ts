@@ -18,7 +18,6 @@ import { performance } from 'node:perf_hooks';
 import { b64uEncode } from '../../web/core/crypto';
 import { ensurePersonalVault, listFolders, uploadFile } from '../../web/core/operations';
 import { createService } from '../../service/service';
-import { authenticatorCode } from '../../service/testing/testService';
 import { sized } from '../smoke';
 import { buildBenchPage, ROOT, signUpBenchAccount } from '../support';
 
@@ -265,7 +264,12 @@ async function main(): Promise<void> {
     const figures = {} as Record<Engine, Figures>;
     for (const engine of ENGINES) {
       ahead += 90_000;
-      const signIn = { email: EMAIL, authKey, code: authenticatorCode(totpSecret, now()) };
+      // The measuring side makes the code when it signs in: the engine may be slow to start.
+      const signIn = {
+        email: EMAIL,
+        authKey,
+        authenticator: { secret: totpSecret, aheadMs: ahead },
+      };
       console.log(`measuring in ${engine}…`);
       figures[engine] = JSON.parse(
         await output(

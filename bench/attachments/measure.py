@@ -27,6 +27,7 @@ from chromium_start import CHROMIUM, FLAGS  # noqa: E402
 import faulthandler  # noqa: E402
 
 from harness import Sandbox, WebDriver, WebDriverError, wait_for  # noqa: E402
+from page_script import service_code  # noqa: E402
 from smoke import SMOKE, sized  # noqa: E402
 
 # Long waits here are expected: no stack dumps from the harness's watchdog.
@@ -259,7 +260,9 @@ def save(engine, call, size=None):
 def measure(engine, job):
     engine.load(Path(job["bundle"]).read_text())
     engine.call("style", Path(job["css"]).read_text())
-    via = engine.call("signIn", {**job["signIn"], "folder": job["folder"]})
+    sign_in = {**job["signIn"], "folder": job["folder"]}
+    sign_in["code"] = service_code(sign_in.pop("authenticator"))()
+    via = engine.call("signIn", sign_in)
     say(f"{engine.name}: signed in through the {via}")
     video, photo = job["video"], job["photo"]
     figures = {}

@@ -12,7 +12,6 @@ import { b64uEncode, encryptJson, sodium, type AccountSession } from '../../web/
 import { randomNonce } from '../../web/core/crypto/random';
 import { createVaultClient } from '../../web/core/vault';
 import { createService } from '../../service/service';
-import { authenticatorCode } from '../../service/testing/testService';
 import { SMOKE, sized } from '../smoke';
 import { buildBenchPage, median, output, signUpBenchAccount } from '../support';
 
@@ -45,7 +44,7 @@ interface Account {
 }
 
 /** The first synchronisation in the app's main page, `RUNS` times. */
-async function inWebView(url: string, account: Account, now: () => number): Promise<number[]> {
+async function inWebView(url: string, account: Account, aheadMs: number): Promise<number[]> {
   const work = mkdtempSync(join(tmpdir(), 'sync-bench-'));
   try {
     buildBenchPage(import.meta.dirname, work);
@@ -56,7 +55,8 @@ async function inWebView(url: string, account: Account, now: () => number): Prom
         base: url,
         email: EMAIL,
         authKey: account.authKey,
-        code: authenticatorCode(account.totpSecret, now()),
+        // Made when the app signs in: the app may be slow to start.
+        authenticator: { secret: account.totpSecret, aheadMs },
       },
       keys: {
         vmk: await b64uEncode(vmk),
@@ -174,7 +174,7 @@ try {
 
   if (WEBVIEW) {
     ahead = 90_000;
-    const inPage = await inWebView(service.url, account, now);
+    const inPage = await inWebView(service.url, account, ahead);
     console.log(`the same in the app's web view (WebKitGTK): ${runsOf(inPage)}`);
     console.log(
       `web view / Node: ${(median(inPage) / median(firstSync)).toFixed(2)} (medians, ${ITEMS} items)`,
