@@ -89,7 +89,7 @@ const code = (index: number): ItemValue => {
 
 async function inChromium(
   url: string,
-  code: string,
+  code: () => string,
   bundle: string,
   job: { search: unknown; redraw: unknown },
   window: [number, number],
@@ -225,7 +225,7 @@ try {
     console.log('measuring in Chromium…');
     const browser = await inChromium(
       service.url,
-      authenticatorCode(created.totpSecret, now()),
+      () => authenticatorCode(created.totpSecret, now()),
       readFileSync(bundlePath, 'utf8'),
       job,
       app.window ?? [1280, 800],

@@ -150,7 +150,7 @@ function pssKib(pid: number): number {
 
 async function inChromium(
   url: string,
-  code: string,
+  code: () => string,
   bundle: string,
   folder: FolderKey,
   titles: string[],
@@ -289,7 +289,7 @@ try {
     ahead = 150_000;
     const browser = await inChromium(
       service.url,
-      authenticatorCode(created.totpSecret, now()),
+      () => authenticatorCode(created.totpSecret, now()),
       readFileSync(bundlePath, 'utf8'),
       folderKey,
       titles,
