@@ -112,11 +112,12 @@ def on_fresh(run, *elements):
     """Runs a command on elements, finding them again while a re-render has
     just replaced one; a page that never settles reaches the ceiling."""
     deadline = time.monotonic() + CEILING
+    findable = any(isinstance(element, Found) for element in elements)
     while True:
         try:
             return run()
         except WebDriverError as error:
-            if error.args[0] != STALE or time.monotonic() > deadline:
+            if error.args[0] != STALE or not findable or time.monotonic() > deadline:
                 raise
         moved()
         for element in elements:
