@@ -152,7 +152,7 @@ class AppPages:
         comes as a Found."""
         def locate():
             return wait_for(lambda: self.script(source, *args),
-                            what=f"{what} on {self.path()}: {self.text()[:400]!r}")
+                            what=lambda: f"{what} on {self.path()}: {self.text()[:400]!r}")
         answer = locate()
         if isinstance(answer, dict) and ELEMENT in answer:
             return Found(locate, answer)
@@ -263,11 +263,12 @@ class AppPages:
 
     def wait_text(self, text):
         return wait_for(lambda: text in self.text(),
-                        what=f"{text!r} on {self.path()}: {self.text()[:400]!r}")
+                        what=lambda: f"{text!r} on {self.path()}: {self.text()[:400]!r}")
 
     def wait_path(self, path):
         return wait_for(lambda: self.path() == path,
-                        what=f"the path {path} (now {self.path()})")
+                        what=lambda: f"the path {path} (now {self.path()}; alert {self.alert()!r}; "
+                             f"page: {self.text()[:300]!r})")
 
     def alert(self):
         return self.script(
@@ -276,7 +277,7 @@ class AppPages:
 
     def wait_alert(self, sentence):
         return wait_for(lambda: sentence in self.alert(),
-                        what=f"the alert {sentence!r} (shown: {self.alert()!r}; "
+                        what=lambda: f"the alert {sentence!r} (shown: {self.alert()!r}; "
                              f"page: {self.text()[:300]!r})")
 
     def sign_in(self, email, password, code):
@@ -292,6 +293,9 @@ class AppPages:
         self.type("Email", email)
         self.type("Password", password)
         self.click("Sign in")
+        # The code is taken once the page asks for it: the password's key
+        # derivation before that may outlast a code on a busy machine.
+        self.field("Code from your authenticator app")
         self.type("Code from your authenticator app", code() if callable(code) else code)
         self.click("Continue")
 

@@ -51,7 +51,9 @@ moved()
 
 def wait_for(predicate, timeout=None, interval=0.05, what="condition"):
     """Polls until the predicate answers something true and answers that. Only
-    a hang reaches the ceiling (the shared one unless `timeout` is given)."""
+    a hang reaches the ceiling (the shared one unless `timeout` is given).
+    `what` may be a function, asked at the ceiling, to say what was awaited
+    and what there was instead."""
     deadline = time.monotonic() + (CEILING if timeout is None else timeout)
     while True:
         value = predicate()
@@ -59,7 +61,7 @@ def wait_for(predicate, timeout=None, interval=0.05, what="condition"):
         if value:
             return value
         if time.monotonic() > deadline:
-            raise TimeoutError(f"timed out waiting for {what}")
+            raise TimeoutError(f"timed out waiting for {what() if callable(what) else what}")
         time.sleep(interval)
 
 
