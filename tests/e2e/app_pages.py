@@ -207,7 +207,11 @@ class AppPages:
         return self.script("return arguments[0].value", self.field(label))
 
     def type(self, label, text):
+        """Types into the field of that label, from empty. `text` may be a
+        function, asked once the field is there."""
         field = self.field(label)
+        if callable(text):
+            text = text()
 
         def fill():
             # Emptied and announced in one step, as a user's delete would: WebDriver's clear
@@ -293,10 +297,9 @@ class AppPages:
         self.type("Email", email)
         self.type("Password", password)
         self.click("Sign in")
-        # The code is taken once the page asks for it: the password's key
-        # derivation before that may outlast a code on a busy machine.
-        self.field("Code from your authenticator app")
-        self.type("Code from your authenticator app", code() if callable(code) else code)
+        # A code given as a function is taken as it is typed: the password's key
+        # derivation before may outlast a code on a busy machine.
+        self.type("Code from your authenticator app", code)
         self.click("Continue")
 
     def make_kit(self, holders=("Ann Smith", "Bo Jones", "Cy Lee")):

@@ -158,7 +158,9 @@ def start_with_account(case, name, password):
 class Authenticator:
     """An authenticator app holding one secret. The service takes each code
     once and one step either side of now, so a code newer than the last one
-    used is handed out, waiting for the clock when there is none."""
+    used is handed out, waiting for the clock when there is none. It is the
+    code of the step ahead where it can be: the service takes that one for the
+    longest, which a busy machine may need to type and send it."""
 
     def __init__(self, secret):
         self.key = base64.b32decode(secret + "=" * (-len(secret) % 8))
@@ -172,7 +174,7 @@ class Authenticator:
 
     def next_code(self):
         now = int(time.time()) // 30
-        step = max(now, self.last_step + 1)
+        step = max(now + 1, self.last_step + 1)
         while step > int(time.time()) // 30 + 1:
             time.sleep(0.5)
         self.last_step = step

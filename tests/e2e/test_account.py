@@ -144,7 +144,7 @@ class WrongPasswordAndCodes(AccountSuite):
         app.type("Code from your authenticator app", authenticator.wrong_code())
         app.click("Continue")
         app.wait_alert(BAD_CODE)
-        app.type("Code from your authenticator app", authenticator.next_code())
+        app.type("Code from your authenticator app", authenticator.next_code)
         app.click("Continue")
         app.wait_path("/vault")
 

@@ -150,7 +150,7 @@ class ChecklistPage(unittest.TestCase):
         app.start_sign_up(email, PASSWORD)
         app.wait_text("6-digit code from the app")
         secret = app.script("return document.querySelector('.totp-key code').textContent")
-        app.type("6-digit code from the app", Authenticator(secret).next_code())
+        app.type("6-digit code from the app", Authenticator(secret).next_code)
         app.click("Confirm")
         # The wizard's last step issues the first emergency kit.
         app.make_kit(HOLDERS)

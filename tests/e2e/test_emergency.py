@@ -154,7 +154,7 @@ class EmergencyAccess(unittest.TestCase):
         app.wait_text("Set up your authenticator")
         secret = app.script("return document.querySelector('.totp-key code').textContent")
         app.shoot("emergency-totp")
-        app.type("6-digit code from the app", Authenticator(secret).next_code())
+        app.type("6-digit code from the app", Authenticator(secret).next_code)
         app.click("Confirm")
         app.wait_text(f"Signed in as {email}.")
         app.shoot("emergency-signed-in")

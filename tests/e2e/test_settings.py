@@ -66,7 +66,7 @@ class Settings(unittest.TestCase):
         app.click("Account")
         app.click("Delete my account…")
         app.type("Master password", PASSWORD)
-        app.type("Code from your authenticator app", self.account.authenticator.next_code())
+        app.type("Code from your authenticator app", self.account.authenticator.next_code)
         app.script("document.querySelector('#delete input[type=checkbox]').click()")
         app.click("Delete my account")
         app.wait_path("/login")

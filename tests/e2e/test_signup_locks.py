@@ -58,7 +58,7 @@ class NewAccounts(unittest.TestCase):
         secret = app.script("return document.querySelector('.totp-key code').textContent")
         app.shoot("signup-authenticator")
         app.type("6-digit code from the app",
-                 Authenticator(secret).next_code())
+                 Authenticator(secret).next_code)
         app.click("Confirm")
 
         app.wait_text("If you can't open your vault, who can?")
@@ -108,7 +108,7 @@ class NewAccounts(unittest.TestCase):
         self.assertEqual(bo.script(PROGRESS), ["✓ Account", "2 Authenticator"])
         secret = bo.script("return document.querySelector('.totp-key code').textContent")
         bo.type("6-digit code from the app",
-                Authenticator(secret).next_code())
+                Authenticator(secret).next_code)
         bo.click("Confirm")
         bo.wait_path("/vault")
         self.assertNotIn("If you can't open your vault, who can?", bo.text())
