@@ -28,9 +28,8 @@ def main():
         try:
             app.driver.command("POST", "/timeouts", {"script": 300_000})
             window = XWindow.find(sandbox, "main")
-            app.sign_in(job["email"], job["password"], service_code(job["authenticator"]),
-                        timeout=180)
-            app.wait_text("Search vaults", timeout=180)
+            app.sign_in(job["email"], job["password"], service_code(job["authenticator"]))
+            app.wait_text("Search vaults")
             app.script(Path(job["bundle"]).read_text() + "\nreturn typeof passwordsScreensBench;")
             results = {
                 "window": list(window.size()) if window.mapped() else None,

@@ -16,21 +16,52 @@ import urllib.error
 import urllib.request
 from pathlib import Path
 
-# A suite that stops moving prints where each of its threads waits.
-faulthandler.dump_traceback_later(240, repeat=True)
-
 ROOT = Path(__file__).resolve().parents[2]
 EXECUTABLE = Path(os.environ.get("TESSALOCK_BIN", ROOT / "build" / "tessalock"))
 
 
-def wait_for(predicate, timeout=20.0, interval=0.05, what="condition"):
-    deadline = time.monotonic() + timeout
+def _ceiling():
+    """Seconds after which a wait, a WebDriver command or a helper program is
+    taken to hang: far beyond what a slow or busy machine needs, and more on a
+    machine with few cores. TESSALOCK_E2E_CEILING sets it."""
+    configured = os.environ.get("TESSALOCK_E2E_CEILING")
+    if configured:
+        return float(configured)
+    return 300.0 * max(1.0, 4 / (os.cpu_count() or 1))
+
+
+CEILING = _ceiling()
+
+_watch_armed_at = -CEILING
+
+
+def moved():
+    """Tells the watchdog that the suite is still moving. The watchdog only
+    reports: once nothing has moved for the ceiling, it prints where each
+    thread waits (and again each ceiling after), and the suite runs on."""
+    global _watch_armed_at
+    now = time.monotonic()
+    if now - _watch_armed_at > 5:
+        faulthandler.dump_traceback_later(CEILING, repeat=True)
+        _watch_armed_at = now
+
+
+moved()
+
+
+def wait_for(predicate, timeout=None, interval=0.05, what="condition"):
+    """Polls until the predicate answers something true and answers that. Only
+    a hang reaches the ceiling (the shared one unless `timeout` is given).
+    `what` may be a function, asked at the ceiling, to say what was awaited
+    and what there was instead."""
+    deadline = time.monotonic() + (CEILING if timeout is None else timeout)
     while True:
         value = predicate()
+        moved()
         if value:
             return value
         if time.monotonic() > deadline:
-            raise TimeoutError(f"timed out waiting for {what}")
+            raise TimeoutError(f"timed out waiting for {what() if callable(what) else what}")
         time.sleep(interval)
 
 
@@ -55,7 +86,7 @@ class Display:
 
     def close(self):
         self.process.terminate()
-        self.process.wait(timeout=10)
+        self.process.wait(timeout=CEILING)
 
 
 class SessionBus:
@@ -69,7 +100,7 @@ class SessionBus:
 
     def close(self):
         self.process.terminate()
-        self.process.wait(timeout=10)
+        self.process.wait(timeout=CEILING)
         self.process.stdout.close()
 
 
@@ -128,14 +159,14 @@ class Sandbox:
         self.processes.append(process)
         return process
 
-    def run(self, *args, timeout=30, stdin=b"", **env):
+    def run(self, *args, timeout=CEILING, stdin=b"", **env):
         return subprocess.run([str(EXECUTABLE), *args], env=self.env(**env), input=stdin,
                               capture_output=True, timeout=timeout)
 
     def x(self, *command):
         """Runs an X client (xdotool, xwininfo, xprop) on this display."""
         result = subprocess.run(list(command), env=self.env(), capture_output=True, text=True,
-                                timeout=60)
+                                timeout=CEILING)
         return result.stdout
 
     def close(self):
@@ -143,7 +174,7 @@ class Sandbox:
             if process.poll() is None:
                 process.terminate()
                 try:
-                    process.wait(timeout=10)
+                    process.wait(timeout=CEILING)
                 except subprocess.TimeoutExpired:
                     process.kill()
                     process.wait()
@@ -185,7 +216,7 @@ class TrayHost:
         result = subprocess.run(
             [SYSTEM_PYTHON, str(HERE / "tray_client.py"), self.wait_for_item(),
              "/org/ayatana/NotificationItem/tessalock_main/Menu", *args],
-            env=self.sandbox.env(), capture_output=True, text=True, timeout=20)
+            env=self.sandbox.env(), capture_output=True, text=True, timeout=CEILING)
         if result.returncode != 0:
             raise RuntimeError(result.stderr)
         return result.stdout
@@ -205,14 +236,14 @@ class XWindow:
         self.id = window_id
 
     @classmethod
-    def find(cls, sandbox, label, timeout=20.0):
+    def find(cls, sandbox, label):
         def search():
             for window_id in sandbox.x("xdotool", "search", "--classname", "tessalock").split():
                 role = sandbox.x("xprop", "-id", window_id, "WM_WINDOW_ROLE")
                 if role.strip().endswith(f'"{label}"'):
                     return window_id
             return None
-        return cls(sandbox, wait_for(search, timeout, what=f"window {label!r}"))
+        return cls(sandbox, wait_for(search, what=f"window {label!r}"))
 
     def title(self):
         return self.sandbox.x("xdotool", "getwindowname", self.id).strip()
@@ -285,6 +316,10 @@ class WebDriver:
         capabilities = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
             "binary": str(EXECUTABLE), "args": ["--automation", *args]}}}}
         self.session = self._call("POST", "/session", capabilities)["sessionId"]
+        # Scripts that wait for the page (a key derivation, a service round trip)
+        # end by their own condition; only a hang reaches the ceiling.
+        milliseconds = int(CEILING * 1000)
+        self.command("POST", "/timeouts", {"script": milliseconds, "pageLoad": milliseconds})
         self._wait_until_loaded()
 
     def _wait_until_loaded(self):
@@ -311,8 +346,10 @@ class WebDriver:
         request = urllib.request.Request(self.base + path, data=data, method=method,
                                          headers={"Content-Type": "application/json"})
         try:
-            with urllib.request.urlopen(request, timeout=60) as answer:
-                return json.load(answer)["value"]
+            with urllib.request.urlopen(request, timeout=CEILING) as answer:
+                value = json.load(answer)["value"]
+            moved()
+            return value
         except urllib.error.HTTPError as error:
             detail = json.load(error)["value"]
             raise WebDriverError(detail.get("error"), detail.get("message")) from None

@@ -7,12 +7,13 @@ import hashlib
 import hmac
 import json
 import os
+import re
 import struct
 import subprocess
 import time
 from pathlib import Path
 
-from harness import ROOT, Sandbox, free_port, wait_for
+from harness import CEILING, ROOT, Sandbox, free_port, wait_for
 
 TSX = ROOT / "node_modules" / ".bin" / "tsx"
 
@@ -21,7 +22,11 @@ class ReferenceService:
     """The service of service/, on its own port and database; it can be
     stopped and started again on the same port with the same data."""
 
-    def __init__(self, folder, **env):
+    def __init__(self, folder, mail=False, **env):
+        """With `mail`, the service drops its mails as files in folder/mail."""
+        self.mail = Path(folder) / "mail" if mail else None
+        if self.mail:
+            env["TESSALOCK_SERVICE_MAIL_DIR"] = str(self.mail)
         self.extra_env = env
         self.port = free_port()
         self.origin = f"http://127.0.0.1:{self.port}"
@@ -42,20 +47,31 @@ class ReferenceService:
     def stop(self):
         if self.process and self.process.poll() is None:
             self.process.terminate()
-            self.process.wait(timeout=10)
+            self.process.wait(timeout=CEILING)
         if self.process:
             self.process.stdout.close()
         self.process = None
 
     def sql(self, statement):
         """Runs one statement on the database, as an operator would."""
-        subprocess.run(["sqlite3", str(self.db), statement], check=True, timeout=10)
+        subprocess.run(["sqlite3", str(self.db), statement], check=True, timeout=CEILING)
 
     def value(self, statement):
         """What one query on the database reads, as sqlite3 prints it."""
         read = subprocess.run(["sqlite3", str(self.db), statement], capture_output=True,
-                              text=True, timeout=10, check=True)
+                              text=True, timeout=CEILING, check=True)
         return read.stdout.strip()
+
+    def mailed_link(self, email, pattern):
+        """Waits for a mail to `email` holding the pattern, and answers what matched."""
+        def find():
+            for path in sorted(self.mail.glob("*.txt")) if self.mail.exists() else []:
+                text = path.read_text()
+                found = re.search(pattern, text)
+                if text.startswith(f"To: {email}\n") and found:
+                    return found.group(0)
+            return None
+        return wait_for(find, what=f"a link {pattern!r} mailed to {email}")
 
 
 class Phone:
@@ -76,7 +92,7 @@ class Phone:
 
     def close(self):
         self.process.stdin.close()
-        self.process.wait(timeout=10)
+        self.process.wait(timeout=CEILING)
         self.process.stdout.close()
 
 
@@ -102,16 +118,39 @@ class PhoneAccount:
         self.phone.close()
 
 
+def cleanup(case, close):
+    """Closes something with the test, or with the class when given the class
+    (from setUpClass)."""
+    if isinstance(case, type):
+        case.addClassCleanup(close)
+    else:
+        case.addCleanup(close)
+
+
+def start_service(case, display=True, mail=False, **env):
+    """Gives a test (or its class) a sandbox and its own reference service,
+    case.sandbox and case.service, closed with it. Without `display` the
+    sandbox is only a folder, for suites whose apps each bring their own."""
+    case.sandbox = Sandbox(display=display, bus=display)
+    cleanup(case, case.sandbox.close)
+    case.service = ReferenceService(case.sandbox.root, mail=mail, **env)
+    cleanup(case, case.service.stop)
+    return case.service
+
+
+def new_account(case, service, name, password, enrol=False):
+    """An account of its own phone (see PhoneAccount), closed with the test."""
+    account = PhoneAccount(service, name, password, enrol=enrol)
+    cleanup(case, account.close)
+    return account
+
+
 def start_with_account(case, name, password):
     """Gives a test class a sandbox, its own reference service and an
     enrolled account (case.sandbox, .service, .phone, .email), all closed
     with the class. Answers the account, for its authenticator."""
-    case.sandbox = Sandbox()
-    case.addClassCleanup(case.sandbox.close)
-    case.service = ReferenceService(case.sandbox.root)
-    case.addClassCleanup(case.service.stop)
-    account = PhoneAccount(case.service, name, password, enrol=True)
-    case.addClassCleanup(account.close)
+    start_service(case)
+    account = new_account(case, case.service, name, password, enrol=True)
     case.phone, case.email = account.phone, account.email
     return account
 
@@ -119,7 +158,9 @@ def start_with_account(case, name, password):
 class Authenticator:
     """An authenticator app holding one secret. The service takes each code
     once and one step either side of now, so a code newer than the last one
-    used is handed out, waiting for the clock when there is none."""
+    used is handed out, waiting for the clock when there is none. It is the
+    code of the step ahead where it can be: the service takes that one for the
+    longest, which a busy machine may need to type and send it."""
 
     def __init__(self, secret):
         self.key = base64.b32decode(secret + "=" * (-len(secret) % 8))
@@ -133,7 +174,7 @@ class Authenticator:
 
     def next_code(self):
         now = int(time.time()) // 30
-        step = max(now, self.last_step + 1)
+        step = max(now + 1, self.last_step + 1)
         while step > int(time.time()) // 30 + 1:
             time.sleep(0.5)
         self.last_step = step

@@ -1,18 +1,16 @@
 """Sign-up, sign-in, lock, unlock and sign-out in the real app, by clicks and
 typed text, each suite against its own reference service."""
 
-import os
 import re
 import subprocess
 import tempfile
 import time
 import unittest
 import urllib.parse
-from pathlib import Path
 
-from app_pages import AppPages
-from harness import Sandbox, wait_for
-from service_support import Authenticator, Phone, ReferenceService
+from app_pages import open_app
+from harness import CEILING, wait_for
+from service_support import Authenticator, Phone, start_service
 
 PASSWORD = "correct horse battery"
 OFFLINE = "Cannot reach Tessalock. Check your internet connection and try again."
@@ -30,16 +28,12 @@ class AccountSuite(unittest.TestCase):
     """One app, one service and, when asked for, a phone, per test."""
 
     def setUp(self):
-        self.sandbox = Sandbox()
-        self.addCleanup(self.sandbox.close)
-        self.service = ReferenceService(self.sandbox.root)
-        self.addCleanup(self.service.stop)
+        start_service(self)
         self.email = f"ann{time.monotonic_ns()}@example.org"
         self.app = None
 
     def open_app(self):
-        self.app = AppPages(self.sandbox, self.service)
-        self.addCleanup(self.app.close)
+        self.app = open_app(self, self.service, self.sandbox)
         return self.app
 
     def restart_app(self):
@@ -93,7 +87,7 @@ class CreateAVault(AccountSuite):
             png.write(app.screenshot(picture))
             png.flush()
             read = subprocess.run(["zbarimg", "--raw", "-q", png.name], capture_output=True,
-                                  text=True, timeout=30)
+                                  text=True, timeout=CEILING)
         uri = read.stdout.strip()
         self.assertTrue(uri.startswith("otpauth://totp/"), read.stdout + read.stderr)
         secret = urllib.parse.parse_qs(urllib.parse.urlparse(uri).query)["secret"][0]
@@ -103,7 +97,7 @@ class CreateAVault(AccountSuite):
         app.type("6-digit code from the app", f"{code[:3]} {code[3:]}")
         app.click("Confirm")
         app.make_kit()
-        app.wait_path("/vault", timeout=60)
+        app.wait_path("/vault")
         self.assertEqual([l for l in self.nav_links() if l != "Business"], NAV)
 
 
@@ -150,7 +144,7 @@ class WrongPasswordAndCodes(AccountSuite):
         app.type("Code from your authenticator app", authenticator.wrong_code())
         app.click("Continue")
         app.wait_alert(BAD_CODE)
-        app.type("Code from your authenticator app", authenticator.next_code())
+        app.type("Code from your authenticator app", authenticator.next_code)
         app.click("Continue")
         app.wait_path("/vault")
 

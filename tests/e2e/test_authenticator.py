@@ -12,9 +12,8 @@ import unittest
 import urllib.parse
 from pathlib import Path
 
-from app_pages import ELEMENT, AppPages
-from harness import XWindow, wait_for
-from service_support import start_with_account
+from app_pages import signed_in_app
+from harness import CEILING, XWindow, wait_for
 
 PASSWORD = "correct horse battery"
 
@@ -33,30 +32,10 @@ const row = [...document.querySelectorAll('.codes-list .code-row')]
 return row ? row.querySelector(arguments[1]) : null;
 """
 
-# The page's own drag and drop, as the pointer would run it: one transfer object
-# carried from the row's drag start to the tile's drop.
-DRAG = """
-const [name, folder] = arguments;
-const from = [...document.querySelectorAll('.codes-list .code-row')]
-  .find((row) => row.querySelector('.code-name').textContent === name);
-const to = [...document.querySelectorAll('.folder-tile')]
-  .find((tile) => tile.textContent.startsWith(folder));
-const transfer = new DataTransfer();
-const fire = (target, type) => target.dispatchEvent(
-  new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: transfer }));
-fire(from, 'dragstart');
-fire(to, 'dragenter');
-fire(to, 'dragover');
-fire(to, 'drop');
-fire(from, 'dragend');
-"""
-
 TILE = """
 return [...document.querySelectorAll('.folder-tile')]
   .find((tile) => tile.textContent.startsWith(arguments[0])) || null;
 """
-
-OVERFLOW = "return [document.scrollingElement.scrollWidth, innerWidth];"
 
 
 def varint(value):
@@ -96,25 +75,14 @@ def oathtool(secret):
 class AuthenticatorJourney(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        account = start_with_account(cls, "otto", PASSWORD)
-        cls.app = AppPages(cls.sandbox, cls.service, args=("--mock-capture-devices",))
-        cls.addClassCleanup(cls.app.close)
+        signed_in_app(cls, "otto", PASSWORD, args=("--mock-capture-devices",))
         cls.pictures = Path(tempfile.mkdtemp(prefix="codes-", dir=cls.sandbox.root))
 
         app = cls.app
-        app.sign_in(cls.email, PASSWORD, account.authenticator.next_code)
         app.click("Authenticator")
         app.wait_path("/authenticator")
         app.wait_text("One-time codes for your accounts, kept in your vault")
         app.wait_text("New folder")
-
-    def element(self, script, *args, what="element"):
-        app = self.app
-        return wait_for(lambda: app.script(script, *args), 60,
-                        what=f"{what}: {app.text()[:400]!r}")
-
-    def click_element(self, found):
-        self.app.driver.command("POST", f"/element/{found[ELEMENT]}/click", {})
 
     def picture(self, name, uri, inverted=False):
         path = self.pictures / name
@@ -129,8 +97,7 @@ class AuthenticatorJourney(unittest.TestCase):
 
     def choose(self, path):
         self.open_panel()
-        chooser = self.app.css(".codes-add input[type=file]")
-        self.app.driver.command("POST", f"/element/{chooser[ELEMENT]}/value", {"text": str(path)})
+        self.app.send_keys(self.app.css(".codes-add input[type=file]"), str(path))
 
     def add_found(self, count=1):
         app = self.app
@@ -139,24 +106,19 @@ class AuthenticatorJourney(unittest.TestCase):
         app.wait_text(f"Added {count} account")
 
     def show_all(self):
-        self.element("return [...document.querySelectorAll('.codes-filters button')]"
-                     ".find((b) => b.textContent.startsWith('All')) || null", what="All")
-        self.app.script("[...document.querySelectorAll('.codes-filters button')]"
-                        ".find((b) => b.textContent.startsWith('All')).click()")
+        self.app.press(self.app.find("return [...document.querySelectorAll('.codes-filters button')]"
+                                     ".find((b) => b.textContent.startsWith('All')) || null",
+                                     what="All"))
 
     def code_of(self, name):
         self.show_all()
-        shown = self.element(IN_ROW + "", name, ".code-digits", what=f"the code of {name}")
+        shown = self.app.find(IN_ROW, name, ".code-digits", what=f"the code of {name}")
         return self.app.script("return arguments[0].textContent", shown).replace(" ", "")
 
     def assert_code(self, name, secret):
-        for _ in range(3):
-            expected = oathtool(secret)
-            shown = self.code_of(name)
-            if shown in expected:
-                return
-            time.sleep(1)
-        self.fail(f"{name} shows {shown}, oathtool {expected}")
+        """The row shows one of the codes oathtool makes of the secret around now."""
+        wait_for(lambda: self.code_of(name) in oathtool(secret),
+                 what=f"{name} to show a code of its secret")
 
     def retype(self, label, text):
         """Types over a prefilled field, emptied as the keyboard would (the codes redraw
@@ -164,13 +126,12 @@ class AuthenticatorJourney(unittest.TestCase):
         found = self.app.field(label)
         self.app.script("const e = arguments[0]; e.focus(); e.select();"
                         "document.execCommand('delete');", found)
-        self.app.driver.command("POST", f"/element/{found[ELEMENT]}/value", {"text": text})
-        wait_for(lambda: self.app.script("return arguments[0].value", self.app.field(label)) == text,
-                 10, what=f"{label!r} to hold {text!r}")
+        self.app.send_keys(found, text)
+        wait_for(lambda: self.app.value(label) == text, what=f"{label!r} to hold {text!r}")
 
     def clipboard(self):
         result = subprocess.run(["xclip", "-o", "-selection", "clipboard"],
-                                env=self.sandbox.env(), capture_output=True, timeout=10)
+                                env=self.sandbox.env(), capture_output=True, timeout=CEILING)
         return result.stdout.decode() if result.returncode == 0 else None
 
     def test_1_pictures_and_an_export_link_add_accounts(self):
@@ -203,15 +164,15 @@ class AuthenticatorJourney(unittest.TestCase):
         app = self.app
         self.show_all()
         code = self.code_of("Acme")
-        self.click_element(self.element(IN_ROW, "Acme", ".code-digits", what="the code"))
+        app.press(app.find(IN_ROW, "Acme", ".code-digits", what="the code"))
         app.wait_text("Copied the code for Acme.")
-        wait_for(lambda: self.clipboard() in oathtool(ACME) and self.clipboard(), 10,
+        wait_for(lambda: self.clipboard() in oathtool(ACME) and self.clipboard(),
                  what=f"the code on the clipboard (shown {code})")
 
-        self.click_element(self.element(IN_ROW, "Acme", ".code-star", what="the star"))
+        app.press(app.find(IN_ROW, "Acme", ".code-star", what="the star"))
         app.wait_text("Acme is a favourite. It shows on the Codes home page.")
 
-        self.click_element(self.element(
+        app.press(app.find(
             IN_ROW, "Acme", "button[aria-label='Rename Acme']", what="rename"))
         self.retype("New name for Acme", "Acme Bank")
         app.click("Save")
@@ -223,29 +184,24 @@ class AuthenticatorJourney(unittest.TestCase):
         app.wait_text("Nothing here yet.")
         app.click("Codes")
         self.show_all()
-        self.click_element(self.element(
+        app.press(app.find(
             IN_ROW, "Acme Bank", "button[aria-label='Move Acme Bank to']", what="move"))
-        menu = self.element(IN_ROW, "Acme Bank", "select.code-move", what="the folders")
-        option = self.element(
+        menu = app.find(IN_ROW, "Acme Bank", "select.code-move", what="the folders")
+        option = app.find(
             "return [...arguments[0].options].find((o) => o.text === 'Banks') || null", menu,
             what="the folder Banks")
-        self.click_element(option)
+        app.press(option)
         app.wait_text("Moved 1 code to Banks.")
-        self.element(TILE, "Banks (1)", what="Banks holding one code")
+        app.find(TILE, "Banks (1)", what="Banks holding one code")
         self.assert_code("Acme Bank", ACME)
 
         # Dragging a code onto a folder moves it too.
-        self.element(ROW, "Beta", what="Beta")
-        app.script(DRAG, "Beta", "Banks")
+        app.drag(app.find(ROW, "Beta", what="Beta"), app.find(TILE, "Banks", what="Banks"))
         app.wait_text("Moved 1 code to Banks.")
-        self.element(TILE, "Banks (2)", what="Banks holding two codes")
+        app.find(TILE, "Banks (2)", what="Banks holding two codes")
         self.assert_code("Beta", BETA)
 
-        app.driver.command("POST", "/window/rect", {"width": 800, "height": 600})
-        time.sleep(0.5)
-        width, inner = app.script(OVERFLOW)
-        self.assertLessEqual(width, inner)
-        self.app.shoot("authenticator-small")
+        app.fits(self, "authenticator", {"width": 800, "height": 600})
 
     def test_3_the_camera_starts_and_stops(self):
         app = self.app
@@ -258,7 +214,7 @@ class AuthenticatorJourney(unittest.TestCase):
             "const v = document.querySelector('.codes-video');"
             "const t = v && v.srcObject && v.srcObject.getVideoTracks()[0];"
             "if (t) window.scanTrack = t; return t ? t.readyState : null") == "live",
-            30, what="a live camera track")
+            what="a live camera track")
         self.app.shoot("authenticator-camera")
         # Pressed from the page: a WebDriver click here at times never returns while the
         # video plays.

@@ -6,10 +6,10 @@ import time
 import unittest
 from pathlib import Path
 
-from app_pages import AppPages
-from harness import Sandbox, XWindow, wait_for
+from app_pages import open_app
+from harness import CEILING, XWindow, wait_for
 from screen_capture import capture
-from service_support import ReferenceService
+from service_support import start_service
 
 COUNT_FRAMES = """
 if (!window.__frameCount) {
@@ -24,17 +24,10 @@ return window.__frameCount.frames;
 class Background(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.sandbox = Sandbox()
-        cls.service = ReferenceService(cls.sandbox.root)
-        cls.app = AppPages(cls.sandbox, cls.service)
+        start_service(cls)
+        cls.app = open_app(cls, cls.service, cls.sandbox)
         cls.driver = cls.app.driver
         cls.window = XWindow.find(cls.sandbox, "main")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.close()
-        cls.service.stop()
-        cls.sandbox.close()
 
     def frames(self):
         return self.driver.script(COUNT_FRAMES)
@@ -48,9 +41,9 @@ class Background(unittest.TestCase):
         script = self.driver.script
         self.app.wait_text("Create a vault")
         wait_for(lambda: script("return !!document.querySelector('canvas.signin-background')"),
-                 timeout=60, what="the sign-in page with its scene canvas")
+                 what="the sign-in page with its scene canvas")
         self.frames()
-        wait_for(lambda: self.frames() > 5, timeout=60, what="the scene to draw frames")
+        wait_for(lambda: self.frames() > 5, what="the scene to draw frames")
         self.assertIsNone(script("return document.querySelector('[data-testid=plain-background]')"))
         self.assertFalse(script("return document.hidden"))
         folder = os.environ.get("TESSALOCK_E2E_SHOTS")
@@ -66,11 +59,11 @@ class Background(unittest.TestCase):
         time.sleep(0.5)
         self.assertLessEqual(self.frames_over(3), 1)
 
-        second = self.sandbox.run("again", timeout=30)
+        second = self.sandbox.run("again", timeout=CEILING)
         self.assertEqual(second.returncode, 0, second.stderr)
         wait_for(self.window.mapped, what="main to come back")
         wait_for(lambda: not script("return document.hidden"), what="the page to be shown")
-        wait_for(lambda: self.frames_over(1) > 2, timeout=30, what="the scene to draw again")
+        wait_for(lambda: self.frames_over(1) > 2, what="the scene to draw again")
 
 
 if __name__ == "__main__":

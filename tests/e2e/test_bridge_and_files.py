@@ -7,7 +7,7 @@ import subprocess
 import time
 import unittest
 
-from harness import EXECUTABLE, Sandbox, WebDriver, wait_for
+from harness import CEILING, EXECUTABLE, Sandbox, WebDriver, wait_for
 
 SAVE = """
 const [name, done] = arguments;
@@ -27,11 +27,11 @@ window.__tessalockEvents.listen('native-ask', ({payload}) => {
 """
 
 
-def relay(sandbox, message, timeout=30):
+def relay(sandbox, message, timeout=CEILING):
     return relay_body(sandbox, json.dumps(message).encode(), timeout)
 
 
-def relay_body(sandbox, body, timeout=30):
+def relay_body(sandbox, body, timeout=CEILING):
     result = subprocess.run([str(EXECUTABLE), "chrome-extension://abcdefghijklmnop/"],
                             input=struct.pack("=I", len(body)) + body, env=sandbox.env(),
                             capture_output=True, timeout=timeout)
@@ -39,7 +39,7 @@ def relay_body(sandbox, body, timeout=30):
     return result.returncode, json.loads(result.stdout[4:4 + length]) if length else None
 
 
-def wait_for_core(sandbox, timeout=90):
+def wait_for_core(sandbox, timeout=CEILING):
     """Waits until the main page's desktop core answers the extension. It is
     loaded after the App's first screen, so a request that comes earlier
     reaches no listener and gets the bridge's "locked" after its 10 s wait."""

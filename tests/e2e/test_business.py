@@ -7,7 +7,7 @@ import unittest
 
 from app_pages import AppPages
 from harness import Sandbox, wait_for
-from service_support import PhoneAccount, ReferenceService
+from service_support import PhoneAccount, start_service
 
 PASSWORD = "correct horse battery"
 
@@ -34,10 +34,7 @@ class Person:
 
 class BusinessFeatures(unittest.TestCase):
     def setUp(self):
-        self.shared = Sandbox(display=False, bus=False)
-        self.addCleanup(self.shared.close)
-        self.service = ReferenceService(self.shared.root)
-        self.addCleanup(self.service.stop)
+        start_service(self, display=False)
 
     def test_set_up_certify_and_a_policy_that_reaches_a_colleague(self):
         ann = Person(self, self.service, "ann")
@@ -90,7 +87,7 @@ class BusinessFeatures(unittest.TestCase):
         ann.app.wait_text("Add to Operations")
         ann.app.script("document.getElementById('business-groups').scrollIntoView()")
         ann.app.shoot("business-groups")
-        bo.app.wait_text("Version 1.", timeout=60)
+        bo.app.wait_text("Version 1.")
         self.assertEqual(
             bo.app.script("return document.querySelector('#' + CSS.escape([...document"
                           ".querySelectorAll('label')].find((l) => l.textContent.startsWith("

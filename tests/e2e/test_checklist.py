@@ -5,35 +5,21 @@ folder, and the section lists of a vault made at sign-up."""
 import time
 import unittest
 
-from app_pages import AppPages
-from harness import Sandbox, wait_for
-from service_support import Authenticator, PhoneAccount, ReferenceService
+from app_pages import open_app
+from harness import wait_for
+from service_support import Authenticator, new_account, start_service
 
 PASSWORD = "correct horse battery"
-SCREEN_MIN = {"width": 420, "height": 480}
 HOLDERS = ["Ann", "Bo", "Cy"]
-
-CHOOSE = r"""
-const [select, text] = arguments;
-const option = [...select.options].find((o) => o.textContent === text);
-if (!option) return false;
-select.value = option.value;
-select.dispatchEvent(new Event('change', { bubbles: true }));
-return true;
-"""
 
 
 class ChecklistPage(unittest.TestCase):
     def setUp(self):
-        self.sandbox = Sandbox()
-        self.addCleanup(self.sandbox.close)
-        self.service = ReferenceService(self.sandbox.root)
-        self.addCleanup(self.service.stop)
+        start_service(self)
         self.app = None
 
     def open_app(self):
-        self.app = AppPages(self.sandbox, self.service)
-        self.addCleanup(lambda: self.app.close())
+        self.app = open_app(self, self.service, self.sandbox)
         return self.app
 
     def open_checklist(self):
@@ -52,51 +38,16 @@ class ChecklistPage(unittest.TestCase):
         wait_for(lambda: app.script(f"return !!document.querySelector('#section-{no}')"),
                  what=f"section {no}")
         if not app.script(f"return document.querySelector('#section-{no}').open"):
-            self.click_css(f"#section-{no} > summary")
-
-    def _click(self, find):
-        app = self.app
-        app._on_fresh(find, lambda id: app.driver.command("POST", f"/element/{id}/click", {}))
-
-    def click_css(self, selector):
-        self._click(lambda: self.app.css(selector))
-
-    def click_field(self, label):
-        self._click(lambda: self.app.field(label))
-
-    def press(self, selector):
-        """Clicks the control the selector finds, found anew after a re-render."""
-        self.click_css(selector)
+            self.app.click_css(f"#section-{no} > summary")
 
     def blur(self):
-        self.click_css("h1")
-
-    def choose(self, label, text):
-        wait_for(lambda: self.app.script(CHOOSE, self.app.field(label), text),
-                 what=f"{text!r} in {label!r}")
+        self.app.click_css("h1")
 
     def checked(self, label):
         return self.app.script("return arguments[0].checked", self.app.field(label))
 
-    def fits(self, name):
-        """Nothing wider than the window at its minimum size, and every control named."""
-        app = self.app
-        app.driver.command("POST", "/window/rect", SCREEN_MIN)
-        wait_for(lambda: app.script("return innerWidth") <= SCREEN_MIN["width"],
-                 what="the window at its minimum size")
-        overflow = app.script("return document.documentElement.scrollWidth - innerWidth")
-        self.assertLessEqual(overflow, 0, name)
-        unnamed = app.script(
-            "return [...document.querySelectorAll('button, a, input, textarea, select')]"
-            ".filter((e) => !(e.labels?.length || e.getAttribute('aria-label') ||"
-            " e.textContent.trim())).map((e) => e.outerHTML)")
-        self.assertEqual(unnamed, [], name)
-        app.shoot(f"{name}-small")
-        app.driver.command("POST", "/window/rect", {"width": 1000, "height": 760})
-
     def test_progress_outlives_a_restart_and_own_checklists_keep_their_ticks(self):
-        account = PhoneAccount(self.service, "ann", PASSWORD)
-        self.addCleanup(account.close)
+        account = new_account(self, self.service, "ann", PASSWORD)
         account.phone.do("list", name="Papers")
         account.phone.do("attach", folder="Papers", title="Will", name="will.txt", text="kept")
         app = self.open_app()
@@ -109,11 +60,11 @@ class ChecklistPage(unittest.TestCase):
         section_title = app.script(
             "return document.querySelector('#section-1 .checklist-section__title').textContent"
         ).split(". ", 1)[1]
-        self.click_field(first)
-        self.press(f'[aria-label="Details for {second}"]')
-        self.click_field("Not applicable to me")
-        self.press(f'[aria-label="Details for {second}"]')
-        self.press(f'[aria-label="Details for {third}"]')
+        self.app.click_field(first)
+        self.app.click_css(f'[aria-label="Details for {second}"]')
+        self.app.click_field("Not applicable to me")
+        self.app.click_css(f'[aria-label="Details for {second}"]')
+        self.app.click_css(f'[aria-label="Details for {third}"]')
         app.click("Link a vault item")
         app.wait_text("List or folder")
         app.click("Papers")
@@ -130,7 +81,7 @@ class ChecklistPage(unittest.TestCase):
             "return [...document.querySelectorAll('#section-1 .checklist-row__summary')]"
             ".map((e) => e.textContent)"), ["not applicable", "1 linked · note"])
         app.shoot("checklist-ticked")
-        self.fits("checklist")
+        self.app.fits(self, "checklist")
 
         app.close(self.sandbox)
         app = self.open_app()
@@ -146,7 +97,7 @@ class ChecklistPage(unittest.TestCase):
             "return [...document.querySelectorAll('#section-1 .checklist-row__summary')]"
             ".map((e) => e.textContent)")
         self.assertEqual(rows, ["not applicable", "1 linked · note"])
-        self.press(f'[aria-label="Details for {third}"]')
+        self.app.click_css(f'[aria-label="Details for {third}"]')
         link = app.control("Will")
         self.assertIn("item=", app.script("return arguments[0].getAttribute('href')", link))
         self.assertEqual(app.script("return arguments[0].value",
@@ -157,7 +108,7 @@ class ChecklistPage(unittest.TestCase):
         self.assertNotIn("Nothing is saved until you tick something.", app.text())
 
         # A checklist of one's own, used on a folder, taken off and used again.
-        self.click_css(".checklist-manage > summary")
+        self.app.click_css(".checklist-manage > summary")
         app.click("New checklist")
         app.type("Checklist name", "Move house")
         # Typed line ends do not reach a text area through WebDriver: the outline is put in.
@@ -168,14 +119,14 @@ class ChecklistPage(unittest.TestCase):
         app.click("Save checklist")
         app.wait_text("Saved.")
         app.wait_text("Move house 2 things")
-        self.choose("Folder to use it on", "Papers")
-        self.choose("Checklist to use", "Move house")
+        self.app.choose("Folder to use it on", "Papers")
+        self.app.choose("Checklist to use", "Move house")
         app.click("Use it there")
         app.wait_text("Added. Pick it in the Checklist box above.")
         wait_for(lambda: app.script("return document.querySelector('h1').textContent")
                  == "Move house checklist — Papers", what="the checklist on Papers")
         self.open_section(1)
-        self.click_field("Tape")
+        self.app.click_field("Tape")
         app.wait_text("All changes saved")
         wait_for(lambda: "Saving…" not in app.text(), what="the save")
         app.shoot("checklist-own")
@@ -184,8 +135,8 @@ class ChecklistPage(unittest.TestCase):
         app.wait_text("Taken off. What was ticked is kept if you add it again.")
         self.assertEqual(app.script("return document.querySelector('h1').textContent"),
                          "Ostervane checklist")
-        self.choose("Folder to use it on", "Papers")
-        self.choose("Checklist to use", "Move house")
+        self.app.choose("Folder to use it on", "Papers")
+        self.app.choose("Checklist to use", "Move house")
         app.click("Use it there")
         wait_for(lambda: app.script("return document.querySelector('h1').textContent")
                  == "Move house checklist — Papers", what="the checklist on Papers again")
@@ -196,31 +147,14 @@ class ChecklistPage(unittest.TestCase):
     def test_the_lists_of_a_vault_made_at_sign_up_are_already_there(self):
         app = self.open_app()
         email = f"bo{time.monotonic_ns()}@example.org"
-        app.wait_text("New here?")
-        app.click("Create a vault")
-        app.wait_path("/signup")
-        app.type("Email", email)
-        app.type("Password (at least 10 characters)", PASSWORD)
-        app.type("Password again", PASSWORD)
-        app.click("Create my vault")
+        app.start_sign_up(email, PASSWORD)
         app.wait_text("6-digit code from the app")
         secret = app.script("return document.querySelector('.totp-key code').textContent")
-        app.type("6-digit code from the app", Authenticator(secret).next_code())
+        app.type("6-digit code from the app", Authenticator(secret).next_code)
         app.click("Confirm")
         # The wizard's last step issues the first emergency kit.
-        app.wait_text("If you can't open your vault, who can?")
-        app.click("Next")
-        app.wait_text("Who will hold the parts?")
-        for x, holder in enumerate(HOLDERS, start=1):
-            app.type(f"Who holds part {x}", holder)
-        app.click("Make the kit")
-        app.wait_text("Print your emergency kit")
-        app.click("I have printed it")
-        app.wait_text("Check each part is safe")
-        for x, holder in enumerate(HOLDERS, start=1):
-            self.click_field(f"Part {x} is printed and will go to {holder}")
-        app.click("Finish")
-        app.wait_path("/vault", timeout=60)
+        app.make_kit(HOLDERS)
+        app.wait_path("/vault")
         self.open_checklist()
         app.shoot("checklist-new-vault")
         app.click("Create the 15 Ostervane folders")

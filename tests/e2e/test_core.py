@@ -6,7 +6,7 @@ import subprocess
 import time
 import unittest
 
-from harness import ROOT, Sandbox, WebDriver, XWindow, wait_for
+from harness import CEILING, ROOT, Sandbox, WebDriver, XWindow, wait_for
 from test_bridge_and_files import relay, wait_for_core
 
 SIGN_IN = "Open Tessalock and sign in first."
@@ -99,7 +99,7 @@ class Core(unittest.TestCase):
         self.driver.switch_to(self.main)
         agent = self.driver.script("return navigator.userAgent")
         named = subprocess.run(["npx", "--no-install", "tsx", "-e", DEVICE_NAME, agent],
-                               cwd=ROOT, capture_output=True, text=True, timeout=60)
+                               cwd=ROOT, capture_output=True, text=True, timeout=CEILING)
         self.assertEqual(named.stdout.strip(), "Tessalock desktop on Linux", named.stderr)
 
 

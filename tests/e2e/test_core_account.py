@@ -11,7 +11,7 @@ import subprocess
 import unittest
 from pathlib import Path
 
-from harness import ROOT, SYSTEM_PYTHON, TrayHost, WebDriver, XWindow, wait_for
+from harness import CEILING, ROOT, SYSTEM_PYTHON, TrayHost, WebDriver, XWindow, wait_for
 from service_support import start_with_account
 from test_bridge_and_files import relay, wait_for_core
 from test_core import LOCKED, PROBLEM
@@ -86,13 +86,13 @@ def start_keyring(sandbox):
     env.pop("DISPLAY", None)
     unlocked = subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets"],
                               input="test-password", env=env, capture_output=True, text=True,
-                              timeout=30, check=True)
+                              timeout=CEILING, check=True)
     for line in unlocked.stdout.splitlines():
         name, _, value = line.partition("=")
         if name:
             env[name] = value
     subprocess.run(["gnome-keyring-daemon", "--start", "--components=secrets"], env=env,
-                   capture_output=True, timeout=30, check=True)
+                   capture_output=True, timeout=CEILING, check=True)
     return keyring_pids(sandbox)
 
 
@@ -124,7 +124,6 @@ class CoreAccount(unittest.TestCase):
         cls.tray = TrayHost(cls.sandbox)
         cls.driver = WebDriver(cls.sandbox, args=(f"--service-origin={cls.service.origin}",))
         cls.addClassCleanup(cls.driver.close)
-        cls.driver.command("POST", "/timeouts", {"script": 60_000})
         cls.main, cls.quick = cls.driver.handles()
         cls.quick_window = XWindow.find(cls.sandbox, "quick")
         wait_for_core(cls.sandbox)
@@ -154,7 +153,7 @@ class CoreAccount(unittest.TestCase):
     def app_cookies(self):
         jar = self.sandbox.home / ".local/share/tessalock-desktopapp/cookies.sqlite"
         read = subprocess.run(["sqlite3", str(jar), "SELECT count(*) FROM moz_cookies"],
-                              capture_output=True, text=True, timeout=10)
+                              capture_output=True, text=True, timeout=CEILING)
         return read.stdout.strip()
 
     def open_quick(self):
@@ -188,7 +187,7 @@ class CoreAccount(unittest.TestCase):
     def test_2_extension_unlock_answers_the_vault_key(self):
         self.ok({"type": "setExtensionUnlock", "on": True})
         made = subprocess.run([SYSTEM_PYTHON, "-c", NEW_KEY], capture_output=True, text=True,
-                              timeout=30, check=True)
+                              timeout=CEILING, check=True)
         private, public = made.stdout.split()
         user_id = json.loads(self.driver.call("store_get", json.dumps({"keys": ["account"]}))[1])[
             "account"]["userId"]
@@ -198,7 +197,7 @@ class CoreAccount(unittest.TestCase):
         self.assertTrue(answer["ok"], answer)
         sealed = answer["sealed"].split(".", 1)[1]
         opened = subprocess.run([SYSTEM_PYTHON, "-c", OPEN_SEALED, private, sealed],
-                                capture_output=True, text=True, timeout=30, check=True)
+                                capture_output=True, text=True, timeout=CEILING, check=True)
         self.driver.switch_to(self.main)
         self.assertEqual(opened.stdout.strip(), self.driver.async_script(VAULT_KEY))
 

@@ -11,8 +11,8 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import ROOT, Sandbox, WebDriver
-from service_support import TSX, ReferenceService
+from harness import CEILING, ROOT, Sandbox, WebDriver
+from service_support import ReferenceService, TSX
 
 PASSWORD = "correct horse battery"
 FIRST = b"first draft\n"
@@ -60,7 +60,7 @@ class CoreDocuments(unittest.TestCase):
         made = subprocess.run(
             [str(TSX), "tests/e2e/device/desktop_account.ts", cls.service.origin,
              f"doc{time.monotonic_ns()}@example.org", PASSWORD],
-            cwd=ROOT, capture_output=True, text=True, timeout=120, check=True)
+            cwd=ROOT, capture_output=True, text=True, timeout=CEILING, check=True)
         stored = json.loads(made.stdout.strip().splitlines()[-1])
         cls.office = cls.sandbox.root / "office"
         cls.office.mkdir()
@@ -71,7 +71,6 @@ class CoreDocuments(unittest.TestCase):
                                TESSALOCK_OFFICE=str(program))
         cls.addClassCleanup(cls.driver.close)
         cls.driver.switch_to(cls.driver.handles()[0])
-        cls.driver.command("POST", "/timeouts", {"script": 120_000})
 
         assert cls.driver.call("store_set", json.dumps({"items": stored})) == [200, "null"]
         state = cls.ask_ok({"type": "unlock", "password": PASSWORD})

@@ -8,7 +8,7 @@ import threading
 import time
 import unittest
 
-from harness import Sandbox, TrayHost, WebDriver, XWindow, wait_for
+from harness import CEILING, Sandbox, TrayHost, WebDriver, XWindow, wait_for
 
 LISTEN = """
 const [event] = arguments;
@@ -50,7 +50,7 @@ class Desktop(unittest.TestCase):
 
     def clipboard(self, target=None):
         command = ["xclip", "-o", "-selection", "clipboard"] + (["-t", target] if target else [])
-        result = subprocess.run(command, env=self.sandbox.env(), capture_output=True, timeout=10)
+        result = subprocess.run(command, env=self.sandbox.env(), capture_output=True, timeout=CEILING)
         return result.stdout.decode() if result.returncode == 0 else None
 
     def test_state_store_through_commands(self):
@@ -96,7 +96,7 @@ class Desktop(unittest.TestCase):
         self.assertEqual(self.clipboard(), "s3cret pass")
         self.assertIn("x-kde-passwordManagerHint", self.clipboard("TARGETS"))
         self.assertEqual(self.clipboard("x-kde-passwordManagerHint"), "secret")
-        wait_for(lambda: self.clipboard() in (None, ""), timeout=10, what="the clipboard to clear")
+        wait_for(lambda: self.clipboard() in (None, ""), what="the clipboard to clear")
 
     def test_tray_shortcut_and_windows(self):
         self.assertEqual(self.tray.labels(),
@@ -151,7 +151,7 @@ class Quit(unittest.TestCase):
             app = sandbox.start()
             tray.wait_for_item()
             tray.click("Quit Tessalock")
-            self.assertEqual(app.wait(timeout=20), 0)
+            self.assertEqual(app.wait(timeout=CEILING), 0)
             # What the app wrote is in the pipe; a helper process of the web
             # view that outlives it for a moment may still hold the pipe open.
             stderr = read_available(app.stderr.fileno())
@@ -172,7 +172,7 @@ class Quit(unittest.TestCase):
             reader = threading.Thread(target=lambda: lines.extend(second.stderr), daemon=True)
             reader.start()
             line = "tessalock: the quick-search shortcut is taken: "
-            wait_for(lambda: any(text.startswith(line) for text in lines), timeout=30,
+            wait_for(lambda: any(text.startswith(line) for text in lines),
                      what="the shortcut line")
             self.assertIsNone(second.poll())
             self.assertIsNone(first.poll())

@@ -6,9 +6,9 @@ once removed. Another device of the account is played by the test phone."""
 import subprocess
 import unittest
 
-from app_pages import AppPages
-from harness import Sandbox, wait_for
-from service_support import PhoneAccount, ReferenceService
+from app_pages import open_app
+from harness import CEILING, wait_for
+from service_support import new_account, start_service
 
 PASSWORD = "correct horse battery"
 LOCKED = "Enter your password to open your vault."
@@ -21,18 +21,13 @@ class DeviceRuntimeSuite(unittest.TestCase):
     """One app, one service and a phone of the account, per test."""
 
     def setUp(self):
-        self.sandbox = Sandbox()
-        self.addCleanup(self.sandbox.close)
-        self.service = ReferenceService(self.sandbox.root)
-        self.addCleanup(self.service.stop)
-        self.account = PhoneAccount(self.service, "ann", PASSWORD, enrol=True)
-        self.addCleanup(self.account.close)
+        start_service(self)
+        self.account = new_account(self, self.service, "ann", PASSWORD, enrol=True)
         self.phone = self.account.phone
         self.app = None
 
     def open_app(self):
-        self.app = AppPages(self.sandbox, self.service)
-        self.addCleanup(self.app.close)
+        self.app = open_app(self, self.service, self.sandbox)
         return self.app
 
     def sign_in(self):
@@ -51,7 +46,7 @@ class DeviceRuntimeSuite(unittest.TestCase):
 
     def clipboard(self):
         read = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True,
-                              text=True, timeout=10, env=self.sandbox.env())
+                              text=True, timeout=CEILING, env=self.sandbox.env())
         return read.stdout if read.returncode == 0 else ""
 
     def inbox(self):
@@ -134,7 +129,7 @@ class SentValues(DeviceRuntimeSuite):
         wait_for(lambda: "Copied. The clipboard is cleared in 10 seconds." in self.inbox(),
                  what=f"the copy notice ({self.inbox()!r})")
         self.assertEqual(self.clipboard(), "s3cret-pw")
-        wait_for(lambda: self.clipboard() == "", timeout=30, what="the clipboard emptied")
+        wait_for(lambda: self.clipboard() == "", what="the clipboard emptied")
         wait_for(lambda: "Test phone sent" not in self.inbox(), what="the line gone")
 
         # The copy reaches the service as a batch signed by the app's device.

@@ -5,62 +5,19 @@ files gone from the service."""
 
 import unittest
 
-from app_pages import ELEMENT, AppPages
+from app_pages import SET_VALUE, signed_in_app
 from harness import wait_for
-from service_support import start_with_account
 
 PASSWORD = "correct horse battery"
-SCREEN_MIN = {"width": 420, "height": 480}
-
-SET_VALUE = """
-const [element, value] = arguments;
-const prototype = Object.getPrototypeOf(element);
-Object.getOwnPropertyDescriptor(prototype, 'value').set.call(element, value);
-element.dispatchEvent(new Event('input', { bubbles: true }));
-element.dispatchEvent(new Event('change', { bubbles: true }));
-"""
-
-# The first shown button with this text inside an element matching the selector
-# whose own text holds `within`.
-BUTTON_WITHIN = """
-const [selector, within, text] = arguments;
-const words = (s) => (s || '').replace(/\\s+/g, ' ').trim();
-const shown = (e) => e.getClientRects().length > 0;
-for (const box of document.querySelectorAll(selector)) {
-  if (!shown(box) || !words(box.innerText).includes(within)) continue;
-  const button = [...box.querySelectorAll('button')]
-    .find((b) => words(b.textContent) === text && shown(b));
-  if (button) return button;
-}
-return null;
-"""
 
 
 class DocumentFolder(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        account = start_with_account(cls, "dora", PASSWORD)
-        cls.app = AppPages(cls.sandbox, cls.service)
-        cls.addClassCleanup(cls.app.close)
-        cls.app.sign_in(cls.email, PASSWORD, account.authenticator.next_code)
-        cls.app.wait_text("Search vaults")
-
-    def find(self, script, *args, what="element"):
-        app = self.app
-        return wait_for(lambda: app.script(script, *args), 60,
-                        what=f"{what}: {app.text()[:400]!r}")
-
-    def press(self, found):
-        self.app.driver.command("POST", f"/element/{found[ELEMENT]}/click", {})
-
-    def press_within(self, selector, within, text):
-        self.press(self.find(BUTTON_WITHIN, selector, within, text,
-                             what=f"{text!r} in {selector} with {within!r}"))
+        signed_in_app(cls, "dora", PASSWORD)
 
     def choose_file(self, label, path):
-        chooser = self.app.css(f"input[type=file][aria-label='{label}']")
-        self.app.driver.command("POST", f"/element/{chooser[ELEMENT]}/value",
-                                {"text": str(path)})
+        self.app.send_keys(self.app.css(f"input[type=file][aria-label='{label}']"), str(path))
 
     def tile(self, label):
         return self.app.css(f".document-entry[aria-label='{label}']")
@@ -78,23 +35,11 @@ class DocumentFolder(unittest.TestCase):
             "return [...document.querySelectorAll('.document-actions button')]"
             ".map((b) => b.textContent.trim()).find((t) => t.startsWith('Versions')) ?? null")
 
-    def check_fits(self, name):
-        app = self.app
-        app.driver.command("POST", "/window/rect", SCREEN_MIN)
-        wait_for(lambda: app.script("return innerWidth") <= SCREEN_MIN["width"],
-                 what="the window at its minimum size")
-        overflow = app.script("return document.documentElement.scrollWidth - innerWidth")
-        self.assertLessEqual(overflow, 0, name)
-        app.shoot(f"{name}-small")
-        app.driver.command("POST", "/window/rect", {"width": 1000, "height": 760})
-
     def test_versions_are_added_restored_downloaded_and_trimmed(self):
         app = self.app
-        app.click("New vault")
-        app.type("Name, e.g. “Business” or “Family”", "Archive")
-        app.click("Create")
+        app.new_vault("Archive")
         app.click("New list or folder")
-        self.press(app.css("input[aria-label='Folder (documents)']"))
+        app.press(app.css("input[aria-label='Folder (documents)']"))
         app.type("New folder name", "Contracts")
         app.click("Add")
         app.wait_text("Drop files here, or use Upload files.")
@@ -104,7 +49,7 @@ class DocumentFolder(unittest.TestCase):
         second = self.write("lease-draft.txt", 20, 2)
         third = self.write("lease-final.txt", 30, 3)
         self.choose_file("Files to upload", first)
-        self.press(self.tile("lease.txt, 10 B"))
+        app.press(self.tile("lease.txt, 10 B"))
         self.choose_file("New version file", second)
         wait_for(lambda: self.versions_button() == "Versions (1)", what="the first version")
         self.choose_file("New version file", third)
@@ -115,16 +60,15 @@ class DocumentFolder(unittest.TestCase):
 
         app.click("Versions (2)")
         app.shoot("documents-versions")
-        self.press_within(".document-version", "· 10 B", "Restore")
+        app.click_within(".document-version", "· 10 B", "Restore")
         self.tile("lease.txt, 10 B")
         saved = self.sandbox.home / "Downloads" / "lease.txt"
         saved.unlink(missing_ok=True)
-        self.press_within(".document-actions", "lease.txt", "Download")
+        app.click_within(".document-actions", "lease.txt", "Download")
         wait_for(lambda: saved.exists() and saved.read_bytes() == first.read_bytes(),
                  what="the restored file in Downloads")
 
-        keep = app.field("Versions kept")
-        app.script(SET_VALUE, keep, "1")
+        app.script(SET_VALUE, app.field("Versions kept"), "1")
         app.wait_text("Keeping 1 will delete older versions of every file in this folder now. "
                       "Continue?")
         self.assertEqual(self.files_on_service(), 3)
@@ -139,7 +83,7 @@ class DocumentFolder(unittest.TestCase):
             "return document.querySelector('.document-mode [aria-pressed=true]').textContent")
             == "List", what="the list view")
         app.shoot("documents-list")
-        self.check_fits("documents-list")
+        app.fits(self, "documents-list")
 
 
 if __name__ == "__main__":

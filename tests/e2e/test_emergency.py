@@ -7,27 +7,17 @@ import json
 import subprocess
 import unittest
 
-from app_pages import AppPages
-from harness import Sandbox, wait_for
+from app_pages import open_app
+from harness import CEILING, wait_for
 from service_support import Authenticator, start_with_account
 
 PASSWORD = "correct horse battery"
 NEW_PASSWORD = "a brand new master password"
 VISITOR_PASSWORD = "the visitor's own password"
 BAD_CREDENTIALS = "That email and password do not match an account."
-SCREEN_MIN = {"width": 420, "height": 480}
-ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 PAPERS = "Documents & IDs"
 ITEM, FILE, FILE_TEXT = "Passport scan", "passport.txt", "P<GBRSMITH<<ANN<<<<<<<<<<"
 
-# A control by its text within the first shown element that matches a selector.
-WITHIN = """
-const [selector, text] = arguments;
-const shown = (e) => e.getClientRects().length > 0;
-const box = [...document.querySelectorAll(selector)].find(shown);
-return box && [...box.querySelectorAll('button, [role=menuitem]')]
-  .find((e) => e.textContent.trim() === text && shown(e)) || null;
-"""
 ROW = """
 return [...document.querySelectorAll('.item-list li button')]
   .find((row) => row.querySelector('strong')?.textContent === arguments[0]) || null;
@@ -40,7 +30,7 @@ return document.querySelector(
 
 def pdf_text(path):
     return subprocess.run(["pdftotext", "-layout", str(path), "-"], capture_output=True,
-                          text=True, check=True, timeout=60).stdout
+                          text=True, check=True, timeout=CEILING).stdout
 
 
 def written_code(path):
@@ -53,10 +43,10 @@ def scanned_link(path, folder):
     """What a phone's camera reads from the QR code on the part's page."""
     image = folder / path.stem
     subprocess.run(["pdftoppm", "-r", "150", "-png", "-f", "1", "-l", "1", str(path), str(image)],
-                   check=True, timeout=60)
+                   check=True, timeout=CEILING)
     (png,) = folder.glob(f"{path.stem}*.png")
     return subprocess.run(["zbarimg", "-q", "--raw", str(png)], capture_output=True, text=True,
-                          check=True, timeout=60).stdout.strip()
+                          check=True, timeout=CEILING).stdout.strip()
 
 
 class EmergencyAccess(unittest.TestCase):
@@ -64,8 +54,7 @@ class EmergencyAccess(unittest.TestCase):
     def setUpClass(cls):
         account = start_with_account(cls, "ann", PASSWORD)
         cls.authenticator = account.authenticator
-        cls.owner = AppPages(cls.sandbox, cls.service)
-        cls.addClassCleanup(cls.owner.close)
+        cls.owner = open_app(cls, cls.service, cls.sandbox)
         cls.issue_kit()
 
     @classmethod
@@ -88,7 +77,7 @@ class EmergencyAccess(unittest.TestCase):
         app.wait_text("Print your emergency kit")
         downloads = cls.sandbox.home / "Downloads"
         files = wait_for(lambda: (found := sorted(downloads.glob("*.pdf"))) and len(found) == 2
-                         and found, timeout=60, what="the kit's two PDFs")
+                         and found, what="the kit's two PDFs")
         app.click("I have printed it")
         app.wait_text("Check each part is safe")
         app.script("document.querySelectorAll('.kit-wizard input[type=checkbox]')"
@@ -101,10 +90,7 @@ class EmergencyAccess(unittest.TestCase):
 
     def visitor(self):
         """A copy of the app on another machine, nobody signed in."""
-        sandbox = Sandbox()
-        self.addCleanup(sandbox.close)
-        app = AppPages(sandbox, self.service)
-        self.addCleanup(app.close)
+        app = open_app(self, self.service)
         app.wait_text("Create a vault")
         return app
 
@@ -117,7 +103,7 @@ class EmergencyAccess(unittest.TestCase):
             self.assertEqual(app.script("return location.pathname + location.hash"), "/emergency")
             self.assertNotIn(fragment, app.script("return location.href"))
             app.shoot("emergency-start-from-qr")
-            self.check_fits(app, "emergency-start-from-qr")
+            app.fits(self, "emergency-start-from-qr")
         else:
             app.click("Emergency access")
             app.wait_text("Opening someone's vault in an emergency")
@@ -130,7 +116,7 @@ class EmergencyAccess(unittest.TestCase):
         self.assertRegex(code, r"^[A-Z0-9]{4}(-[A-Z0-9]{4}){3}$")
         app.shoot("emergency-collecting")
         if fragment:
-            self.check_fits(app, "emergency-collecting")
+            app.fits(self, "emergency-collecting")
         app.type("Your key part", self.codes[1])
         app.click("Add my key part")
         app.wait_text("The vault has been released.")
@@ -139,38 +125,18 @@ class EmergencyAccess(unittest.TestCase):
         self.assertFalse(app.script("return !!document.querySelector('textarea')"))
         return code
 
-    def press(self, app, script, *args, what):
-        found = wait_for(lambda: app.script(script, *args), 60,
-                         what=f"{what} on {app.path()}: {app.text()[:300]!r}")
-        app.driver.command("POST", f"/element/{found[ELEMENT]}/click", {})
-
     def open_item(self, app, title):
         app.click(PAPERS)
-        self.press(app, ROW, title, what=f"the row of {title}")
+        app.press(app.find(ROW, title, what=f"the row of {title}"))
         wait_for(lambda: app.script("return document.querySelector('.item-view h2')?.textContent")
                  == title, what=f"the view of {title}")
 
     def downloaded(self, app, name):
         saved = app.sandbox.home / "Downloads" / name
         saved.unlink(missing_ok=True)
-        self.press(app, DOWNLOAD, name, what=f"Download {name}")
+        app.press(app.find(DOWNLOAD, name, what=f"Download {name}"))
         return wait_for(lambda: saved.exists() and saved.stat().st_size > 0 and saved.read_text(),
                         what=f"{name} in Downloads")
-
-    def check_fits(self, app, name):
-        """Every control named, nothing wider than the window at its minimum size."""
-        app.driver.command("POST", "/window/rect", SCREEN_MIN)
-        wait_for(lambda: app.script("return innerWidth") <= SCREEN_MIN["width"],
-                 what="the window at its minimum size")
-        overflow = app.script("return document.documentElement.scrollWidth - innerWidth")
-        self.assertLessEqual(overflow, 0, name)
-        unnamed = app.script(
-            "return [...document.querySelectorAll('button, a, input, textarea')]"
-            ".filter((e) => !(e.labels?.length || e.getAttribute('aria-label') ||"
-            " e.textContent.trim())).map((e) => e.outerHTML)")
-        self.assertEqual(unnamed, [], name)
-        app.shoot(f"{name}-small")
-        app.driver.command("POST", "/window/rect", {"width": 1000, "height": 760})
 
     def test_a_visitor_receives_the_vault(self):
         app = self.visitor()
@@ -178,7 +144,7 @@ class EmergencyAccess(unittest.TestCase):
         self.assertRegex(fragment, r"^#p=[A-Za-z0-9_-]+$")
         self.start_request(app, fragment)
         app.shoot("emergency-released")
-        self.check_fits(app, "emergency-released")
+        app.fits(self, "emergency-released")
 
         app.click("Create a free account")
         email = self.email.replace("ann", "visitor")
@@ -188,7 +154,7 @@ class EmergencyAccess(unittest.TestCase):
         app.wait_text("Set up your authenticator")
         secret = app.script("return document.querySelector('.totp-key code').textContent")
         app.shoot("emergency-totp")
-        app.type("6-digit code from the app", Authenticator(secret).next_code())
+        app.type("6-digit code from the app", Authenticator(secret).next_code)
         app.click("Confirm")
         app.wait_text(f"Signed in as {email}.")
         app.shoot("emergency-signed-in")
@@ -199,8 +165,7 @@ class EmergencyAccess(unittest.TestCase):
         app.click("Open it")
         app.wait_path("/vault")
 
-        tile = app.css(f"[aria-label$=', inherited from {self.email}']")
-        app.driver.command("POST", f"/element/{tile[ELEMENT]}/click", {})
+        app.click_css(f"[aria-label$=', inherited from {self.email}']")
         app.wait_text(f"Inherited from {self.email}. You can read, download and copy everything "
                       "here, but not change it.")
         app.shoot("emergency-inherited")
@@ -210,9 +175,7 @@ class EmergencyAccess(unittest.TestCase):
         self.assertFalse(app.has_control("Edit"))
 
         # The vault exported as a file.
-        self.press(app, "return document.querySelector('[aria-label=\"My vault menu\"]')",
-                   what="the vault's menu")
-        self.press(app, WITHIN, "[role=menu]", "Export", what="Export")
+        app.menu("My vault", "Export")
         saved = app.sandbox.home / "Downloads" / "tessalock-My vault.json"
         exported = json.loads(wait_for(lambda: saved.exists() and saved.read_text(),
                                        what="the export in Downloads"))
@@ -228,17 +191,17 @@ class EmergencyAccess(unittest.TestCase):
         app.wait_text("Sign in with phone only")
         self.assertFalse(app.script("return !!document.querySelector('.signin-frame')"))
         app.shoot("emergency-sign-in")
-        self.check_fits(app, "emergency-sign-in")
+        app.fits(self, "emergency-sign-in")
         app.click("This is my own vault: I forgot my password")
         app.wait_text("Recover my own vault")
         app.shoot("emergency-recover")
-        self.check_fits(app, "emergency-recover")
+        app.fits(self, "emergency-recover")
         code = self.authenticator.next_code()
         app.type("Code from your authenticator app", f"{code[:3]} {code[3:]}")
         app.type("New password", NEW_PASSWORD)
         app.type("New password again", NEW_PASSWORD)
         app.click("Recover")
-        app.wait_path("/vault", timeout=120)
+        app.wait_path("/vault")
 
         app.click("Sign out")
         app.wait_path("/login")

@@ -4,7 +4,7 @@ import os
 import subprocess
 import unittest
 
-from harness import EXECUTABLE, Sandbox, wait_for
+from harness import CEILING, EXECUTABLE, Sandbox, wait_for
 
 FIREFOX_ID = os.environ.get("TESSALOCK_FIREFOX_EXTENSION_ID", "bridge@tessalock.example")
 PREFIX = "chrome-extension://"
@@ -45,7 +45,7 @@ class HostModeArguments(unittest.TestCase):
             link = sandbox.root / FIREFOX_ID
             link.symlink_to(EXECUTABLE)
             result = subprocess.run([str(link)], env=sandbox.env(), capture_output=True,
-                                    timeout=30, input=b"")
+                                    timeout=CEILING, input=b"")
             # Without a display the application mode fails to start, which is
             # how we know it was chosen.
             self.assertEqual(result.returncode, 101)
@@ -60,7 +60,7 @@ class HostModeArguments(unittest.TestCase):
                              what="the application to start")
                     self.assertIsNone(process.poll(), "the application mode ended early")
                     process.terminate()
-                    process.wait(timeout=10)
+                    process.wait(timeout=CEILING)
 
 
 if __name__ == "__main__":

@@ -9,7 +9,7 @@ import socket
 import threading
 import unittest
 
-from app_pages import AppPages
+from app_pages import open_app
 from harness import free_port, wait_for
 from service_support import start_with_account
 
@@ -211,8 +211,7 @@ class FailingService(unittest.TestCase):
         account = start_with_account(cls, "fay", PASSWORD)
         cls.proxy = MutatingProxy(cls.service.port)
         cls.addClassCleanup(cls.proxy.close)
-        cls.app = AppPages(cls.sandbox, cls.proxy)
-        cls.addClassCleanup(cls.app.close)
+        cls.app = open_app(cls, cls.proxy, cls.sandbox)
         cls.app.sign_in(cls.email, PASSWORD, account.authenticator.next_code)
         cls.app.wait_text("Search vaults")
 
@@ -222,28 +221,13 @@ class FailingService(unittest.TestCase):
     # What a user does.
 
     def new_vault_with_list(self, vault, name):
-        app = self.app
-        # "All vaults" is the first entry of the unit switcher's menu.
-        if app.has_control("Vaults ▾"):
-            app.click("Vaults ▾")
-            wait_for(lambda: app.script(
-                "const e = [...document.querySelectorAll('[role=menu] button')]"
-                ".find((b) => b.textContent.trim() === 'All vaults'); e?.click(); return !!e;"),
-                60, what="the entry All vaults")
-        app.wait_text("Search vaults")
-        app.click("New vault")
-        app.type("Name, e.g. “Business” or “Family”", vault)
-        app.click("Create")
-        app.wait_text("New list or folder")
-        app.click("New list or folder")
-        app.type("New list name", name)
-        app.click("Add")
-        self.wait_list_open(name)
+        self.app.new_vault(vault)
+        self.app.new_list(name)
 
     def wait_list_open(self, name):
         wait_for(lambda: self.app.script(
             "return document.querySelector('.crumbs [aria-current=location]')?.textContent")
-            == name and self.app.has_control("Add item"), 60, what=f"the list {name} open")
+            == name and self.app.has_control("Add item"), what=f"the list {name} open")
 
     def add_login(self, title):
         app = self.app

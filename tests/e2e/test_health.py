@@ -8,7 +8,7 @@ import unittest
 
 from app_pages import AppPages
 from harness import Sandbox, wait_for
-from service_support import PhoneAccount, ReferenceService
+from service_support import ReferenceService, new_account
 
 PASSWORD = "correct horse battery"
 SHARED = "Maple-Orbit-Quartz-71"
@@ -43,8 +43,7 @@ class HealthJourney(unittest.TestCase):
             TESSALOCK_SERVICE_RANGE_FAIL_WHILE=str(cls.fail_switch),
             TESSALOCK_SERVICE_RANGE_LOG=str(cls.range_log))
         cls.addClassCleanup(cls.service.stop)
-        account = PhoneAccount(cls.service, "hal", PASSWORD, enrol=True)
-        cls.addClassCleanup(account.close)
+        account = new_account(cls, cls.service, "hal", PASSWORD, enrol=True)
         cls.phone, cls.email = account.phone, account.email
         for login in LOGINS:
             cls.phone.do("save", **login)

@@ -3,45 +3,28 @@ page; the invited person follows the link from the mail drop in a copy of
 the app of their own, signs up with it, and shows up on the admin's panel as
 a member."""
 
-import re
 import time
 import unittest
-from pathlib import Path
 
-from app_pages import AppPages
-from harness import Sandbox, wait_for
-from service_support import Authenticator, PhoneAccount, ReferenceService
+from app_pages import open_app
+from harness import wait_for
+from service_support import Authenticator, new_account, start_service
 
 PASSWORD = "correct horse battery"
 
 
 class Household(unittest.TestCase):
     def setUp(self):
-        self.shared = Sandbox(display=False, bus=False)
-        self.addCleanup(self.shared.close)
-        self.mail = Path(self.shared.root) / "mail"
-        self.service = ReferenceService(self.shared.root, TESSALOCK_SERVICE_MAIL_DIR=str(self.mail))
-        self.addCleanup(self.service.stop)
+        start_service(self, display=False, mail=True)
 
     def app(self):
-        sandbox = Sandbox()
-        self.addCleanup(sandbox.close)
-        app = AppPages(sandbox, self.service)
-        self.addCleanup(app.close)
-        return app
+        return open_app(self, self.service)
 
     def link_mailed_to(self, email):
-        def find():
-            for path in sorted(self.mail.glob("*.txt")) if self.mail.exists() else []:
-                text = path.read_text()
-                if text.startswith(f"To: {email}\n"):
-                    return re.search(r"/join\?token=[\w-]+", text).group(0)
-            return None
-        return wait_for(find, what=f"the invitation mailed to {email}")
+        return self.service.mailed_link(email, r"/join\?token=[\w-]+")
 
     def test_an_admin_invites_a_member_who_joins_with_the_link(self):
-        account = PhoneAccount(self.service, "ann", PASSWORD)
-        self.addCleanup(account.close)
+        account = new_account(self, self.service, "ann", PASSWORD)
         ann_email = account.email
         bo_email = f"bo{time.monotonic_ns()}@example.org"
 
@@ -77,7 +60,7 @@ class Household(unittest.TestCase):
         bo.type("6-digit code from the app", code)
         bo.click("Confirm")
         bo.make_kit()
-        bo.wait_path("/vault", timeout=90)
+        bo.wait_path("/vault")
 
         # The link is spent; Bo is a member of Ann's household.
         self.assertEqual(self.service.value("SELECT count(*) FROM household_invites"), "0")

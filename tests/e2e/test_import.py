@@ -10,8 +10,8 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from app_pages import ELEMENT, AppPages
-from harness import XWindow, wait_for
+from app_pages import AppPages, ELEMENT
+from harness import CEILING, XWindow, wait_for
 from service_support import start_with_account
 
 PASSWORD = "correct horse battery"
@@ -24,7 +24,7 @@ PASS_SECRETS = ["e2e-forum-0a7be3", "e2e-wiki-c49d21"]
 
 def keepass(folder, *args, answers=()):
     """keepassxc-cli in `folder`, its prompts answered line by line."""
-    subprocess.run(["keepassxc-cli", *args], cwd=folder, check=True, timeout=60,
+    subprocess.run(["keepassxc-cli", *args], cwd=folder, check=True, timeout=CEILING,
                    input="".join(f"{line}\n" for line in answers).encode(),
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
@@ -38,7 +38,7 @@ def make_pass_store(folder):
     env = {**os.environ, "GNUPGHOME": str(home), "PASSWORD_STORE_DIR": str(folder / "store")}
 
     def run(*command, stdin=b""):
-        return subprocess.run(command, env=env, input=stdin, check=True, timeout=60,
+        return subprocess.run(command, env=env, input=stdin, check=True, timeout=CEILING,
                               capture_output=True).stdout
 
     gpg = ["gpg", "--batch", "--pinentry-mode", "loopback", "--passphrase", PASSPHRASE]
@@ -53,7 +53,7 @@ def make_pass_store(folder):
     run("pass", "insert", "-m", "Work/wiki.example",
         stdin=f"{PASS_SECRETS[1]}\nlogin: pat.w\nurl: wiki.example\n".encode())
     (folder / "pat.asc").write_bytes(run(*gpg, "--armor", "--export-secret-keys", fingerprint))
-    subprocess.run(["gpgconf", "--kill", "all"], env=env, timeout=60, capture_output=True)
+    subprocess.run(["gpgconf", "--kill", "all"], env=env, timeout=CEILING, capture_output=True)
     return folder / "store", folder / "pat.asc"
 
 

@@ -7,8 +7,8 @@ import re
 import unittest
 
 from app_pages import AppPages
-from harness import Sandbox, wait_for
-from service_support import PhoneAccount, ReferenceService
+from harness import wait_for
+from service_support import new_account, start_service
 
 PASSWORD = "correct horse battery"
 LIST = "Documents & IDs"
@@ -45,16 +45,11 @@ def press(app, target):
 
 class InheritedVault(unittest.TestCase):
     def setUp(self):
-        self.sandbox = Sandbox()
-        self.addCleanup(self.sandbox.close)
-        self.service = ReferenceService(self.sandbox.root)
-        self.addCleanup(self.service.stop)
+        start_service(self)
 
     def test_read_only_with_copy_to_my_vault_and_export(self):
-        owner = PhoneAccount(self.service, "olive", PASSWORD, enrol=True)
-        self.addCleanup(owner.close)
-        heir = PhoneAccount(self.service, "hal", PASSWORD)
-        self.addCleanup(heir.close)
+        owner = new_account(self, self.service, "olive", PASSWORD, enrol=True)
+        heir = new_account(self, self.service, "hal", PASSWORD)
 
         owner.phone.do("save", title="Bank", password="hunter2-secret", uri="https://bank.test")
         owner.phone.do("list", name=LIST)

@@ -6,9 +6,9 @@ import shutil
 import subprocess
 import unittest
 
-from app_pages import AppPages
-from harness import Sandbox, wait_for
-from service_support import PhoneAccount, ReferenceService
+from app_pages import open_app
+from harness import CEILING, Sandbox, wait_for
+from service_support import new_account, start_service
 
 PASSWORD = "correct horse battery"
 HOLDERS = ["Ann Smith", "Bo (B) \\ C", "Łukasz"]
@@ -21,12 +21,12 @@ WIZARD_BUTTONS = ["Download the 3 PDFs again", "Print the kit", "I have printed 
 def pdf_text(path, page=None):
     pages = ["-f", str(page), "-l", str(page)] if page else []
     return subprocess.run(["pdftotext", "-layout", *pages, str(path), "-"], capture_output=True,
-                          text=True, check=True, timeout=60).stdout
+                          text=True, check=True, timeout=CEILING).stdout
 
 
 def pdf_pages(path):
     info = subprocess.run(["pdfinfo", str(path)], capture_output=True, text=True, check=True,
-                          timeout=60).stdout
+                          timeout=CEILING).stdout
     return int(re.search(r"^Pages:\s+(\d+)", info, re.M).group(1))
 
 
@@ -38,17 +38,12 @@ def part_code(path):
 
 class EmergencyKitJourneys(unittest.TestCase):
     def setUp(self):
-        self.sandbox = Sandbox()
-        self.addCleanup(self.sandbox.close)
-        self.service = ReferenceService(self.sandbox.root)
-        self.addCleanup(self.service.stop)
-        self.account = PhoneAccount(self.service, "ann", PASSWORD)
-        self.addCleanup(self.account.close)
+        start_service(self)
+        self.account = new_account(self, self.service, "ann", PASSWORD)
         self.phone = self.account.phone
         self.printed = self.sandbox.root / "printed.pdf"
         self.downloads = self.sandbox.home / "Downloads"
-        self.app = AppPages(self.sandbox, self.service, args=(f"--print-to-file={self.printed}",))
-        self.addCleanup(self.app.close)
+        self.app = open_app(self, self.service, self.sandbox, args=(f"--print-to-file={self.printed}",))
 
     def sign_in(self):
         self.app.sign_in(self.account.email, PASSWORD, self.account.authenticator.next_code)
@@ -56,31 +51,10 @@ class EmergencyKitJourneys(unittest.TestCase):
     def wrapped_vmk(self):
         return self.service.value("SELECT wrapped_vmk FROM emergency_kits")
 
-    def make_kit(self, holders):
-        """Runs the wizard from its first step to the print step."""
-        app = self.app
-        app.wait_text("If you can't open your vault, who can?")
-        app.click("Next")
-        app.wait_text("Who will hold the parts?")
-        for i, holder in enumerate(holders, start=1):
-            app.type(f"Who holds part {i}", holder)
-        app.click("Make the kit")
-        app.wait_text("Print your emergency kit")
-
     def downloaded(self, count):
         return wait_for(lambda: (found := sorted(self.downloads.glob("*.pdf")))
-                        and len(found) >= count and found, timeout=60,
+                        and len(found) >= count and found,
                         what=f"{count} PDFs in the Downloads folder")
-
-    def finish(self):
-        app = self.app
-        app.click("I have printed it")
-        app.wait_text("Check each part is safe")
-        for x, holder in enumerate(HOLDERS, start=1):
-            box = app.field(f"Part {x} is printed and will go to {holder}")
-            app.driver.command("POST", f"/element/{box['element-6066-11e4-a52e-4f735466cecf']}"
-                               "/click", {})
-        app.click("Finish")
 
     def test_issue_print_and_issue_again(self):
         app = self.app
@@ -91,7 +65,7 @@ class EmergencyKitJourneys(unittest.TestCase):
         app.click("Set one up")
         app.wait_path("/settings/emergency")
         app.click("Set up an emergency kit")
-        self.make_kit(HOLDERS)
+        app.make_kit_parts(HOLDERS)
 
         # Three files, named after their holders, in the Downloads folder.
         files = self.downloaded(3)
@@ -107,7 +81,7 @@ class EmergencyKitJourneys(unittest.TestCase):
 
         # The print holds the three parts and nothing of the wizard around them.
         app.click("Print the kit")
-        wait_for(self.printed.exists, timeout=120, what="the printed file")
+        wait_for(self.printed.exists, what="the printed file")
         self.assertEqual(self.printed.read_bytes()[:5], b"%PDF-")
         printed = pdf_text(self.printed)
         self.assertEqual(pdf_pages(self.printed), 3, printed)
@@ -120,7 +94,7 @@ class EmergencyKitJourneys(unittest.TestCase):
             self.assertNotIn(label, printed)
 
         # Finished: the service describes the kit, and so does the panel.
-        self.finish()
+        app.finish_kit(HOLDERS)
         app.wait_text("Your kit: any 2 of 3 parts, then a 7-day waiting period.")
         kit = self.phone.do("kit")
         self.assertEqual((kit["m"], kit["n"], kit["delayDays"]), (2, 3, 7))
@@ -139,9 +113,9 @@ class EmergencyKitJourneys(unittest.TestCase):
         # Issued again: the old parts no longer open the key the service holds.
         app.click("Issue a new kit")
         app.wait_text("Issuing a new kit makes every part of your old kit useless")
-        self.make_kit(HOLDERS)
+        app.make_kit_parts(HOLDERS)
         self.downloaded(6)
-        self.finish()
+        app.finish_kit(HOLDERS)
         app.wait_text("Your kit: any 2 of 3 parts")
         self.assertEqual(self.phone.do("combine", parts=codes[:2], wrappedVmk=self.wrapped_vmk()),
                          {"code": "KIT_REPLACED"})

@@ -8,7 +8,7 @@ import unittest
 import zlib
 from pathlib import Path
 
-from harness import ROOT, Sandbox, WebDriver, XWindow, wait_for
+from harness import CEILING, ROOT, Sandbox, WebDriver, XWindow, wait_for
 
 FIXTURES = Path(__file__).resolve().parent / "fixtures"
 CANNOT_OPEN = "This file could not be opened. Download it instead."
@@ -215,7 +215,7 @@ def read_jpeg(data):
         raw = subprocess.run(
             ["gst-launch-1.0", "-q", "filesrc", f"location={file.name}", "!", "jpegdec", "!",
              "videoconvert", "!", "video/x-raw,format=RGB", "!", "fdsink"],
-            check=True, capture_output=True, timeout=60).stdout
+            check=True, capture_output=True, timeout=CEILING).stdout
     return width, height, [tuple(raw[i:i + 3]) for i in range(0, len(raw), 3)]
 
 

@@ -11,7 +11,7 @@ from cryptography.hazmat.primitives import hashes, serialization
 from cryptography.hazmat.primitives.asymmetric import ec
 from cryptography.hazmat.primitives.asymmetric.utils import decode_dss_signature
 
-from harness import ROOT, Sandbox, WebDriver
+from harness import CEILING, ROOT, Sandbox, WebDriver
 from service_support import start_with_account
 from test_bridge_and_files import wait_for_core
 from test_core_account import FIND_CORE, HANDLE, core_modules
@@ -24,7 +24,7 @@ SYSTEM_PYTHON = "/usr/bin/python3"
 def check(request):
     """The verifier's problems with one registration and its assertions."""
     done = subprocess.run([SYSTEM_PYTHON, str(ROOT / "tests/passkeys/verify_passkey.py")],
-                          input=json.dumps(request), capture_output=True, text=True, timeout=60)
+                          input=json.dumps(request), capture_output=True, text=True, timeout=CEILING)
     if not done.stdout.strip():
         raise RuntimeError(f"the verifier failed: {done.stderr}")
     return json.loads(done.stdout)["problems"]
@@ -133,7 +133,6 @@ class SignedInCorePasskeys(unittest.TestCase):
         cls.account = start_with_account(cls, "passkeys", PASSWORD)
         cls.driver = WebDriver(cls.sandbox, args=(f"--service-origin={cls.service.origin}",))
         cls.addClassCleanup(cls.driver.close)
-        cls.driver.command("POST", "/timeouts", {"script": 60_000})
         cls.main, _ = cls.driver.handles()
         wait_for_core(cls.sandbox)
         cls.driver.switch_to(cls.main)

@@ -5,9 +5,8 @@ deleted. Runs against the reference service."""
 
 import unittest
 
-from app_pages import ELEMENT, AppPages
-from harness import XWindow, wait_for
-from service_support import start_with_account
+from app_pages import on_fresh, signed_in_app
+from harness import wait_for
 
 PASSWORD = "correct horse battery"
 
@@ -23,45 +22,15 @@ return [...document.querySelectorAll('.folder-tile')]
   || null;
 """
 
-# The page's own drag and drop, as the pointer would run it: one transfer object
-# carried from the row's drag start to the tile's drop.
-DRAG = """
-const [from, to] = arguments;
-const transfer = new DataTransfer();
-const fire = (target, type) => target.dispatchEvent(
-  new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: transfer }));
-fire(from, 'dragstart');
-fire(to, 'dragenter');
-fire(to, 'dragover');
-fire(to, 'drop');
-fire(from, 'dragend');
-"""
-
-OVERFLOW = """
-const root = document.scrollingElement;
-return [root.scrollWidth, innerWidth];
-"""
-
 
 class PasswordsJourney(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        account = start_with_account(cls, "pat", PASSWORD)
-        cls.app = AppPages(cls.sandbox, cls.service)
-        cls.addClassCleanup(cls.app.close)
-        cls.app.sign_in(cls.email, PASSWORD, account.authenticator.next_code)
+        signed_in_app(cls, "pat", PASSWORD)
 
-    def element(self, script, *args, what="element"):
-        app = self.app
-        return wait_for(lambda: app.script(script, *args), 60,
-                        what=f"{what}: {app.text()[:400]!r}")
-
-    def click_element(self, found, shift=False):
-        if not shift:
-            self.app.driver.command("POST", f"/element/{found[ELEMENT]}/click", {})
-            return
-        # Shift held down around a pointer click on the row.
-        self.app.driver.command("POST", "/actions", {"actions": [
+    def shift_click(self, found):
+        """Shift held down around a pointer click on the row."""
+        on_fresh(lambda: self.app.driver.command("POST", "/actions", {"actions": [
             {"type": "key", "id": "keys", "actions": [
                 {"type": "keyDown", "value": "\ue008"}, {"type": "pause", "duration": 0},
                 {"type": "pause", "duration": 0}, {"type": "keyUp", "value": "\ue008"}]},
@@ -71,7 +40,7 @@ class PasswordsJourney(unittest.TestCase):
                  {"type": "pointerDown", "button": 0},
                  {"type": "pointerUp", "button": 0},
                  {"type": "pause", "duration": 0}]},
-        ]})
+        ]}), found)
         self.app.driver.command("DELETE", "/actions")
 
     def rows(self):
@@ -80,18 +49,18 @@ class PasswordsJourney(unittest.TestCase):
             ".map((e) => e.textContent.trim())")
 
     def wait_rows(self, expected):
-        wait_for(lambda: self.rows() == expected, 60,
+        wait_for(lambda: self.rows() == expected,
                  what=f"rows {expected} (shown {self.rows()})")
 
     def viewing(self, title):
         wait_for(lambda: self.app.script(
             "return document.querySelector('.item-view h2')?.textContent") == title,
-            60, what=f"the view of {title!r}: {self.app.text()[:400]!r}")
+            what=f"the view of {title!r}: {self.app.text()[:400]!r}")
 
     def shown_password(self):
         self.app.click("Show password")
-        return self.element("return document.querySelector('.item-view .secret')?.textContent",
-                            what="the shown password")
+        return self.app.find("return document.querySelector('.item-view .secret')?.textContent",
+                             what="the shown password")
 
     def add_login(self, title, username, password=None):
         app = self.app
@@ -101,7 +70,7 @@ class PasswordsJourney(unittest.TestCase):
         generated = None
         if password is None:
             app.click("Generate")
-            generated = self.element(
+            generated = app.find(
                 "return document.querySelector('.generator output')?.textContent",
                 what="the generated password")
             app.wait_text("bits of randomness")
@@ -139,8 +108,7 @@ class PasswordsJourney(unittest.TestCase):
         self.wait_rows(["Shop"])
         search = app.field("Search")
         # Ctrl+A, then Backspace.
-        app.driver.command("POST", f"/element/{search[ELEMENT]}/value",
-                           {"text": "\ue009a\ue000\ue003"})
+        app.send_keys(search, "\ue009a\ue000\ue003")
         app.wait_text("Search above, or open All or a list.")
 
         # What was stored is what the dialog showed, read back after a new sync.
@@ -149,7 +117,7 @@ class PasswordsJourney(unittest.TestCase):
         app.click("Passwords")
         app.click("All (3)")
         self.wait_rows(["Bank", "Mail", "Shop"])
-        self.click_element(self.element(ROW, "Mail", what="the Mail row"))
+        app.press(app.find(ROW, "Mail", what="the Mail row"))
         self.viewing("Mail")
         self.assertEqual(self.shown_password(), generated)
         self.app.shoot("passwords-item")
@@ -159,38 +127,32 @@ class PasswordsJourney(unittest.TestCase):
         app.type("Name", "Work")
         app.click("Create list")
         app.wait_text("No passwords here yet. Use “Add password”.")
-        self.click_element(self.element(
+        app.press(app.find(
             "return document.querySelector('.crumbs button.crumb')", what="the root crumb"))
         app.click("All (3)")
         self.wait_rows(["Bank", "Mail", "Shop"])
-        self.click_element(self.element(ROW, "Bank", what="the Bank row"))
-        self.click_element(self.element(ROW, "Mail", what="the Mail row"), shift=True)
+        app.press(app.find(ROW, "Bank", what="the Bank row"))
+        self.shift_click(app.find(ROW, "Mail", what="the Mail row"))
         app.wait_text("2 selected. Drag them onto a folder above to move them.")
         app.wait_text("2 passwords selected. Drag them onto a list to move them.")
         self.app.shoot("passwords-picked")
-        app.script(DRAG, self.element(ROW, "Bank", what="the Bank row"),
-                   self.element(TILE, "Work", what="the Work tile"))
+        app.drag(app.find(ROW, "Bank", what="the Bank row"),
+                 app.find(TILE, "Work", what="the Work tile"))
         app.wait_text("Moved 2 passwords to Passwords › Work.")
         wait_for(lambda: "Work (2)" in app.script(
-            "return arguments[0].textContent", self.element(TILE, "Work")),
+            "return arguments[0].textContent", app.find(TILE, "Work")),
             what="the Work count")
-        self.click_element(self.element(TILE, "Work", what="the Work tile"))
+        app.press(app.find(TILE, "Work", what="the Work tile"))
         self.wait_rows(["Bank", "Mail"])
         self.assertNotIn("U: pat · ", app.text())
 
         # At the smallest window nothing runs off to the side.
-        window = XWindow.find(self.sandbox, "main")
-        self.sandbox.x("xdotool", "windowsize", window.id, "420", "480")
-        wait_for(lambda: app.script("return innerWidth") <= 440, what="the small window")
-        width, inner = app.script(OVERFLOW)
-        self.assertLessEqual(width, inner)
-        self.app.shoot("passwords-small")
-        self.sandbox.x("xdotool", "windowsize", window.id, "1100", "760")
+        app.fits(self, "passwords")
 
         app.click("Delete list")
         app.wait_text("Delete “Passwords › Work” and its 2 passwords?")
         app.click("Delete it")
-        wait_for(lambda: not app.script(TILE, "Work"), 60, what="the list to go")
+        wait_for(lambda: not app.script(TILE, "Work"), what="the list to go")
         app.wait_text("All (1)")
         app.click("All (1)")
         self.wait_rows(["Shop"])

@@ -3,13 +3,11 @@ member who agreed forgets the master password, opens the mailed link in a
 new copy of the app, reads six words to the administrator and sets a new
 password; the member's copy that was signed in all along is signed out."""
 
-import re
 import unittest
-from pathlib import Path
 
-from app_pages import AppPages
-from harness import Sandbox, wait_for
-from service_support import PhoneAccount, ReferenceService
+from app_pages import open_app
+from harness import wait_for
+from service_support import new_account, start_service
 from test_media import page_module
 
 PASSWORD = "correct horse battery"
@@ -35,17 +33,12 @@ class Person:
     def __init__(self, case, service, name):
         self.case = case
         self.service = service
-        self.account = PhoneAccount(service, name, PASSWORD)
-        case.addCleanup(self.account.close)
+        self.account = new_account(case, service, name, PASSWORD)
         self.email = self.account.email
 
     def copy(self):
         """A copy of the app of its own, in its own sandbox."""
-        sandbox = Sandbox()
-        self.case.addCleanup(sandbox.close)
-        app = AppPages(sandbox, self.service)
-        self.case.addCleanup(app.close)
-        return app
+        return open_app(self.case, self.service)
 
     def signed_in_copy(self, password=PASSWORD):
         app = self.copy()
@@ -55,21 +48,10 @@ class Person:
 
 class AdministratorRecovery(unittest.TestCase):
     def setUp(self):
-        self.shared = Sandbox(display=False, bus=False)
-        self.addCleanup(self.shared.close)
-        self.mail = Path(self.shared.root) / "mail"
-        self.service = ReferenceService(self.shared.root, TESSALOCK_SERVICE_MAIL_DIR=str(self.mail))
-        self.addCleanup(self.service.stop)
+        start_service(self, display=False, mail=True)
 
     def recovery_link_to(self, email):
-        def find():
-            for path in sorted(self.mail.glob("*.txt")) if self.mail.exists() else []:
-                text = path.read_text()
-                found = re.search(r"/recover/[\w-]+", text)
-                if text.startswith(f"To: {email}\n") and found:
-                    return found.group(0)
-            return None
-        return wait_for(find, what=f"the recovery link mailed to {email}")
+        return self.service.mailed_link(email, r"/recover/[\w-]+")
 
     def open_business(self, app):
         app.click("Vault")
@@ -153,8 +135,7 @@ class AdministratorRecovery(unittest.TestCase):
         admin.wait_text(f"{mo.email} can now choose a new master password on their device.")
 
         # Mo's new copy takes the key and sets a new password.
-        fresh.wait_text("Your administrator unlocked your account. Choose a new master password.",
-                        timeout=90)
+        fresh.wait_text("Your administrator unlocked your account. Choose a new master password.")
         fresh.type("New password (at least 10 characters)", NEW_PASSWORD)
         fresh.type("New password again", NEW_PASSWORD)
         fresh.click("Set new password")

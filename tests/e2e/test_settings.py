@@ -3,12 +3,10 @@ emergency path, deleting the account and keeping it, and a suspended account."""
 
 import unittest
 
-from app_pages import AppPages
-from harness import Sandbox, wait_for
-from service_support import PhoneAccount, ReferenceService
+from app_pages import app_with_account
+from harness import wait_for
 
 PASSWORD = "correct horse battery"
-SCREEN_MIN = {"width": 420, "height": 480}
 
 # Each tab with the headings of panels every account sees, in order (some
 # show only for an organisation). Passkeys stay hidden: the web view offers no
@@ -29,31 +27,13 @@ SELECTED = "return document.querySelector('[role=tab][aria-selected=true]')?.tex
 
 class Settings(unittest.TestCase):
     def setUp(self):
-        self.sandbox = Sandbox()
-        self.addCleanup(self.sandbox.close)
-        self.service = ReferenceService(self.sandbox.root)
-        self.addCleanup(self.service.stop)
-        self.account = PhoneAccount(self.service, "ann", PASSWORD)
-        self.addCleanup(self.account.close)
-        self.app = AppPages(self.sandbox, self.service)
-        self.addCleanup(self.app.close)
+        app_with_account(self, "ann", PASSWORD)
 
     def sign_in_to_settings(self):
         app = self.app
         app.sign_in(self.account.email, PASSWORD, self.account.authenticator.next_code)
         app.click("Settings")
         app.wait_path("/settings")
-
-    def fits(self, name):
-        """Nothing wider than the window at its minimum size."""
-        app = self.app
-        app.driver.command("POST", "/window/rect", SCREEN_MIN)
-        wait_for(lambda: app.script("return innerWidth") <= SCREEN_MIN["width"],
-                 what="the window at its minimum size")
-        self.assertLessEqual(
-            app.script("return document.documentElement.scrollWidth - innerWidth"), 0, name)
-        app.shoot(f"{name}-small")
-        app.driver.command("POST", "/window/rect", {"width": 1000, "height": 760})
 
     def test_every_tab_shows_its_panels(self):
         app = self.app
@@ -70,7 +50,7 @@ class Settings(unittest.TestCase):
             self.assertNotIn("Passkeys", app.script(HEADINGS))
             name = f"settings-{title.split()[0].lower()}"
             app.shoot(name)
-            self.fits(name)
+            self.app.fits(self, name)
         app.wait_text("Offline copy: not kept in this browser yet. Reload once while online.")
         app.click("Account")
         app.wait_text(f"Signed in as {self.account.email}.")
@@ -86,7 +66,7 @@ class Settings(unittest.TestCase):
         app.click("Account")
         app.click("Delete my account…")
         app.type("Master password", PASSWORD)
-        app.type("Code from your authenticator app", self.account.authenticator.next_code())
+        app.type("Code from your authenticator app", self.account.authenticator.next_code)
         app.script("document.querySelector('#delete input[type=checkbox]').click()")
         app.click("Delete my account")
         app.wait_path("/login")
@@ -100,11 +80,7 @@ class Settings(unittest.TestCase):
             "SELECT count(*) FROM devices d JOIN accounts a ON a.id = d.account_id "
             f"WHERE a.email = '{email}' AND d.revoked_at IS NULL"), "0")
 
-        app.type("Email", email)
-        app.type("Password", PASSWORD)
-        app.click("Sign in")
-        app.type("Code from your authenticator app", self.account.authenticator.next_code())
-        app.click("Continue")
+        app.send_sign_in(email, PASSWORD, self.account.authenticator.next_code)
         app.wait_text("This account is being deleted")
         app.wait_text(f"Signed in as {email}.")
         app.shoot("deletion-pending")
@@ -120,11 +96,7 @@ class Settings(unittest.TestCase):
         email = self.account.email
         self.service.sql(f"UPDATE accounts SET suspended = 1 WHERE email = '{email}'")
         app.wait_text("Create a vault")
-        app.type("Email", email)
-        app.type("Password", PASSWORD)
-        app.click("Sign in")
-        app.type("Code from your authenticator app", self.account.authenticator.next_code())
-        app.click("Continue")
+        app.send_sign_in(email, PASSWORD, self.account.authenticator.next_code)
         app.wait_text("Your account is suspended")
         app.wait_text("Nobody is trying to open your vault.")
         app.wait_text(f"Signed in as {email}.")

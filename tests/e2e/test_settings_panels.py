@@ -5,7 +5,7 @@ and a device of the account is removed from the table."""
 import time
 import unittest
 
-from app_pages import AppPages
+from app_pages import open_app
 from harness import wait_for
 from service_support import start_with_account
 
@@ -19,8 +19,7 @@ class SettingsPanels(unittest.TestCase):
         cls.account = start_with_account(cls, "ann", PASSWORD)
 
     def setUp(self):
-        self.app = AppPages(self.sandbox, self.service)
-        self.addCleanup(self.app.close)
+        self.app = open_app(self, self.service, self.sandbox)
 
     def rows(self):
         return self.app.script(

@@ -6,29 +6,21 @@ web client's core, in place of the sharing panel."""
 
 import unittest
 
-from app_pages import AppPages
-from harness import Sandbox, wait_for
-from service_support import PhoneAccount, ReferenceService
+from app_pages import open_app
+from harness import wait_for
+from service_support import new_account, start_service
 
 PASSWORD = "correct horse battery"
 
 
 class SharingSuite(unittest.TestCase):
     def setUp(self):
-        self.folder = Sandbox()
-        self.addCleanup(self.folder.close)
-        self.service = ReferenceService(self.folder.root)
-        self.addCleanup(self.service.stop)
-        self.ann = PhoneAccount(self.service, "ann", PASSWORD)
-        self.addCleanup(self.ann.close)
-        self.bo = PhoneAccount(self.service, "bo", PASSWORD)
-        self.addCleanup(self.bo.close)
+        start_service(self)
+        self.ann = new_account(self, self.service, "ann", PASSWORD)
+        self.bo = new_account(self, self.service, "bo", PASSWORD)
 
     def open_app(self, account):
-        sandbox = Sandbox()
-        self.addCleanup(sandbox.close)
-        app = AppPages(sandbox, self.service)
-        self.addCleanup(app.close)
+        app = open_app(self, self.service)
         app.sign_in(account.email, PASSWORD, account.authenticator.next_code)
         return app
 
@@ -58,7 +50,7 @@ class SharingSuite(unittest.TestCase):
         ann.wait_text("You are not sharing anything.")
 
         # The notice reaches Bo's copy, which reads what is shared with it again.
-        wait_for(lambda: "Money" not in bo.text(), timeout=60,
+        wait_for(lambda: "Money" not in bo.text(),
                  what=f"the folder gone from Bo's page: {bo.text()[:300]!r}")
 
 

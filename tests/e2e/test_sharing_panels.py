@@ -8,26 +8,11 @@ import os
 import unittest
 from pathlib import Path
 
-from app_pages import ELEMENT, AppPages
-from harness import Sandbox, XWindow, wait_for
-from service_support import PhoneAccount, ReferenceService
+from app_pages import open_app
+from harness import wait_for
+from service_support import new_account, start_service
 
 PASSWORD = "correct horse battery"
-
-# The first shown button with this text inside the element matching the selector
-# whose own text holds `within`.
-BUTTON_WITHIN = """
-const [selector, within, text] = arguments;
-const words = (s) => (s || '').replace(/\\s+/g, ' ').trim();
-const shown = (e) => e.getClientRects().length > 0;
-for (const box of document.querySelectorAll(selector)) {
-  if (!shown(box) || !words(box.innerText).includes(within)) continue;
-  const button = [...box.querySelectorAll('button, a')]
-    .find((b) => words(b.textContent) === text && shown(b));
-  if (button) return button;
-}
-return null;
-"""
 
 WORDS = "return [...document.querySelectorAll('.safety-words li')].map((e) => e.textContent)"
 
@@ -41,23 +26,14 @@ return row ? row.querySelector('.badge').textContent : null;
 
 class SharingPanelsSuite(unittest.TestCase):
     def setUp(self):
-        self.folder = Sandbox()
-        self.addCleanup(self.folder.close)
-        self.service = ReferenceService(self.folder.root)
-        self.addCleanup(self.service.stop)
-        self.accounts = {}
-        for name in ("ann", "bo", "cy"):
-            account = PhoneAccount(self.service, name, PASSWORD)
-            self.addCleanup(account.close)
-            self.accounts[name] = account
+        start_service(self, display=False)
+        self.accounts = {name: new_account(self, self.service, name, PASSWORD)
+                         for name in ("ann", "bo", "cy")}
         self.shots = os.environ.get("TESSALOCK_SHOTS")
 
     def open_app(self, name):
         account = self.accounts[name]
-        sandbox = Sandbox()
-        app = AppPages(sandbox, self.service)
-        self.addCleanup(sandbox.close)
-        self.addCleanup(app.close)
+        app = open_app(self, self.service)
         app.sign_in(account.email, PASSWORD, account.authenticator.next_code)
         app.wait_text("Search vaults")
         return app
@@ -67,28 +43,6 @@ class SharingPanelsSuite(unittest.TestCase):
         if self.shots:
             app.script("arguments[0].scrollIntoView()", app.css(selector))
             Path(self.shots, f"{name}.png").write_bytes(app.screenshot())
-
-    def small_window(self, app, name):
-        """At the smallest window nothing runs off to the side."""
-        window = XWindow.find(app.sandbox, "main")
-        app.sandbox.x("xdotool", "windowsize", window.id, "420", "480")
-        wait_for(lambda: app.script("return innerWidth") <= 440, what="the small window")
-        width, inner = app.script(
-            "const root = document.scrollingElement; return [root.scrollWidth, innerWidth];")
-        self.shot(app, name)
-        self.assertLessEqual(width, inner)
-        app.sandbox.x("xdotool", "windowsize", window.id, "1180", "760")
-        wait_for(lambda: app.script("return innerWidth") > 1000, what="the window back")
-
-    def click_within(self, app, selector, within, text):
-        found = wait_for(lambda: app.script(BUTTON_WITHIN, selector, within, text), 60,
-                         what=f"{text!r} in {selector} with {within!r}: {app.text()[:400]!r}")
-        app.driver.command("POST", f"/element/{found[ELEMENT]}/click", {})
-
-    def menu(self, app, vault, entry):
-        opener = app.css(f"[aria-label='{vault} menu']")
-        app.driver.command("POST", f"/element/{opener[ELEMENT]}/click", {})
-        self.click_within(app, "[role=menu]", entry, entry)
 
     def open_tile(self, app, caption):
         app.script("[...document.querySelectorAll('button.vault-tile')]"
@@ -103,20 +57,14 @@ class SharingPanelsSuite(unittest.TestCase):
 
     def words(self, app):
         return wait_for(lambda: (lambda found: found if len(found) == 12 else None)(
-            app.script(WORDS)), 60, what="the 12 words of the safety code")
+            app.script(WORDS)), what="the 12 words of the safety code")
 
     def test_a_list_shared_checked_and_stopped_then_a_vault_member_added_and_removed(self):
         bo_email = self.accounts["bo"].email
         cy_email = self.accounts["cy"].email
         ann = self.open_app("ann")
-        ann.click("New vault")
-        ann.type("Name, e.g. “Business” or “Family”", "Home")
-        ann.click("Create")
-        ann.wait_text("New list or folder")
-        ann.click("New list or folder")
-        ann.type("New list name", "Trips")
-        ann.click("Add")
-        ann.wait_text("Add item")
+        ann.new_vault("Home")
+        ann.new_list("Trips")
 
         # Ann shares the list from its Share panel, without checking the words yet.
         ann.click("Share")
@@ -136,8 +84,7 @@ class SharingPanelsSuite(unittest.TestCase):
         bo.wait_text("Open Shared with me")
         bo.type("Master password", PASSWORD)
         bo.click("Open")
-        tile = bo.css(".folder-tile[title='Trips']")
-        bo.driver.command("POST", f"/element/{tile[ELEMENT]}/click", {})
+        bo.click_css(".folder-tile[title='Trips']")
         bo.wait_text(f"Shared with you by {self.accounts['ann'].email}")
         bo.click("Safety code")
         bo.wait_text(f"Read these words to {self.accounts['ann'].email}")
@@ -155,12 +102,12 @@ class SharingPanelsSuite(unittest.TestCase):
         ann.click("Remove")
         ann.click(f"Stop sharing with {bo_email}")
         ann.wait_text("Nobody yet.")
-        wait_for(lambda: "Trips" not in bo.text(), timeout=60,
+        wait_for(lambda: "Trips" not in bo.text(),
                  what=f"the list gone from Bo's page: {bo.text()[:300]!r}")
 
         # A shared vault: Cy is added, then removed, and the vault key moves on.
         ann.click("Close")
-        self.menu(ann, "Home", "Share this vault")
+        ann.menu("Home", "Share this vault")
         ann.click("Make it shared")
         ann.wait_text("Members of “Home”")
         before = int(self.service.value("SELECT key_version FROM vaults WHERE kind = 'shared'"))
@@ -170,12 +117,12 @@ class SharingPanelsSuite(unittest.TestCase):
         ann.click("Add now, check later")
         ann.wait_text(f"{cy_email} (member)")
         self.shot(ann, "members-panel")
-        self.small_window(ann, "members-panel-small")
+        ann.fits(self, "members-panel")
 
         cy = self.open_app("cy")
         wait_for(lambda: self.has_tile(cy, "Home"), what=f"the shared vault on Cy's page: {self.tiles(cy)}")
 
-        self.click_within(ann, ".sharing-people > li", cy_email, "Remove")
+        ann.click_within(".sharing-people > li", cy_email, "Remove")
         ann.click(f"Remove {cy_email}")
         wait_for(lambda: cy_email not in ann.text(), what=f"Cy gone: {ann.text()[:400]!r}")
         ann.wait_text("Members of “Home”")

@@ -4,14 +4,12 @@ beneficiary and while signed in, and the vault locks panel with the merge of
 duplicate vaults."""
 
 import json
-import re
 import time
 import unittest
-from pathlib import Path
 
-from app_pages import AppPages
-from harness import Sandbox, wait_for
-from service_support import Authenticator, PhoneAccount, ReferenceService
+from app_pages import app_with_account, open_app
+from harness import wait_for
+from service_support import Authenticator, new_account, start_service
 
 PASSWORD = "correct horse battery"
 PROGRESS = ("return [...document.querySelectorAll('[aria-label=\"Signup progress\"] li')]"
@@ -23,18 +21,10 @@ CHECKLIST_LISTS = 15
 
 class NewAccounts(unittest.TestCase):
     def setUp(self):
-        self.shared = Sandbox(display=False, bus=False)
-        self.addCleanup(self.shared.close)
-        self.mail = Path(self.shared.root) / "mail"
-        self.service = ReferenceService(self.shared.root, TESSALOCK_SERVICE_MAIL_DIR=str(self.mail))
-        self.addCleanup(self.service.stop)
+        start_service(self, display=False, mail=True)
 
     def app(self):
-        sandbox = Sandbox()
-        self.addCleanup(sandbox.close)
-        app = AppPages(sandbox, self.service)
-        self.addCleanup(app.close)
-        return app
+        return open_app(self, self.service)
 
     def folders_of(self, email, nested=False):
         """How many folders the account's vaults hold at the top, or under another."""
@@ -44,13 +34,7 @@ class NewAccounts(unittest.TestCase):
             f"AND f.parent_id IS {'NOT ' if nested else ''}NULL"))
 
     def link_mailed_to(self, email):
-        def find():
-            for path in sorted(self.mail.glob("*.txt")) if self.mail.exists() else []:
-                text = path.read_text()
-                if text.startswith(f"To: {email}\n"):
-                    return re.search(r"/join\?token=[\w-]+", text).group(0)
-            return None
-        return wait_for(find, what=f"the invitation mailed to {email}")
+        return self.service.mailed_link(email, r"/join\?token=[\w-]+")
 
     def invite(self, app, email, role_value):
         app.click("Family and recovery")
@@ -66,14 +50,7 @@ class NewAccounts(unittest.TestCase):
     def test_the_wizard_from_signup_to_the_vault(self):
         app = self.app()
         email = f"dee{time.monotonic_ns()}@example.org"
-        app.wait_text("New here?")
-        app.click("Create a vault")
-        app.wait_path("/signup")
-        app.shoot("signup-account")
-        app.type("Email", email)
-        app.type("Password (at least 10 characters)", PASSWORD)
-        app.type("Password again", PASSWORD)
-        app.click("Create my vault")
+        app.start_sign_up(email, PASSWORD)
 
         app.wait_text("Set up your authenticator")
         self.assertEqual(app.script(PROGRESS), ["✓ Account", "2 Authenticator",
@@ -81,7 +58,7 @@ class NewAccounts(unittest.TestCase):
         secret = app.script("return document.querySelector('.totp-key code').textContent")
         app.shoot("signup-authenticator")
         app.type("6-digit code from the app",
-                 Authenticator(secret).next_code())
+                 Authenticator(secret).next_code)
         app.click("Confirm")
 
         app.wait_text("If you can't open your vault, who can?")
@@ -91,11 +68,11 @@ class NewAccounts(unittest.TestCase):
         # No vault exists before the kit is made.
         self.assertEqual(self.folders_of(email), 0)
         app.make_kit()
-        app.wait_path("/vault", timeout=90)
+        app.wait_path("/vault")
 
         downloads = app.sandbox.home / "Downloads"
         pdfs = wait_for(lambda: (found := sorted(downloads.glob("*.pdf"))) and len(found) == 3
-                        and found, timeout=60, what="the kit's PDFs")
+                        and found, what="the kit's PDFs")
         self.assertTrue(all(path.read_bytes()[:5] == b"%PDF-" for path in pdfs))
         # The default folders and the checklist's folder, which holds its lists.
         self.assertEqual(self.folders_of(email), len(DEFAULT_FOLDERS) + 1)
@@ -106,8 +83,7 @@ class NewAccounts(unittest.TestCase):
         app.shoot("signup-vault")
 
     def test_invitations_for_a_beneficiary_and_while_signed_in(self):
-        account = PhoneAccount(self.service, "ann", PASSWORD)
-        self.addCleanup(account.close)
+        account = new_account(self, self.service, "ann", PASSWORD)
         ann = self.app()
         ann.sign_in(account.email, PASSWORD, account.authenticator.next_code)
         ann.click("Settings")
@@ -132,9 +108,9 @@ class NewAccounts(unittest.TestCase):
         self.assertEqual(bo.script(PROGRESS), ["✓ Account", "2 Authenticator"])
         secret = bo.script("return document.querySelector('.totp-key code').textContent")
         bo.type("6-digit code from the app",
-                Authenticator(secret).next_code())
+                Authenticator(secret).next_code)
         bo.click("Confirm")
-        bo.wait_path("/vault", timeout=90)
+        bo.wait_path("/vault")
         self.assertNotIn("If you can't open your vault, who can?", bo.text())
 
         # An invitation opened by a signed-in app (here locked) asks to sign out and makes
@@ -157,14 +133,7 @@ class NewAccounts(unittest.TestCase):
 
 class VaultLocks(unittest.TestCase):
     def setUp(self):
-        self.sandbox = Sandbox()
-        self.addCleanup(self.sandbox.close)
-        self.service = ReferenceService(self.sandbox.root)
-        self.addCleanup(self.service.stop)
-        self.account = PhoneAccount(self.service, "ann", PASSWORD)
-        self.addCleanup(self.account.close)
-        self.app = AppPages(self.sandbox, self.service)
-        self.addCleanup(self.app.close)
+        app_with_account(self, "ann", PASSWORD)
 
     def vault_ids(self):
         return self.service.value(
@@ -182,7 +151,7 @@ class VaultLocks(unittest.TestCase):
         app.click("Merge duplicate vaults")
         app.click("Yes, merge and delete the extra vaults")
         app.wait_text("Merged 1 duplicate vault, moved 0 items. A backup file of each was saved "
-                      "before anything was deleted.", timeout=90)
+                      "before anything was deleted.")
         app.shoot("vault-locks-merged")
         self.assertEqual(self.vault_ids(), [made["keptId"]])
         backup = (self.sandbox.home / "Downloads"

@@ -2,9 +2,9 @@
 
 import unittest
 
-from app_pages import AppPages
-from harness import Sandbox, wait_for
-from service_support import ReferenceService
+from app_pages import open_app
+from harness import wait_for
+from service_support import start_service
 
 ENTRIES = """
 return [...document.querySelectorAll('.download-entry')].map((entry) => [
@@ -51,15 +51,8 @@ return {
 class StaticPages(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.sandbox = Sandbox()
-        cls.service = ReferenceService(cls.sandbox.root)
-        cls.app = AppPages(cls.sandbox, cls.service)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.close()
-        cls.service.stop()
-        cls.sandbox.close()
+        start_service(cls)
+        cls.app = open_app(cls, cls.service, cls.sandbox)
 
     def test_download_page_without_a_manifest(self):
         app = self.app

@@ -8,13 +8,14 @@ recorder."""
 
 import json
 import os
+import shutil
 import subprocess
+import tempfile
 import unittest
 from pathlib import Path
 
-from app_pages import ELEMENT, AppPages
-from harness import wait_for
-from service_support import start_with_account
+from app_pages import signed_in_app
+from harness import CEILING, wait_for
 from test_media import adjusted, read_png
 
 FIXTURES = Path(__file__).resolve().parent / "fixtures"
@@ -27,31 +28,6 @@ CONCEALED = "x-kde-passwordManagerHint"
 # A stand-in for the desktop's opener: it records the addresses it is handed.
 OPENER = """#!/bin/sh
 printf '%s\\n' "$*" >> "$(dirname "$0")/opened.txt"
-"""
-
-# Sets a control's value as typing or picking would, for controls WebDriver cannot
-# type into the same way everywhere (dates, selects).
-SET_VALUE = """
-const [element, value] = arguments;
-const prototype = Object.getPrototypeOf(element);
-Object.getOwnPropertyDescriptor(prototype, 'value').set.call(element, value);
-element.dispatchEvent(new Event('input', { bubbles: true }));
-element.dispatchEvent(new Event('change', { bubbles: true }));
-"""
-
-# The first shown button with this text inside the element matching the selector
-# whose own text holds `within`.
-BUTTON_WITHIN = """
-const [selector, within, text] = arguments;
-const words = (s) => (s || '').replace(/\\s+/g, ' ').trim();
-const shown = (e) => e.getClientRects().length > 0;
-for (const box of document.querySelectorAll(selector)) {
-  if (!shown(box) || !words(box.innerText).includes(within)) continue;
-  const button = [...box.querySelectorAll('button, a')]
-    .find((b) => words(b.textContent) === text && shown(b));
-  if (button) return button;
-}
-return null;
 """
 
 # Starts a drag on every row of the list, gathers the item ids each row puts in
@@ -87,14 +63,10 @@ return [...document.querySelectorAll('.item-list li button')]
   .find((row) => row.querySelector('strong')?.textContent === arguments[0]) || null;
 """
 
-TILE = """
-return [...document.querySelectorAll('.vault-tile')]
-  .find((tile) => tile.querySelector('span')?.textContent === arguments[0]) || null;
-"""
 
 
-def run(*command, env=None, timeout=20):
-    return subprocess.run(list(command), capture_output=True, text=True, timeout=timeout,
+def run(*command, env=None):
+    return subprocess.run(list(command), capture_output=True, text=True, timeout=CEILING,
                           env=env)
 
 
@@ -105,20 +77,14 @@ def oathtool_code():
 class VaultJourneys(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        account = start_with_account(cls, "ann", PASSWORD)
-        cls.phone.do("policy", clipClearSeconds=CLEAR_SECONDS)
-
-        cls.bin = cls.sandbox.root / "bin"
-        cls.bin.mkdir()
+        cls.bin = Path(tempfile.mkdtemp(prefix="opener-"))
+        cls.addClassCleanup(shutil.rmtree, cls.bin, ignore_errors=True)
         opener = cls.bin / "xdg-open"
         opener.write_text(OPENER)
         opener.chmod(0o755)
-        cls.app = AppPages(cls.sandbox, cls.service,
-                           PATH=f"{cls.bin}:{os.environ.get('PATH', '/usr/bin:/bin')}")
-        cls.addClassCleanup(cls.app.close)
-
-        cls.app.sign_in(cls.email, PASSWORD, account.authenticator.next_code)
-        cls.app.wait_text("Search vaults")
+        signed_in_app(cls, "ann", PASSWORD,
+                      PATH=f"{cls.bin}:{os.environ.get('PATH', '/usr/bin:/bin')}")
+        cls.phone.do("policy", clipClearSeconds=CLEAR_SECONDS)
 
     def tearDown(self):
         # A journey that failed with a viewer open leaves the next one a clear page.
@@ -128,52 +94,6 @@ class VaultJourneys(unittest.TestCase):
             "    ['Close', 'Cancel'].includes(b.textContent.trim()))?.click(); }")
 
     # What a user does, by label and text.
-
-    def element(self, script, *args, what="element"):
-        app = self.app
-        return wait_for(lambda: app.script(script, *args), 60,
-                        what=f"{what} on {app.path()}: {app.text()[:400]!r}")
-
-    def click_element(self, found):
-        self.app.driver.command("POST", f"/element/{found[ELEMENT]}/click", {})
-
-    def click_within(self, selector, within, text):
-        self.click_element(self.element(BUTTON_WITHIN, selector, within, text,
-                                        what=f"{text!r} in {selector} with {within!r}"))
-
-    def set_value(self, label, value):
-        self.app.script(SET_VALUE, self.app.field(label), value)
-        wait_for(lambda: self.app.script("return arguments[0].value",
-                                         self.app.field(label)) == value,
-                 what=f"{label!r} set to {value!r}")
-
-    def menu(self, name, entry):
-        self.click_element(self.app.css(f"[aria-label='{name} menu']"))
-        self.click_within("[role=menu]", entry, entry)
-
-    def all_vaults(self):
-        # "All vaults" is the first entry of the unit switcher's menu.
-        if self.app.has_control("Vaults ▾"):
-            self.app.click("Vaults ▾")
-            self.click_within("[role=menu]", "All vaults", "All vaults")
-        self.app.wait_text("Search vaults")
-
-    def new_vault(self, name):
-        self.all_vaults()
-        self.app.click("New vault")
-        self.app.type("Name, e.g. “Business” or “Family”", name)
-        self.app.click("Create")
-        self.app.wait_text("New list or folder")
-
-    def new_list(self, name):
-        app = self.app
-        app.click("New list or folder")
-        app.type("New list name", name)
-        app.click("Add")
-        # The new list opens at once.
-        wait_for(lambda: app.script(
-            "return document.querySelector('.crumbs [aria-current=location]')?.textContent")
-            == name and app.has_control("Add item"), what=f"the list {name} open")
 
     def listed(self):
         return self.app.script(
@@ -190,7 +110,7 @@ class VaultJourneys(unittest.TestCase):
             app.click("Add website")
             app.type(f"Website {index}", address)
             if match:
-                self.set_value(f"How website {index} matches", match)
+                self.app.set_value(f"How website {index} matches", match)
         if totp:
             app.type("One-time code secret (optional)", totp)
         for index, (name, value) in enumerate(custom, 1):
@@ -203,11 +123,11 @@ class VaultJourneys(unittest.TestCase):
     def wait_viewing(self, title):
         wait_for(lambda: self.app.script(
             "return document.querySelector('.item-view h2')?.textContent") == title,
-            60, what=f"the view of {title!r}: {self.app.text()[:400]!r}")
+            what=f"the view of {title!r}: {self.app.text()[:400]!r}")
 
     def clipboard(self, target=None):
         command = ["xclip", "-o", "-selection", "clipboard"] + (["-t", target] if target else [])
-        read = run(*command, env=self.sandbox.env(), timeout=10)
+        read = run(*command, env=self.sandbox.env())
         return read.stdout if read.returncode == 0 else ""
 
     def reminders(self):
@@ -219,28 +139,28 @@ class VaultJourneys(unittest.TestCase):
 
     def test_1_vault_picture_lock_and_a_login_from_making_to_deleting(self):
         app = self.app
-        self.new_vault("Home")
+        self.app.new_vault("Home")
 
-        self.menu("Home", "Change picture")
+        self.app.menu("Home", "Change picture")
         ruby = app.css("[aria-label='Ruby door']")
-        self.click_element(ruby)
+        self.app.press(ruby)
         wait_for(lambda: app.script("return arguments[0].getAttribute('aria-pressed')", ruby)
                  == "true", what="the ruby door chosen")
         app.click("Close")
 
-        self.menu("Home", "Lock Home")
+        self.app.menu("Home", "Lock Home")
         app.wait_text("Search vaults")
-        tile = self.element(TILE, "Home", what="the Home tile")
+        tile = app.vault_tile("Home")
         self.assertIn("vault-05-ruby", app.script(
             "return arguments[0].querySelector('img').src", tile))
         self.assertIsNotNone(app.script(
             "return arguments[0].querySelector('[aria-label=\"Open Home\"]')", tile))
-        self.click_element(tile)
+        self.app.press(tile)
         app.type("Master password", PASSWORD)
         app.click("Open")
         app.wait_text("New list or folder")
 
-        self.new_list("Sites")
+        self.app.new_list("Sites")
         self.add_login("Mail", "ann@example.org", "first-pass-1",
                        websites=[("https://mail.example.org/login", None),
                                  ("https://webmail.example.org/", "exact")],
@@ -264,7 +184,7 @@ class VaultJourneys(unittest.TestCase):
         app.click("Save")
         app.wait_text("Password history (1)")
         app.script("document.querySelector('.password-history').open = true")
-        self.click_within(".password-history", "replaced", "Show")
+        self.app.click_within(".password-history", "replaced", "Show")
         app.wait_text("first-pass-1")
 
         app.click("Delete")
@@ -273,30 +193,29 @@ class VaultJourneys(unittest.TestCase):
         app.wait_text("Nothing here yet.")
 
     def test_2_a_copied_password_is_concealed_and_cleared(self):
-        self.new_vault("Copies")
-        self.new_list("Bank")
+        self.app.new_vault("Copies")
+        self.app.new_list("Bank")
         self.add_login("Savings", "ann", "copy-me-2")
-        self.click_within(".item-line", "Password", "Copy")
+        self.app.click_within(".item-line", "Password", "Copy")
         self.app.wait_text(f"cleared in {CLEAR_SECONDS} seconds")
         self.assertEqual(self.clipboard(), "copy-me-2")
         self.assertIn(CONCEALED, self.clipboard("TARGETS").split())
-        wait_for(lambda: self.clipboard() == "", timeout=CLEAR_SECONDS + 20,
-                 what="the clipboard emptied")
+        wait_for(lambda: self.clipboard() == "", what="the clipboard emptied")
 
     def test_3_an_expiry_warning_is_stored_dropped_and_a_refused_one_leaves_one_item(self):
         app = self.app
-        self.new_vault("Papers")
-        self.new_list("Identity")
+        self.app.new_vault("Papers")
+        self.app.new_list("Identity")
 
         def identity(title, warn):
             app.click("Add item")
-            self.set_value("Kind of item", "identity")
+            self.app.set_value("Kind of item", "identity")
             app.type("Title", title)
-            self.set_value("Expires", "2031-05-31")
+            self.app.set_value("Expires", "2031-05-31")
             if warn:
-                self.click_element(app.field("Warn me before this expires"))
+                self.app.press(app.field("Warn me before this expires"))
                 app.type("Warn how long before", "14")
-                self.set_value("Warning unit", "days")
+                self.app.set_value("Warning unit", "days")
             app.click("Save")
 
         identity("Passport", warn=True)
@@ -308,7 +227,7 @@ class VaultJourneys(unittest.TestCase):
         warn = app.field("Warn me before this expires")
         wait_for(lambda: app.script("return arguments[0].checked", warn),
                  what="the stored warning shown as on")
-        self.click_element(warn)
+        self.app.press(warn)
         app.click("Save")
         self.wait_viewing("Passport")
         wait_for(lambda: self.reminders() == [], what="the warning deleted")
@@ -342,8 +261,7 @@ class VaultJourneys(unittest.TestCase):
 
     def attach(self, *files):
         chooser = self.app.css(".item-view input[type=file]")
-        self.app.driver.command("POST", f"/element/{chooser[ELEMENT]}/value",
-                                {"text": "\n".join(str(file) for file in files)})
+        self.app.send_keys(chooser, "\n".join(str(file) for file in files))
 
     def dialogs(self):
         return self.app.script("return [...document.querySelectorAll('[role=dialog]')]"
@@ -366,14 +284,14 @@ class VaultJourneys(unittest.TestCase):
         saved = self.sandbox.home / "Downloads" / name
         if saved.exists():
             saved.unlink()
-        self.click_element(self.element(DOWNLOAD_BUTTON, name, what=f"Download for {name}"))
+        self.app.press(self.app.find(DOWNLOAD_BUTTON, name, what=f"Download for {name}"))
         return wait_for(lambda: saved.exists() and saved.stat().st_size > 0 and
                         saved.read_bytes(), what=f"{name} in Downloads")
 
     def test_4_files_attached_edited_played_and_downloaded(self):
         app = self.app
-        self.new_vault("Media")
-        self.new_list("Trips")
+        self.app.new_vault("Media")
+        self.app.new_list("Trips")
         self.add_login("Museum", "ann", "museum-4")
         files = [FIXTURES / "picture.png", FIXTURES / "clip.webm"]
         self.attach(*files)
@@ -382,12 +300,12 @@ class VaultJourneys(unittest.TestCase):
         for file in files:
             self.assertEqual(self.download(file.name), file.read_bytes())
 
-        self.click_element(self.labelled("View picture.png"))
+        self.app.press(self.labelled("View picture.png"))
         self.wait_dialog("Image viewer")
         app.click("Edit photo")
         self.wait_dialog("Photo editor")
         app.click("Rotate right")
-        self.set_value("Brightness", "130")
+        self.app.set_value("Brightness", "130")
         app.click("Replace original")
         wait_for(lambda: self.dialogs() == [] and self.pictures() not in ([], ["picture.png"]),
                  what=f"the edited picture in place of the original ({self.pictures()!r})")
@@ -403,20 +321,20 @@ class VaultJourneys(unittest.TestCase):
                     self.assertLessEqual(abs(got - expected), 1, (pixel, want))
         self.assertEqual(self.listed(), ["Museum"])
 
-        self.click_element(self.labelled("Play clip.webm"))
+        self.app.press(self.labelled("Play clip.webm"))
         video = app.css("[aria-label='Video player'] video")
         app.script("arguments[0].muted = true; arguments[0].play()", video)
         wait_for(lambda: app.script(
             "const v = arguments[0]; return v.videoWidth === 64 && v.currentTime > 0", video),
             what="the clip playing")
-        self.click_within("[aria-label='Video player']", "", "Close")
+        self.app.click_within("[aria-label='Video player']", "", "Close")
         wait_for(lambda: self.dialogs() == [], what="the player closed")
 
     def test_5_two_items_dragged_to_another_list_keep_their_files(self):
         app = self.app
-        self.new_vault("Moving")
-        self.new_list("Inbox")
-        self.new_list("Later")
+        self.app.new_vault("Moving")
+        self.app.new_list("Inbox")
+        self.app.new_list("Later")
         self.add_login("Ferry", "ann", "ferry-5")
         self.attach(FIXTURES / "picture.png")
         self.labelled("View picture.png")
@@ -430,27 +348,27 @@ class VaultJourneys(unittest.TestCase):
         app.click("Inbox")
         wait_for(lambda: sorted(self.listed()) == ["Ferry", "Hotel"],
                  what=f"the items in Inbox ({self.listed()!r})")
-        self.click_element(self.element(ROW, "Ferry", what="the row of Ferry"))
+        self.app.press(self.app.find(ROW, "Ferry", what="the row of Ferry"))
         self.wait_viewing("Ferry")
-        self.click_element(self.labelled("View picture.png"))
+        self.app.press(self.labelled("View picture.png"))
         wait_for(lambda: app.script(
             "const i = document.querySelector('[aria-label=\"Image viewer\"] img');"
             "return i && i.complete && i.naturalWidth"), what="the moved picture shown")
         saved = self.sandbox.home / "Downloads" / "picture.png"
         saved.unlink(missing_ok=True)
-        self.click_within("[aria-label='Image viewer']", "", "Download picture.png")
+        self.app.click_within("[aria-label='Image viewer']", "", "Download picture.png")
         wait_for(lambda: saved.exists() and saved.read_bytes() ==
                  (FIXTURES / "picture.png").read_bytes(), what="the moved picture downloaded")
-        self.click_within("[aria-label='Image viewer']", "", "Close")
+        self.app.click_within("[aria-label='Image viewer']", "", "Close")
         wait_for(lambda: self.dialogs() == [], what="the viewer closed")
 
     def test_6_a_password_sent_to_the_phone_opens_there(self):
         app = self.app
-        self.new_vault("Sending")
-        self.new_list("Shop")
+        self.app.new_vault("Sending")
+        self.app.new_list("Shop")
         self.add_login("Store", "ann", "send-me-6")
         app.click("Send to another device")
-        self.set_value("What", "password")
+        self.app.set_value("What", "password")
         app.click("Send")
         app.wait_text("Password sent to Test phone. It waits there for two minutes.")
         clips = wait_for(lambda: self.phone.do("receive")["clips"], what="the clip on the phone")
@@ -459,8 +377,8 @@ class VaultJourneys(unittest.TestCase):
 
     def test_7_a_website_opens_in_the_default_browser(self):
         app = self.app
-        self.new_vault("Links")
-        self.new_list("Forums")
+        self.app.new_vault("Links")
+        self.app.new_list("Forums")
         address = "https://forum.example.org/login?next=%2Fhome"
         self.add_login("Forum", "ann", "forum-7", websites=[(address, None)])
         app.click(address)
@@ -470,8 +388,8 @@ class VaultJourneys(unittest.TestCase):
 
     def test_8_without_the_service_an_action_says_offline_and_the_page_stays(self):
         app = self.app
-        self.new_vault("Away")
-        self.new_list("Travel")
+        self.app.new_vault("Away")
+        self.app.new_list("Travel")
         self.add_login("Train", "ann", "train-8")
         self.service.stop()
         try:

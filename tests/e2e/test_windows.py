@@ -2,7 +2,7 @@
 
 import unittest
 
-from harness import Sandbox, XWindow, wait_for
+from harness import CEILING, Sandbox, XWindow, wait_for
 
 QUICK_TITLE = "Tessalock quick search"
 
@@ -42,7 +42,7 @@ class Windows(unittest.TestCase):
         self.main.close_request()
         wait_for(lambda: not self.main.mapped(), what="main to hide")
         self.assertIsNone(self.app.poll(), "a close request must not end the app")
-        second = self.sandbox.run("some", "arguments", timeout=30)
+        second = self.sandbox.run("some", "arguments", timeout=CEILING)
         self.assertEqual(second.returncode, 0, second.stderr)
         wait_for(self.main.mapped, what="main to come back")
         wait_for(lambda: self.focused() == int(self.main.id), what="main to take the focus")
