@@ -1,5 +1,5 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { useApp } from '../app/AppContext';
+import { useApp } from '../pageKit/AppContext';
 import { hostClipboard } from '../core/api';
 import { copyWithClear, defaultClearSeconds, type CopyOptions } from '../core/clipboard';
 import type { FolderLike } from '../core/folders';

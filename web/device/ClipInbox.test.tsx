@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { InboxEntry } from '../app/deviceRuntime';
+import type { InboxEntry } from '../pageKit/deviceRuntime';
 import { button, click, mount, pageText, queryButton, unmountAll, until } from '../ui/testing';
 import { ClipInbox, clipFieldName, KEPT_SENTENCE, NO_CLIPBOARD_SENTENCE } from './ClipInbox';
 

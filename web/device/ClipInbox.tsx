@@ -1,5 +1,5 @@
 import { useState } from 'preact/hooks';
-import type { InboxEntry } from '../app/deviceRuntime';
+import type { InboxEntry } from '../pageKit/deviceRuntime';
 import { hostClipboard } from '../core/api';
 import { copyWithClear, type CopyOptions } from '../core/clipboard';
 import { Button } from '../ui/Button';

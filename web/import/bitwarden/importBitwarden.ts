@@ -1,5 +1,5 @@
 import type { ImportResult } from '../protocol';
-import type { ImportEnv } from '../worker/readers';
+import type { ImportEnv } from '../worker/importEnv';
 import { ImportError } from '../worker/importError';
 import { bitwardenDecrypt } from './bitwardenDecrypt';
 import { bitwardenItems } from './bitwardenItems';

@@ -1,7 +1,8 @@
 import type { ImportAnswer, ImportRequest, ImportResult } from '../protocol';
 import { wasmArgon2 } from './argon2';
 import { ImportError } from './importError';
-import { readers, type ImportEnv } from './readers';
+import type { ImportEnv } from './importEnv';
+import { readers } from './readers';
 import { sniffFormat, type SniffedFormat } from './sniffFormat';
 
 export const defaultImportEnv: ImportEnv = { argon2: wasmArgon2 };
