@@ -2,7 +2,8 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { InboxEntry } from '../pageKit/deviceRuntime';
 import { button, click, mount, pageText, queryButton, unmountAll, until } from '../ui/testing';
-import { ClipInbox, clipFieldName, KEPT_SENTENCE, NO_CLIPBOARD_SENTENCE } from './ClipInbox';
+import { KEPT_SENTENCE, NO_CLIPBOARD_SENTENCE } from '../core/clipboard';
+import { ClipInbox, clipFieldName } from './ClipInbox';
 
 afterEach(unmountAll);
 

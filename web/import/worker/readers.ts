@@ -4,9 +4,9 @@ import { importPass } from '../pass/importPass';
 import type { ImportRequest, ImportResult } from '../protocol';
 import { importBitwarden } from '../bitwarden/importBitwarden';
 import { importCsv } from '../csv/importCsv';
-import type { ImportEnv } from './importEnv';
+import type { ImportEnv } from '../readerKit/importEnv';
 import type { SniffedFormat } from './sniffFormat';
-import { decodeText } from './text';
+import { decodeText } from '../readerKit/text';
 
 export type FormatReader = (request: ImportRequest, env: ImportEnv) => Promise<ImportResult>;
 
