@@ -18,4 +18,33 @@ export default tseslint.config(
       ],
     },
   },
+  {
+    // web/app is the root that routes to every screen: it may use any module,
+    // and no module may use it back. What pages share lives below them, in
+    // web/pageKit and web/ui. Only the two entry scripts mount the root.
+    files: ['**/*.{ts,tsx,js,mjs}'],
+    ignores: ['web/app/**', 'web/browser/main.tsx', 'web/host/main.tsx'],
+    rules: {
+      'no-restricted-imports': [
+        'error',
+        {
+          patterns: [
+            {
+              regex: '^(\\.\\./)+(web/)?app(/|$)',
+              message:
+                'Only the root uses web/app; shared page parts live in web/pageKit or web/ui.',
+            },
+          ],
+        },
+      ],
+      'no-restricted-syntax': [
+        'error',
+        {
+          selector:
+            ':matches(ImportExpression, CallExpression[callee.object.name="vi"]) > Literal[value=/^(\\.\\.\\/)+(web\\/)?app(\\/|$)/]',
+          message: 'Only the root uses web/app; shared page parts live in web/pageKit or web/ui.',
+        },
+      ],
+    },
+  },
 );

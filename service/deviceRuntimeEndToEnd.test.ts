@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import WebSocket from 'ws';
-import type { DeviceState, InboxEntry } from '../web/app/deviceRuntime';
+import type { DeviceState, InboxEntry } from '../web/pageKit/deviceRuntime';
 import type { Session } from '../web/core/account';
 import { createApiClient, createTokenAuth, type TokenSet } from '../web/core/api';
 import { sendClip } from '../web/core/clips';

@@ -2,75 +2,42 @@
 // authenticator: the page is built from the real client modules and served with
 // the API from one loopback origin named localhost (Chromium refuses WebAuthn
 // on a bare IP address).
-import { mkdtemp, rm, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import {
-  chromium,
-  type Browser,
-  type BrowserContext,
-  type CDPSession,
-  type Page,
-} from 'playwright-core';
-import { build } from 'vite';
+import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { PasskeySettings } from './passkeys/settings';
+import {
+  buildPasskeyPage,
+  callPasskeyPage,
+  okOf as ok,
+  openBrowserSite,
+  openPasskeyPage,
+  type BrowserSite,
+} from './testing/browserSite';
+import { addVirtualAuthenticator } from './testing/chromium';
 import type { Outcome } from './testing/passkeyPage';
-import { authenticatorCode, startTestService, type TestService } from './testing/testService';
+import { authenticatorCode, type TestService } from './testing/testService';
 
 type Api = Window['tessalock'];
 
-let pages: string;
+let site: BrowserSite;
 let service: TestService;
-let browser: Browser;
-let origin: string;
 const settings: PasskeySettings = { rpId: 'localhost', origins: [], attestation: 'direct' };
 
 beforeAll(async () => {
-  pages = await mkdtemp(join(tmpdir(), 'passkey-pages-'));
-  await build({
-    configFile: false,
-    logLevel: 'silent',
-    build: {
-      outDir: pages,
-      emptyOutDir: true,
-      minify: false,
-      lib: {
-        entry: join(import.meta.dirname, 'testing/passkeyPage.ts'),
-        formats: ['es'],
-        fileName: 'page',
-      },
-    },
+  site = await openBrowserSite({
+    name: 'passkey-pages',
+    build: (pages) => buildPasskeyPage(pages),
+    passkeys: settings,
   });
-  await writeFile(
-    join(pages, 'index.html'),
-    '<!doctype html><html><head><title>passkeys</title></head><body><script type="module" src="/page.js"></script></body></html>',
-  );
-  service = await startTestService(':memory:', { pages, passkeys: settings });
-  origin = `http://localhost:${service.port}`;
-  settings.origins.push(origin);
-  browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: [
-      '--headless',
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-background-networking',
-      '--disable-dev-shm-usage',
-    ],
-  });
+  service = site.service;
 }, 120_000);
 
-afterAll(async () => {
-  await browser?.close();
-  await service?.close();
-  if (pages) await rm(pages, { recursive: true, force: true });
-});
+afterAll(() => site?.close());
 
 interface Tab {
   page: Page;
-  cdp: CDPSession;
-  authenticatorId: string;
+  /** Present when the tab has a virtual authenticator. */
+  setVerified?: (verified: boolean) => Promise<void>;
   call<K extends keyof Api>(
     name: K,
     ...args: Parameters<Api[K]>
@@ -79,35 +46,14 @@ interface Tab {
 
 async function openTab(context: BrowserContext, authenticator = true): Promise<Tab> {
   const page = await context.newPage();
-  await page.goto(`${origin}/`);
-  await page.waitForFunction(() => document.body.dataset.ready === 'true');
-  const cdp = await context.newCDPSession(page);
-  let authenticatorId = '';
-  if (authenticator) {
-    await cdp.send('WebAuthn.enable');
-    ({ authenticatorId } = await cdp.send('WebAuthn.addVirtualAuthenticator', {
-      options: {
-        protocol: 'ctap2',
-        transport: 'internal',
-        hasResidentKey: true,
-        hasUserVerification: true,
-        isUserVerified: true,
-        automaticPresenceSimulation: true,
-      },
-    }));
-  }
-  const call: Tab['call'] = (name, ...args) =>
-    page.evaluate(
-      ([name, args]) => (window.tessalock[name] as (...a: unknown[]) => unknown)(...args),
-      [name, args] as const,
-    ) as never;
-  return { page, cdp, authenticatorId, call };
+  await openPasskeyPage(page, `${site.origin}/`);
+  const setVerified = authenticator
+    ? (await addVirtualAuthenticator(context, page)).setVerified
+    : undefined;
+  const call: Tab['call'] = (name, ...args) => callPasskeyPage(page, name, ...args);
+  return { page, setVerified, call };
 }
 
-const ok = <T>(outcome: Outcome<T>): T => {
-  if ('failed' in outcome) throw new Error(`failed: ${JSON.stringify(outcome.failed)}`);
-  return outcome.ok;
-};
 const failure = <T>(outcome: Outcome<T>) => {
   if (!('failed' in outcome)) throw new Error('expected a failure');
   return outcome.failed;
@@ -134,7 +80,7 @@ async function newAccount(into: Tab) {
 
 beforeEach(async () => {
   await context?.close();
-  context = await browser.newContext();
+  context = await site.browser.newContext();
   tab = await openTab(context);
   await newAccount(tab);
 }, 60_000);
@@ -236,10 +182,7 @@ describe('account passkeys in Chromium', () => {
   it('reports a refused user verification with the cancel sentence', async () => {
     ok(await tab.call('startSignIn', email, PASSWORD));
     ok(await tab.call('finishWithCode', code()));
-    await tab.cdp.send('WebAuthn.setUserVerified', {
-      authenticatorId: tab.authenticatorId,
-      isUserVerified: false,
-    });
+    await tab.setVerified!(false);
     const refused = failure(await tab.call('addPasskey', PASSWORD, 'Nope'));
     expect(refused.name).toBe('NotAllowedError');
     expect(refused.sentence).toBe(

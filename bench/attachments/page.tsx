@@ -3,8 +3,8 @@
 // saves a photo edit through the vault's own components, in a layer of its own
 // over whatever page is loaded.
 import { render, type ComponentChildren } from 'preact';
-import { AppContext, idleAppContext } from '../../web/app/AppContext';
-import { downloadBytes } from '../../web/app/downloadBytes';
+import { AppContext, idleAppContext } from '../../web/pageKit/AppContext';
+import { downloadBytes } from '../../web/pageKit/downloadBytes';
 import { createHttp, type CookieClient } from '../../web/core/api';
 import { b64uDecode } from '../../web/core/crypto';
 import type { FolderKind } from '../../web/core/crypto';

@@ -32,6 +32,27 @@ const callerEvents: Record<string, string | ((request: RequestContext) => string
   'POST /api/emergency/requests/:id/cancel': 'emergency.cancelled',
 };
 
+interface SignInStep {
+  /** The error code that refuses the step. */
+  refusal: string;
+  /** How `login.failed` names the step. */
+  step: string;
+  detail?: Record<string, unknown>;
+  /** Who signed in, when the answer names them rather than the session. */
+  accountOf?: (answer: unknown) => string;
+}
+
+/** The sign-in steps that finish a session the password step opened, by method and pattern. */
+const signInSteps: Record<string, SignInStep> = {
+  'POST /api/login/passkey': {
+    refusal: 'bad_passkey',
+    step: 'passkey',
+    detail: { method: 'passkey' },
+    accountOf: (answer) => (answer as { id: string }).id,
+  },
+  'POST /api/login/totp': { refusal: 'bad_code', step: 'code' },
+};
+
 const emailOf = (request: RequestContext): string | undefined =>
   typeof request.body.email === 'string' ? request.body.email.trim().toLowerCase() : undefined;
 
@@ -141,6 +162,30 @@ export function withAuditLog(
   const detailOf = (request: RequestContext) =>
     request.params.id === undefined ? {} : { id: request.params.id };
 
+  /**
+   * A sign-in step of the caller's session: its success records `login`,
+   * its refusal with the step's error code `login.failed`.
+   */
+  function signInStep(route: Route, { refusal, step, detail, accountOf }: SignInStep): Route {
+    return {
+      ...route,
+      async handle(request: RequestContext) {
+        const accountId = sessions.current(request)?.accountId;
+        try {
+          const answer = await route.handle(request);
+          const signedIn = accountOf?.(answer) ?? accountId;
+          if (signedIn !== undefined) audit.record(signedIn, 'login', detail);
+          return answer;
+        } catch (error) {
+          if (accountId !== undefined && error instanceof HttpError && error.code === refusal) {
+            audit.record(accountId, 'login.failed', { step });
+          }
+          throw error;
+        }
+      },
+    };
+  }
+
   return routes.map((route) => withLapsed(recordLapsed, wrap(route)));
 
   function wrap(route: Route): Route {
@@ -202,28 +247,8 @@ export function withAuditLog(
         },
       };
     }
-    if (key === 'POST /api/login/passkey') {
-      return {
-        ...route,
-        async handle(request: RequestContext) {
-          const accountId = sessions.current(request)?.accountId;
-          try {
-            const answer = (await route.handle(request)) as { id: string };
-            audit.record(answer.id, 'login', { method: 'passkey' });
-            return answer;
-          } catch (error) {
-            if (
-              accountId !== undefined &&
-              error instanceof HttpError &&
-              error.code === 'bad_passkey'
-            ) {
-              audit.record(accountId, 'login.failed', { step: 'passkey' });
-            }
-            throw error;
-          }
-        },
-      };
-    }
+    const signIn = signInSteps[key];
+    if (signIn !== undefined) return signInStep(route, signIn);
     if (key === 'GET /api/login/phone/:id' || key === 'GET /api/login/phone-free/:id') {
       return {
         ...route,
@@ -268,28 +293,6 @@ export function withAuditLog(
               recoveryRefusals.has(error.code)
             ) {
               audit.record(owner, 'recovery.failed');
-            }
-            throw error;
-          }
-        },
-      };
-    }
-    if (key === 'POST /api/login/totp') {
-      return {
-        ...route,
-        async handle(request: RequestContext) {
-          const accountId = sessions.current(request)?.accountId;
-          try {
-            const answer = await route.handle(request);
-            if (accountId !== undefined) audit.record(accountId, 'login');
-            return answer;
-          } catch (error) {
-            if (
-              accountId !== undefined &&
-              error instanceof HttpError &&
-              error.code === 'bad_code'
-            ) {
-              audit.record(accountId, 'login.failed', { step: 'code' });
             }
             throw error;
           }

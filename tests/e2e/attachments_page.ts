@@ -1,8 +1,8 @@
 // Bundled into the app's own page by test_media.py: the real player and recorder, the
 // real file encryption and the real save, over the service's file routes kept in memory.
 import { h, render } from 'preact';
-import { AppContext, idleAppContext } from '../../web/app/AppContext';
-import { downloadBytes } from '../../web/app/downloadBytes';
+import { AppContext, idleAppContext } from '../../web/pageKit/AppContext';
+import { downloadBytes } from '../../web/pageKit/downloadBytes';
 import type { CookieClient } from '../../web/core/api';
 import { randomKey } from '../../web/core/crypto';
 import { downloadFile, uploadFile, type OpsFolder } from '../../web/core/operations';

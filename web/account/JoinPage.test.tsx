@@ -1,12 +1,12 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { AppContext, idleAppContext } from '../app/AppContext';
+import { AppContext, idleAppContext } from '../pageKit/AppContext';
 import type { AccountInfo } from '../core/account';
 import { ApiError, type CookieClient } from '../core/api';
 import { button, field, mount, pageText, problemOf, unmountAll, until } from '../ui/testing';
 import { JoinPage } from './JoinPage';
 
-vi.mock('../app/useBrand', () => ({ useBrand: () => null }));
+vi.mock('../pageKit/useBrand', () => ({ useBrand: () => null }));
 
 afterEach(async () => {
   await unmountAll();

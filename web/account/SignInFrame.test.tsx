@@ -1,13 +1,13 @@
 // @vitest-environment happy-dom
 import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Brand } from '../app/useBrand';
+import type { Brand } from '../pageKit/useBrand';
 import { mount, unmountAll } from '../ui/testing';
 import { organisationSignupUrl } from './organisationSignup';
 import { SignInFrame } from './SignInFrame';
 
 const shown = vi.hoisted(() => ({ brand: null as Brand | null }));
-vi.mock('../app/useBrand', () => ({ useBrand: () => shown.brand }));
+vi.mock('../pageKit/useBrand', () => ({ useBrand: () => shown.brand }));
 
 type Scope = { requestIdleCallback?: unknown };
 

@@ -1,6 +1,6 @@
 import type { ComponentChildren } from 'preact';
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { useBrand } from '../app/useBrand';
+import { useBrand } from '../pageKit/useBrand';
 import type { SceneHandle, SceneOptions } from '../background/scene';
 import { organisationSignupUrl } from './organisationSignup';
 import './account.css';

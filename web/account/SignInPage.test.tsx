@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { AppContext, idleAppContext } from '../app/AppContext';
+import { AppContext, idleAppContext } from '../pageKit/AppContext';
 import type { Session } from '../core/account';
 import { ApiError } from '../core/api';
 import { CryptoError } from '../core/crypto';
@@ -29,7 +29,7 @@ vi.mock('../core/passkeys', async (original) => ({
   passkeysSupported: () => passkeys.supported,
   signInWithPasskey: () => passkeys.signIn(),
 }));
-vi.mock('../app/useBrand', () => ({ useBrand: () => null }));
+vi.mock('../pageKit/useBrand', () => ({ useBrand: () => null }));
 
 beforeAll(() => testAccount());
 afterEach(async () => {

@@ -1,7 +1,7 @@
 import type { ComponentChildren, ComponentType } from 'preact';
 import { useState } from 'preact/hooks';
-import { useApp } from '../app/AppContext';
-import { Link } from '../app/router';
+import { useApp } from '../pageKit/AppContext';
+import { Link } from '../pageKit/router';
 import {
   finishPhoneSignIn,
   sessionFromSignIn,

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { AppContext, idleAppContext } from '../app/AppContext';
+import { AppContext, idleAppContext } from '../pageKit/AppContext';
 import type { Invitation, Session } from '../core/account';
 import { ApiError } from '../core/api';
 import {
@@ -31,7 +31,7 @@ vi.mock('../core/operations', async (original) => ({
     return [];
   },
 }));
-vi.mock('../app/useBrand', () => ({ useBrand: () => null }));
+vi.mock('../pageKit/useBrand', () => ({ useBrand: () => null }));
 // The kit wizard has tests of its own; here it only reports that the kit was made.
 vi.mock('../kits/KitWizard', () => ({
   KitWizard: ({ onDone }: { onDone(result: unknown): void }) => (

@@ -1,6 +1,6 @@
 import { useState } from 'preact/hooks';
-import { useApp } from '../app/AppContext';
-import { Link, navigate } from '../app/router';
+import { useApp } from '../pageKit/AppContext';
+import { Link, navigate } from '../pageKit/router';
 import {
   confirmSignUpTotp,
   signUp,

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { AppContext, idleAppContext } from '../app/AppContext';
+import { AppContext, idleAppContext } from '../pageKit/AppContext';
 import type { AccountInfo, Session } from '../core/account';
 import { ApiError } from '../core/api';
 import {
@@ -19,7 +19,7 @@ import {
 import { fakeService, PASSWORD, testAccount } from './testing';
 import { UnlockPage } from './UnlockPage';
 
-vi.mock('../app/useBrand', () => ({ useBrand: () => null }));
+vi.mock('../pageKit/useBrand', () => ({ useBrand: () => null }));
 
 beforeAll(() => testAccount());
 afterEach(unmountAll);

@@ -1,5 +1,5 @@
 import { useState } from 'preact/hooks';
-import { useApp } from '../app/AppContext';
+import { useApp } from '../pageKit/AppContext';
 import { openWithVmk, unlockWithPassword, type AccountInfo, type Session } from '../core/account';
 import type { Bytes } from '../core/crypto';
 import {

@@ -1,5 +1,5 @@
 import type { AccountInfo, Session } from '../core/account';
-import { ApiError, type CookieClient } from '../core/api';
+import { ApiError } from '../core/api';
 import {
   b64uEncode,
   createAccountKeys,
@@ -9,6 +9,7 @@ import {
   sealToPublicKey,
   type Bytes,
 } from '../core/crypto';
+import { clientOf } from '../core/api/testing';
 
 export const PASSWORD = 'correct horse battery';
 export const RIGHT_CODE = '123456';
@@ -105,13 +106,7 @@ export async function fakeService(answers: Partial<FakeAnswers> = {}) {
       sent.push({ method, path, body });
       return answer(method, path, (body ?? {}) as Record<string, unknown>);
     };
-  const http = {
-    get: call('GET'),
-    post: call('POST'),
-    put: call('PUT'),
-    putBytes: call('PUT'),
-    del: call('DELETE'),
-  } as unknown as CookieClient;
+  const http = clientOf(call);
   return { http, sent, info, vmk, settings, paths: () => sent.map((s) => s.path) };
 }
 

@@ -6,7 +6,7 @@ import type { AccountInfo, Session } from '../core/account';
 import { createHttp } from '../core/api';
 import { fakeFetch, jsonResponse, type SentRequest } from '../core/api/testing';
 import { EXPIRED_SENTENCE } from '../core/errors';
-import type { AppContextValue } from './AppContext';
+import type { AppContextValue } from '../pageKit/AppContext';
 
 const seen = vi.hoisted(() => ({
   app: undefined as AppContextValue | undefined,
@@ -31,8 +31,8 @@ vi.mock('../account/SignUpPage', () => ({
   ),
 }));
 vi.mock('../vault/VaultPage', async () => {
-  const { useApp } = await import('./AppContext');
-  const { AppShell } = await import('./AppShell');
+  const { useApp } = await import('../pageKit/AppContext');
+  const { AppShell } = await import('../ui/AppShell');
   return {
     VaultPage: () => {
       seen.app = useApp();

@@ -3,10 +3,10 @@ import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { describe, expect, it } from 'vitest';
 import type { AccountInfo, Session } from '../core/account';
-import { AppContext, idleAppContext } from './AppContext';
+import { AppContext, idleAppContext } from '../pageKit/AppContext';
 import { ApiError } from '../core/api';
 import { Banners, RECOVERY_OFFER, REVOKED_SENTENCE, SYNC_FAILING } from './Banners';
-import { initialDeviceState } from './deviceRuntime';
+import { initialDeviceState } from '../pageKit/deviceRuntime';
 
 const readOnly = { tenant: { readOnly: true } } as AccountInfo;
 const session = {} as Session;

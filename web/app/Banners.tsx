@@ -1,8 +1,8 @@
 import type { ComponentChildren } from 'preact';
 import { errorMessage } from '../core/errors';
 import type { AccountInfo } from '../core/account';
-import { useApp } from './AppContext';
-import { Link } from './router';
+import { useApp } from '../pageKit/AppContext';
+import { Link } from '../pageKit/router';
 
 export const REVOKED_SENTENCE =
   'This browser was removed from your devices. It keeps working here; sign in again to set it up as a device.';

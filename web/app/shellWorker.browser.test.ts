@@ -1,42 +1,20 @@
 // The web build's service worker in Debian's Chromium, against the built
 // browser pages served by the reference service on loopback.
-import { mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { chromium, type Browser, type Page } from 'playwright-core';
-import { build } from 'vite';
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startTestService, type TestService } from '../../service/testing/testService';
+import { buildWebApp, openBrowserSite, type BrowserSite } from '../../service/testing/browserSite';
 
-const ROOT = resolve(import.meta.dirname, '../..');
-
-let pages: string;
-let service: TestService | undefined;
-let browser: Browser;
+let site: BrowserSite;
 let page: Page;
 let origin: string;
 
 beforeAll(async () => {
-  pages = await mkdtemp(join(tmpdir(), 'shell-worker-'));
-  await build({
-    configFile: resolve(ROOT, 'vite.config.ts'),
-    mode: 'web',
-    logLevel: 'silent',
-    build: { outDir: pages, emptyOutDir: true, minify: false },
+  site = await openBrowserSite({
+    name: 'shell-worker',
+    build: (pages) => buildWebApp(pages, false),
   });
-  service = await startTestService(':memory:', { pages });
-  origin = `http://127.0.0.1:${service.port}`;
-  browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: [
-      '--headless',
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-background-networking',
-      '--disable-dev-shm-usage',
-    ],
-  });
-  page = await browser.newPage();
+  origin = site.origin;
+  page = await site.browser.newPage();
   await page.goto(`${origin}/`);
   // Installed, active and in control of the page.
   await page.evaluate(() => navigator.serviceWorker.ready);
@@ -44,11 +22,7 @@ beforeAll(async () => {
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
 }, 180_000);
 
-afterAll(async () => {
-  await browser?.close();
-  await service?.close();
-  if (pages) await rm(pages, { recursive: true, force: true });
-});
+afterAll(() => site?.close());
 
 async function cachedPaths(): Promise<string[]> {
   return page.evaluate(async () => {
@@ -79,8 +53,7 @@ describe('the shell worker', () => {
   });
 
   it('answers from its cache once the network is gone, except the service and own-file pages', async () => {
-    await service?.close();
-    service = undefined;
+    await site.stopService();
 
     const vault = await page.goto(`${origin}/vault`);
     expect(vault?.fromServiceWorker()).toBe(true);

@@ -9,8 +9,8 @@ import { useDeviceRuntime } from '../device/useDeviceRuntime';
 import { loadBusiness, type LoadedBusiness } from '../organisations/loadBusiness';
 import { sealPendingGrants } from '../organisations/sealPendingGrants';
 import { useBusiness } from '../organisations/useBusiness';
-import type { AppContextValue, HealthResult } from './AppContext';
-import { navigate } from './router';
+import type { AppContextValue, HealthResult } from '../pageKit/AppContext';
+import { navigate } from '../pageKit/router';
 
 /** Who is in, as the root holds it. */
 export interface RootState {

@@ -1,5 +1,5 @@
 import { useState } from 'preact/hooks';
-import { AppShell } from '../app/AppShell';
+import { AppShell } from '../ui/AppShell';
 import type { CopyOptions } from '../core/clipboard';
 import { ProblemLine } from '../ui/ProblemLine';
 import { FolderNav } from '../vault/navigation/FolderNav';

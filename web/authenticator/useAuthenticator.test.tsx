@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { act as preactAct } from 'preact/test-utils';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { AppContext, idleAppContext, type AppContextValue } from '../app/AppContext';
+import { AppContext, idleAppContext, type AppContextValue } from '../pageKit/AppContext';
 import type { Session } from '../core/account';
 import type { CookieClient } from '../core/api';
 import { normaliseItem, type ItemValue } from '../core/items';

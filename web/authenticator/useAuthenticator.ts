@@ -1,7 +1,12 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { useApp } from '../app/AppContext';
+import { useApp } from '../pageKit/AppContext';
 import { hostClipboard } from '../core/api';
-import { copyWithClear, defaultClearSeconds, type CopyOptions } from '../core/clipboard';
+import {
+  copyWithClear,
+  defaultClearSeconds,
+  NO_CLIPBOARD_SENTENCE,
+  type CopyOptions,
+} from '../core/clipboard';
 import type { FolderLike } from '../core/folders';
 import type { OpsFolder } from '../core/operations';
 import {
@@ -12,7 +17,6 @@ import {
   type TotpCandidate,
 } from '../core/otp';
 import type { DecryptedFolder, VaultClient } from '../core/vault';
-import { NO_CLIPBOARD_SENTENCE } from '../device/ClipInbox';
 import { CODES_VAULT } from '../passwords/passwords';
 import { serviceOps, type PasswordsOps } from '../passwords/passwordsOps';
 import { Problem, failureSentence, useClearedOnRecovery, useRunner } from '../ui/runner';

@@ -3,121 +3,56 @@
 // bare IP address), signing in with a passkey from the DevTools virtual
 // authenticator. The passkey is added beforehand on a helper page of the same
 // origin that holds the real client modules.
-import { mkdtemp, rm, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
-import { build } from 'vite';
+import { join } from 'node:path';
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { PasskeySettings } from '../../service/passkeys/settings';
-import type { Outcome } from '../../service/testing/passkeyPage';
 import {
-  authenticatorCode,
-  startTestService,
-  type TestService,
-} from '../../service/testing/testService';
+  buildPasskeyPage,
+  buildWebApp,
+  callPasskeyPage,
+  okOf,
+  openBrowserSite,
+  openPasskeyPage,
+  type BrowserSite,
+} from '../../service/testing/browserSite';
+import { addVirtualAuthenticator } from '../../service/testing/chromium';
+import { authenticatorCode } from '../../service/testing/testService';
 
-const ROOT = resolve(import.meta.dirname, '../..');
 const PASSWORD = 'a password long enough';
 const CANCELLED =
   'That was cancelled, or it timed out. Try again and complete the prompt on your device.';
 
-let pages: string;
-let service: TestService;
-let browser: Browser;
-let origin: string;
+let site: BrowserSite;
 const settings: PasskeySettings = { rpId: 'localhost', origins: [], attestation: 'direct' };
 
 beforeAll(async () => {
-  pages = await mkdtemp(join(tmpdir(), 'browser-entry-'));
-  await build({
-    configFile: join(ROOT, 'vite.config.ts'),
-    mode: 'web',
-    logLevel: 'silent',
-    build: { outDir: pages, emptyOutDir: true },
-  });
-  await build({
-    configFile: false,
-    logLevel: 'silent',
-    build: {
-      outDir: join(pages, 'helper'),
-      emptyOutDir: true,
-      minify: false,
-      lib: {
-        entry: join(ROOT, 'service/testing/passkeyPage.ts'),
-        formats: ['es'],
-        fileName: 'page',
-      },
+  site = await openBrowserSite({
+    name: 'browser-entry',
+    build: async (pages) => {
+      await buildWebApp(pages);
+      await buildPasskeyPage(join(pages, 'helper'), '/helper/');
     },
-  });
-  await writeFile(
-    join(pages, 'helper', 'index.html'),
-    '<!doctype html><html><body><script type="module" src="/helper/page.js"></script></body></html>',
-  );
-  service = await startTestService(':memory:', { pages, passkeys: settings });
-  origin = `http://localhost:${service.port}`;
-  settings.origins.push(origin);
-  browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: [
-      '--headless',
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-background-networking',
-      '--disable-dev-shm-usage',
-    ],
+    passkeys: settings,
   });
 }, 180_000);
 
-afterAll(async () => {
-  await browser?.close();
-  await service?.close();
-  if (pages) await rm(pages, { recursive: true, force: true });
-});
+afterAll(() => site?.close());
 
 const code = (secret: string) => {
-  service.advance(30_000);
-  return authenticatorCode(secret, service.now());
+  site.service.advance(30_000);
+  return authenticatorCode(secret, site.service.now());
 };
 
 /** An account with a passkey on the tab's virtual authenticator; the tab ends signed out. */
 async function accountWithPasskey(helper: Page, email: string) {
-  await helper.goto(`${origin}/helper/index.html`);
-  await helper.waitForFunction(() => document.body.dataset.ready === 'true');
-  const call = async (name: string, ...args: unknown[]) => {
-    const answer = (await helper.evaluate(
-      ([name, args]) =>
-        (window.tessalock as unknown as Record<string, (...a: unknown[]) => unknown>)[name]!(
-          ...args,
-        ),
-      [name, args] as const,
-    )) as Outcome<unknown> | Record<string, string>;
-    if ('failed' in answer) throw new Error(`${name}: ${JSON.stringify(answer.failed)}`);
-    return ('ok' in answer ? answer.ok : answer) as Record<string, string>;
-  };
-  const { totpSecret } = await call('signUp', email, PASSWORD);
-  await call('confirmSignUp', code(totpSecret!));
-  await call('startSignIn', email, PASSWORD);
-  await call('finishWithCode', code(totpSecret!));
-  await call('addPasskey', PASSWORD, 'Laptop');
-  await call('signOut');
-}
-
-async function virtualAuthenticator(context: BrowserContext, page: Page) {
-  const cdp = await context.newCDPSession(page);
-  await cdp.send('WebAuthn.enable');
-  const { authenticatorId } = await cdp.send('WebAuthn.addVirtualAuthenticator', {
-    options: {
-      protocol: 'ctap2',
-      transport: 'internal',
-      hasResidentKey: true,
-      hasUserVerification: true,
-      isUserVerified: true,
-      automaticPresenceSimulation: true,
-    },
-  });
-  return (verified: boolean) =>
-    cdp.send('WebAuthn.setUserVerified', { authenticatorId, isUserVerified: verified });
+  await openPasskeyPage(helper, `${site.origin}/helper/index.html`);
+  const { totpSecret } = await callPasskeyPage(helper, 'signUp', email, PASSWORD);
+  okOf(await callPasskeyPage(helper, 'confirmSignUp', code(totpSecret)));
+  okOf(await callPasskeyPage(helper, 'startSignIn', email, PASSWORD));
+  okOf(await callPasskeyPage(helper, 'finishWithCode', code(totpSecret)));
+  okOf(await callPasskeyPage(helper, 'addPasskey', PASSWORD, 'Laptop'));
+  okOf(await callPasskeyPage(helper, 'signOut'));
 }
 
 async function enterCredentials(page: Page, email: string) {
@@ -128,12 +63,12 @@ async function enterCredentials(page: Page, email: string) {
 
 describe('the browser entry in Chromium', () => {
   it('signs in with a passkey, and shows a refused prompt as cancelled', async () => {
-    const context = await browser.newContext();
+    const context = await site.browser.newContext();
     const page = await context.newPage();
-    const setVerified = await virtualAuthenticator(context, page);
+    const { setVerified } = await addVirtualAuthenticator(context, page);
     await accountWithPasskey(page, 'pat@example.org');
 
-    await page.goto(`${origin}/`);
+    await page.goto(`${site.origin}/`);
     // The page works without a host bridge: no desktop core, the page's own origin.
     expect(await page.evaluate(() => '__tessalockHost' in window)).toBe(false);
     await enterCredentials(page, 'pat@example.org');
@@ -143,7 +78,7 @@ describe('the browser entry in Chromium', () => {
 
     await setVerified(true);
     await page.getByRole('button', { name: 'Use a passkey' }).click();
-    await page.waitForURL(`${origin}/vault`);
+    await page.waitForURL(`${site.origin}/vault`);
     await page.getByRole('navigation', { name: 'Main' }).waitFor();
     await context.close();
   }, 120_000);

@@ -1,6 +1,6 @@
 import { useMemo } from 'preact/hooks';
-import { useApp } from '../app/AppContext';
-import { AppShell } from '../app/AppShell';
+import { useApp } from '../pageKit/AppContext';
+import { AppShell } from '../ui/AppShell';
 import { loadInheritedVaults } from '../core/emergency';
 import { errorMessage } from '../core/errors';
 import { listVaults } from '../core/operations';

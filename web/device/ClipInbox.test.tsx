@@ -1,8 +1,9 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { InboxEntry } from '../app/deviceRuntime';
+import type { InboxEntry } from '../pageKit/deviceRuntime';
 import { button, click, mount, pageText, queryButton, unmountAll, until } from '../ui/testing';
-import { ClipInbox, clipFieldName, KEPT_SENTENCE, NO_CLIPBOARD_SENTENCE } from './ClipInbox';
+import { KEPT_SENTENCE, NO_CLIPBOARD_SENTENCE } from '../core/clipboard';
+import { ClipInbox, clipFieldName } from './ClipInbox';
 
 afterEach(unmountAll);
 

@@ -1,7 +1,13 @@
 import { useState } from 'preact/hooks';
-import type { InboxEntry } from '../app/deviceRuntime';
+import type { InboxEntry } from '../pageKit/deviceRuntime';
 import { hostClipboard } from '../core/api';
-import { copyWithClear, type CopyOptions } from '../core/clipboard';
+import {
+  copiedSentence,
+  copyWithClear,
+  KEPT_SENTENCE,
+  NO_CLIPBOARD_SENTENCE,
+  type CopyOptions,
+} from '../core/clipboard';
 import { Button } from '../ui/Button';
 
 /** How the inbox names each kind of field. */
@@ -15,12 +21,6 @@ export function clipFieldName(field: string): string {
   if (Object.hasOwn(clipFieldNames, field)) return clipFieldNames[field]!;
   return field.startsWith('custom:') ? 'field' : 'value';
 }
-
-export const KEPT_SENTENCE =
-  'Copied. This browser does not let Tessalock clear the clipboard afterwards: copy something else when you are done.';
-export const NO_CLIPBOARD_SENTENCE = 'This browser would not let Tessalock use the clipboard.';
-export const copiedSentence = (seconds: number) =>
-  `Copied. The clipboard is cleared in ${seconds} seconds.`;
 
 const senderOf = (entry: InboxEntry) => entry.from.name || 'an unknown device';
 

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { initialDeviceState, type DeviceState, type InboxEntry } from '../app/deviceRuntime';
+import { initialDeviceState, type DeviceState, type InboxEntry } from '../pageKit/deviceRuntime';
 import type { Session } from '../core/account';
 import { ApiError } from '../core/api';
 import type { AuditEvent } from '../core/audit';

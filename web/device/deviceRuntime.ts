@@ -1,4 +1,4 @@
-import type { DeviceState, InboxEntry, AuditAction } from '../app/deviceRuntime';
+import type { DeviceState, InboxEntry, AuditAction } from '../pageKit/deviceRuntime';
 import type { Session } from '../core/account';
 import type { ServiceClient } from '../core/api';
 import { sendAuditEvents, type AuditEvent } from '../core/audit';

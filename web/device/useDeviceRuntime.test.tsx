@@ -2,7 +2,7 @@
 import { render } from 'preact';
 import { useEffect } from 'preact/hooks';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { DeviceRuntimeValue } from '../app/deviceRuntime';
+import type { DeviceRuntimeValue } from '../pageKit/deviceRuntime';
 import type { Session } from '../core/account';
 import type { OwnDevice } from '../core/devices';
 import type { RealtimeOptions } from '../core/realtime';

@@ -5,7 +5,7 @@ import {
   type DeviceRuntimeValue,
   type DeviceState,
   type InboxEntry,
-} from '../app/deviceRuntime';
+} from '../pageKit/deviceRuntime';
 import type { Session } from '../core/account';
 import type { VaultClient } from '../core/vault';
 import { startDeviceRuntime, type DeviceRuntime, type RuntimeDeps } from './deviceRuntime';

@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'preact/hooks';
-import { Link } from '../app/router';
+import { Link } from '../pageKit/router';
 import {
   downloadRows,
   downloadSettings,

@@ -1,7 +1,7 @@
 import { useState } from 'preact/hooks';
 import { SignInPage } from '../account/SignInPage';
-import { useApp } from '../app/AppContext';
-import { navigate } from '../app/router';
+import { useApp } from '../pageKit/AppContext';
+import { navigate } from '../pageKit/router';
 import type { Session } from '../core/account';
 import { claimAndGrant, forgetParts, storedParts } from '../core/emergency';
 import { Button } from '../ui/Button';

@@ -1,6 +1,6 @@
 import { useState } from 'preact/hooks';
-import { useApp } from '../app/AppContext';
-import { Link } from '../app/router';
+import { useApp } from '../pageKit/AppContext';
+import { Link } from '../pageKit/router';
 import type { Session } from '../core/account';
 import { hostOrigin } from '../core/api';
 import {

@@ -2,7 +2,7 @@
 import { act } from 'preact/test-utils';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { signedInSession } from '../account/testing';
-import { AppContext, idleAppContext } from '../app/AppContext';
+import { AppContext, idleAppContext } from '../pageKit/AppContext';
 import type { Session } from '../core/account';
 import { ApiError, type CookieClient } from '../core/api';
 import { randomKey } from '../core/crypto';
@@ -45,7 +45,7 @@ vi.mock('../core/operations', async (original) => ({
   ...(await original<typeof import('../core/operations')>()),
   ensurePersonalVault: core.ensurePersonalVault,
 }));
-vi.mock('../app/useBrand', () => ({ useBrand: () => null }));
+vi.mock('../pageKit/useBrand', () => ({ useBrand: () => null }));
 
 const CODE = 'ABCD-EFGH-2345-6789';
 const KEY = 'tessalock.parts.ABCDEFGH23456789';

@@ -1,4 +1,4 @@
-import { Link } from '../app/router';
+import { Link } from '../pageKit/router';
 import type { Session } from '../core/account';
 import { EmergencyRequestPage } from './EmergencyRequestPage';
 import { EmergencyStartPage } from './EmergencyStartPage';

@@ -1,6 +1,6 @@
 import { useState } from 'preact/hooks';
 import { TotpSetup } from '../account/TotpSetup';
-import { useApp } from '../app/AppContext';
+import { useApp } from '../pageKit/AppContext';
 import { confirmSignUpTotp, type Session, type SignUpResult } from '../core/account';
 import { signUpForEmergency } from '../core/emergency';
 import { ensurePersonalVault } from '../core/operations';

@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'preact/hooks';
-import { useApp } from '../app/AppContext';
-import { navigate } from '../app/router';
+import { useApp } from '../pageKit/AppContext';
+import { navigate } from '../pageKit/router';
 import { normaliseRequestCode, startEmergency, storePart } from '../core/emergency';
 import { partFromHash } from '../kits/printable';
 import { Button } from '../ui/Button';

@@ -1,8 +1,8 @@
 import { useState } from 'preact/hooks';
 import { withoutSpaces } from '../account/codes';
 import { PasswordPairInput, passwordsDiffer } from '../account/PasswordPairInput';
-import { useApp } from '../app/AppContext';
-import { navigate } from '../app/router';
+import { useApp } from '../pageKit/AppContext';
+import { navigate } from '../pageKit/router';
 import type { Session } from '../core/account';
 import { forgetParts, recoverOwnVault } from '../core/emergency';
 import { Button } from '../ui/Button';

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { useState } from 'preact/hooks';
 import { afterEach, describe, expect, it } from 'vitest';
-import { AppContext, idleAppContext, type AppContextValue } from '../app/AppContext';
+import { AppContext, idleAppContext, type AppContextValue } from '../pageKit/AppContext';
 import { normalisePolicy } from '../core/organisations/policy';
 import { sha1Hex, type HealthResult } from '../core/health';
 import type { VaultClient } from '../core/vault';

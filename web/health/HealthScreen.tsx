@@ -1,5 +1,5 @@
 import type { ComponentChildren } from 'preact';
-import { AppShell } from '../app/AppShell';
+import { AppShell } from '../ui/AppShell';
 import type { CheckedRow, HealthResult, ItemHealth } from '../core/health';
 import { Button } from '../ui/Button';
 import { ProblemLine } from '../ui/ProblemLine';

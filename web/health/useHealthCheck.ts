@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { useApp } from '../app/AppContext';
-import { navigate } from '../app/router';
+import { useApp } from '../pageKit/AppContext';
+import { navigate } from '../pageKit/router';
 import { hostFetch } from '../core/api';
 import { errorMessage } from '../core/errors';
 import {

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { AppContext, idleAppContext, type AppContextValue } from '../app/AppContext';
+import { AppContext, idleAppContext, type AppContextValue } from '../pageKit/AppContext';
 import type { Session } from '../core/account';
 import { ApiError, type CookieClient } from '../core/api';
 import { normaliseItem, type ItemValueV2 } from '../core/items';

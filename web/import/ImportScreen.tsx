@@ -1,4 +1,4 @@
-import { AppShell } from '../app/AppShell';
+import { AppShell } from '../ui/AppShell';
 import { ProblemLine } from '../ui/ProblemLine';
 import { ImportDone } from './screen/ImportDone';
 import { ImportPreview } from './screen/ImportPreview';

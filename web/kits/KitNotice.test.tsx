@@ -1,12 +1,12 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { AppContext, idleAppContext } from '../app/AppContext';
-import { vaultSeams } from '../app/vaultSeams';
+import { AppContext, idleAppContext } from '../pageKit/AppContext';
 import type { Session } from '../core/account';
 import { ApiError, type CookieClient } from '../core/api';
 import type { OpsVault } from '../core/operations';
 import { mount, pageText, unmountAll, until } from '../ui/testing';
 import { hasKit, issueKit } from './issue';
+import { KitNotice } from './KitNotice';
 
 afterEach(unmountAll);
 
@@ -41,7 +41,9 @@ const newSession = () =>
 function notice(http: CookieClient, session: Session, vault = vaultOf()) {
   return mount(
     <AppContext.Provider value={{ ...idleAppContext(http), session }}>
-      <div>{vaultSeams.kitNotice!(vault)}</div>
+      <div>
+        <KitNotice vault={vault} />
+      </div>
     </AppContext.Provider>,
   );
 }

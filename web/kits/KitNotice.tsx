@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'preact/hooks';
-import { useApp } from '../app/AppContext';
-import { Link } from '../app/router';
+import { useApp } from '../pageKit/AppContext';
+import { Link } from '../pageKit/router';
 import type { OpsVault } from '../core/operations';
 import { hasKit } from './issue';
 

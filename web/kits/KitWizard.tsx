@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import './kits.css';
-import { downloadBytes } from '../app/downloadBytes';
+import { downloadBytes } from '../pageKit/downloadBytes';
 import type { Session } from '../core/account';
 import { hostOrigin, type ServiceClient } from '../core/api';
 import { Button } from '../ui/Button';

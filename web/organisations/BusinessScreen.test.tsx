@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { AppContext, idleAppContext } from '../app/AppContext';
-import type { BusinessState } from '../app/businessState';
+import { AppContext, idleAppContext } from '../pageKit/AppContext';
+import type { BusinessState } from '../pageKit/businessState';
 import type { Session } from '../core/account';
 import { ApiError } from '../core/api';
 import { answeringClient } from '../core/api/testing';

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useState } from 'preact/hooks';
-import { useApp } from '../app/AppContext';
-import { AppShell } from '../app/AppShell';
+import { useApp } from '../pageKit/AppContext';
+import { AppShell } from '../ui/AppShell';
 import {
   createTenantKeys,
   listTenantMembers,

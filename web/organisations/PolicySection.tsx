@@ -1,6 +1,6 @@
 import type { ComponentChildren } from 'preact';
 import { useEffect, useId, useState } from 'preact/hooks';
-import { useApp } from '../app/AppContext';
+import { useApp } from '../pageKit/AppContext';
 import { publishTenantPolicy, type PolicyRules } from '../core/organisations';
 import { Button } from '../ui/Button';
 import type { Runner } from '../ui/runner';

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { AppContext, idleAppContext } from '../app/AppContext';
+import { AppContext, idleAppContext } from '../pageKit/AppContext';
 import { ApiError, type CookieClient } from '../core/api';
 import { createAccountKeys, sealToPublicKey, type AccountRecord } from '../core/crypto';
 import { fastKdf, weak } from '../core/crypto/testing';
@@ -18,7 +18,7 @@ import {
 } from '../ui/testing';
 import { RecoveryLinkPage, signInAgain } from './RecoveryLinkPage';
 
-vi.mock('../app/useBrand', () => ({ useBrand: () => null }));
+vi.mock('../pageKit/useBrand', () => ({ useBrand: () => null }));
 
 afterEach(unmountAll);
 

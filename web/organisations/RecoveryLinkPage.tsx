@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'preact/hooks';
 import { PasswordPairInput } from '../account/PasswordPairInput';
-import { useApp } from '../app/AppContext';
-import { navigate } from '../app/router';
+import { useApp } from '../pageKit/AppContext';
+import { navigate } from '../pageKit/router';
 import { ApiError, apiBase } from '../core/api';
 import { CryptoError, type Bytes } from '../core/crypto';
 import {

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useState } from 'preact/hooks';
-import { useApp } from '../app/AppContext';
+import { useApp } from '../pageKit/AppContext';
 import type { OrganisationMember } from '../core/organisations';
 import {
   answerRecoveryRequest,

@@ -1,4 +1,4 @@
-import type { BusinessState } from '../app/businessState';
+import type { BusinessState } from '../pageKit/businessState';
 import type { Session } from '../core/account';
 import type { ServiceClient } from '../core/api';
 import { loadBusiness as loadOrganisation, type Business } from '../core/organisations';

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { BusinessState, BusinessValue } from '../app/businessState';
+import type { BusinessState, BusinessValue } from '../pageKit/businessState';
 import type { Session } from '../core/account';
 import type { ServiceClient } from '../core/api';
 import { normalisePolicy, type LoadedTenant } from '../core/organisations';

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
-import { idleBusiness, type BusinessState, type BusinessValue } from '../app/businessState';
+import { idleBusiness, type BusinessState, type BusinessValue } from '../pageKit/businessState';
 import type { Session } from '../core/account';
 import { normalisePolicy, type Policy } from '../core/organisations';
 import type { VaultClient } from '../core/vault';

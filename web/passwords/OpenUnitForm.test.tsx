@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { AppContext, idleAppContext } from '../app/AppContext';
+import { AppContext, idleAppContext } from '../pageKit/AppContext';
 import { PASSWORD, testAccount } from '../account/testing';
 import type { AccountInfo, Session } from '../core/account';
 import { fastKdf, weak } from '../core/crypto/testing';

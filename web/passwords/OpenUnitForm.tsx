@@ -1,5 +1,5 @@
 import { useState } from 'preact/hooks';
-import { useApp } from '../app/AppContext';
+import { useApp } from '../pageKit/AppContext';
 import { unlockWithPassword, type AccountInfo } from '../core/account';
 import { errorMessage } from '../core/errors';
 import type { OpenAnswer } from '../core/locks';

@@ -1,5 +1,5 @@
 import { useId, useState } from 'preact/hooks';
-import { useApp } from '../app/AppContext';
+import { useApp } from '../pageKit/AppContext';
 import { ItemEditor } from '../vault/items/ItemEditor';
 import { ItemView } from '../vault/items/ItemView';
 import { SendToDevice } from '../vault/items/SendToDevice';

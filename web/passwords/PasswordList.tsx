@@ -1,6 +1,6 @@
 import { Button } from '../ui/Button';
 import { itemsMime } from '../vault/navigation/dropRules';
-import { useApp } from '../app/AppContext';
+import { useApp } from '../pageKit/AppContext';
 import { badgesOf, itemHealth } from './healthHints';
 import type { PasswordRow } from './passwords';
 import { rowSubtitle, unreadableNotice } from './screenRules';

@@ -1,7 +1,7 @@
 import { useState } from 'preact/hooks';
-import { AppShell } from '../app/AppShell';
-import { useApp } from '../app/AppContext';
-import { Link } from '../app/router';
+import { AppShell } from '../ui/AppShell';
+import { useApp } from '../pageKit/AppContext';
+import { Link } from '../pageKit/router';
 import { ProblemLine } from '../ui/ProblemLine';
 import { ColumnResizer, useColumnWidths } from '../vault/navigation/columnWidths';
 import { FolderNav } from '../vault/navigation/FolderNav';

@@ -14,7 +14,7 @@ import {
   type SavedItem,
 } from '../core/operations';
 import { createSharedSubfolder } from '../core/sharing';
-import { downloadBytes } from '../app/downloadBytes';
+import { downloadBytes } from '../pageKit/downloadBytes';
 import { errorMessage } from '../core/errors';
 import type { Attachment } from '../core/items';
 

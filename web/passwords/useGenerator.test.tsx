@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, expect, it, vi } from 'vitest';
-import { AppContext, idleAppContext } from '../app/AppContext';
+import { AppContext, idleAppContext } from '../pageKit/AppContext';
 import type { CookieClient } from '../core/api';
 import { ItemEditor } from '../vault/items/ItemEditor';
 import { button, click, field, mount, unmountAll, until } from '../ui/testing';

@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'preact/hooks';
-import type { AppContextValue } from '../app/AppContext';
+import type { AppContextValue } from '../pageKit/AppContext';
 import { errorMessage } from '../core/errors';
 
 type PasswordsClient = Awaited<ReturnType<AppContextValue['passwords']>>;

@@ -1,5 +1,5 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { useApp } from '../app/AppContext';
+import { useApp } from '../pageKit/AppContext';
 import type { ItemValue } from '../core/items';
 import type { OpsFolder, OpsVault, SavedItem } from '../core/operations';
 import { isSharedFolder, type DecryptedFolder, type VaultClient } from '../core/vault';

@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'preact/hooks';
-import { Link } from '../app/router';
+import { Link } from '../pageKit/router';
 
 export const OFFLINE_KEPT =
   'this browser keeps the app itself, so the page opens without a connection. Your vaults are only read while you are online.';

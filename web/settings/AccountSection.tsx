@@ -1,4 +1,4 @@
-import { useApp } from '../app/AppContext';
+import { useApp } from '../pageKit/AppContext';
 import { Button } from '../ui/Button';
 
 /** Who is signed in, and signing out. */

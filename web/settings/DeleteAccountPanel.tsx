@@ -1,6 +1,6 @@
 import { useRef, useState } from 'preact/hooks';
 import { withoutSpaces } from '../account/codes';
-import { useApp } from '../app/AppContext';
+import { useApp } from '../pageKit/AppContext';
 import { requestDeletion } from '../core/account';
 import { Button } from '../ui/Button';
 import { PasswordField } from '../ui/PasswordField';

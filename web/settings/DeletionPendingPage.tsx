@@ -1,4 +1,4 @@
-import { useApp } from '../app/AppContext';
+import { useApp } from '../pageKit/AppContext';
 import { cancelDeletion, fetchMe, type AccountInfo } from '../core/account';
 import { formatLongDate } from '../core/dates';
 import { Button } from '../ui/Button';

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useId, useState } from 'preact/hooks';
-import { useApp } from '../app/AppContext';
+import { useApp } from '../pageKit/AppContext';
 import type { SessionMe } from '../core/account';
 import type { CookieClient } from '../core/api';
 import { formatMediumDate } from '../core/dates';

@@ -1,4 +1,4 @@
-import { Link } from '../app/router';
+import { Link } from '../pageKit/router';
 import { totpMigrationGuides } from '../core/otp';
 
 /** Where one-time codes from other apps come in, with each app's way of handing them over. */

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it } from 'vitest';
-import { AppContext, idleAppContext } from '../app/AppContext';
+import { AppContext, idleAppContext } from '../pageKit/AppContext';
 import { normalisePolicy } from '../core/organisations/policy';
 import type { DecryptedVault } from '../core/vault';
 import { button, click, mount, pageText, unmountAll } from '../ui/testing';

@@ -1,6 +1,6 @@
 import { useState } from 'preact/hooks';
 import { PasswordPairInput, passwordsDiffer } from '../account/PasswordPairInput';
-import { useApp } from '../app/AppContext';
+import { useApp } from '../pageKit/AppContext';
 import { changeMasterPassword } from '../core/account';
 import { Button } from '../ui/Button';
 import { PasswordField } from '../ui/PasswordField';

@@ -1,6 +1,6 @@
 import type { ComponentChildren } from 'preact';
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { AppShell } from '../app/AppShell';
+import { AppShell } from '../ui/AppShell';
 import { AboutPanel } from './AboutPanel';
 import { AccountSection } from './AccountSection';
 import { DeleteAccountPanel } from './DeleteAccountPanel';

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { AppContext, idleAppContext } from '../app/AppContext';
+import { AppContext, idleAppContext } from '../pageKit/AppContext';
 import type { UnitSetting } from '../core/prefs';
 import type { VaultClient } from '../core/vault';
 import { button, click, mount, pageText, problemOf, type, unmountAll, until } from '../ui/testing';

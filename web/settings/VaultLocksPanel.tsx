@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
-import { useApp } from '../app/AppContext';
+import { useApp } from '../pageKit/AppContext';
 import type { UnitSetting } from '../core/prefs';
 import { SHARED_UNIT, type NamedUnit, type VaultClient } from '../core/vault';
 import { Button } from '../ui/Button';

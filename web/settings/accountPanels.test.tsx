@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { AppContext, idleAppContext, type AppContextValue } from '../app/AppContext';
+import { AppContext, idleAppContext, type AppContextValue } from '../pageKit/AppContext';
 import type { Session } from '../core/account';
 import { ApiError, type CookieClient } from '../core/api';
 import { minKdf } from '../core/crypto';

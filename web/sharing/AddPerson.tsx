@@ -1,6 +1,6 @@
 import type { ComponentChildren } from 'preact';
 import { useId, useState } from 'preact/hooks';
-import { useApp } from '../app/AppContext';
+import { useApp } from '../pageKit/AppContext';
 import { isCertified } from '../core/organisations';
 import { lookupUser, markVerified, type CheckedPerson } from '../core/sharing';
 import { loadBusiness, type LoadedBusiness } from '../organisations/loadBusiness';

@@ -1,5 +1,5 @@
 import { useEffect, useId, useState } from 'preact/hooks';
-import { useApp } from '../app/AppContext';
+import { useApp } from '../pageKit/AppContext';
 import { listGroups, removeGroupGrant, shareWithGroup, type Group } from '../core/organisations';
 import { revokeFolderShare, type ShareAccess } from '../core/sharing';
 import type { LoadedBusiness } from '../organisations/loadBusiness';

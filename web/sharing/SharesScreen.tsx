@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useState } from 'preact/hooks';
-import { AppShell } from '../app/AppShell';
-import { useApp } from '../app/AppContext';
+import { AppShell } from '../ui/AppShell';
+import { useApp } from '../pageKit/AppContext';
 import { errorMessage } from '../core/errors';
 import { removeVaultMember, revokeFolderShare } from '../core/sharing';
 import type { VaultClient } from '../core/vault';

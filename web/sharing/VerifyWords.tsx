@@ -1,5 +1,5 @@
 import { useState } from 'preact/hooks';
-import { useApp } from '../app/AppContext';
+import { useApp } from '../pageKit/AppContext';
 import { markVerified, type CheckedPerson } from '../core/sharing';
 import { Button } from '../ui/Button';
 import { SafetyCodeCheck } from './panelParts';

@@ -2,7 +2,7 @@
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { AppContext, idleAppContext, type AppContextValue } from '../app/AppContext';
+import { AppContext, idleAppContext, type AppContextValue } from '../pageKit/AppContext';
 import type { Session } from '../core/account';
 import type { CookieClient } from '../core/api';
 import { encryptJson, newBoxKeyPair, randomKey, sealTo } from '../core/crypto';

@@ -1,6 +1,6 @@
 import type { ComponentChildren } from 'preact';
 import { useEffect, useId, useState } from 'preact/hooks';
-import { useApp } from '../app/AppContext';
+import { useApp } from '../pageKit/AppContext';
 import { safetyCodeWith, type Person, type ShareAccess } from '../core/sharing';
 import { badgeOf, type BadgeFacts } from './personBadge';
 

@@ -1,5 +1,5 @@
 import { useCallback, useRef, useState } from 'preact/hooks';
-import { useApp, type AppContextValue } from '../app/AppContext';
+import { useApp, type AppContextValue } from '../pageKit/AppContext';
 import { errorMessage } from '../core/errors';
 
 export interface RunOptions {

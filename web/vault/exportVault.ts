@@ -1,4 +1,4 @@
-import { downloadBytes } from '../app/downloadBytes';
+import { downloadBytes } from '../pageKit/downloadBytes';
 import type { ServiceClient } from '../core/api';
 import { exportInheritedVault, type ExportFile } from '../core/emergency';
 import type { OpsVault } from '../core/operations';

@@ -7,13 +7,8 @@ import { createServer, type Server } from 'node:https';
 import type { AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import {
-  chromium,
-  type Browser,
-  type BrowserContext,
-  type Frame as PageFrame,
-  type Page,
-} from 'playwright-core';
+import type { Browser, BrowserContext, Frame as PageFrame, Page } from 'playwright-core';
+import { launchChromium } from '../../../service/testing/chromium';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { startTestService, type TestService } from '../../../service/testing/testService';
 import { login, signedInCore } from '../testing';
@@ -76,18 +71,10 @@ beforeAll(async () => {
   await new Promise<void>((resolve) => site.listen(0, '127.0.0.1', resolve));
   const { port } = site.address() as AddressInfo;
   service = await startTestService();
-  browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: [
-      '--headless',
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-background-networking',
-      '--disable-dev-shm-usage',
-      '--ignore-certificate-errors',
-      `--host-resolver-rules=MAP *.shop.test 127.0.0.1:${port}, MAP *.other.test 127.0.0.1:${port}`,
-    ],
-  });
+  browser = await launchChromium([
+    '--ignore-certificate-errors',
+    `--host-resolver-rules=MAP *.shop.test 127.0.0.1:${port}, MAP *.other.test 127.0.0.1:${port}`,
+  ]);
 }, 120_000);
 
 afterAll(async () => {

@@ -1,6 +1,6 @@
 // The entry for messages from page frames and from the core's panels.
 import type { CoreReply } from '../../messages';
-import { credentialHandlers } from '../passkeys/credentialHandlers';
+import { credentialHandlers } from './credentialHandlers';
 import type { CoreDeps } from '../context';
 import type { Handler } from '../types';
 import { appHandlers } from './appHandlers';

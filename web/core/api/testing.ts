@@ -43,3 +43,16 @@ export const answeringClient = (
     put: (path: string, body: unknown) => answer('PUT', path, body),
     del: (path: string) => answer('DELETE', path),
   }) as unknown as CookieClient;
+
+/** A client whose every method answers through `call(method)`, for tests that serve requests themselves. */
+export function clientOf(
+  call: (method: string) => (path: string, body?: unknown) => Promise<unknown>,
+): CookieClient {
+  return {
+    get: call('GET'),
+    post: call('POST'),
+    put: call('PUT'),
+    putBytes: call('PUT'),
+    del: call('DELETE'),
+  } as unknown as CookieClient;
+}

@@ -7,3 +7,4 @@ export {
   type HostClipboard,
   type PageClipboard,
 } from './copyWithClear';
+export { copiedSentence, KEPT_SENTENCE, NO_CLIPBOARD_SENTENCE } from './copySentences';

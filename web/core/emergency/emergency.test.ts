@@ -32,6 +32,7 @@ import {
   storePart,
   type EmergencyRequest,
 } from '.';
+import { clientOf } from '../api/testing';
 
 type Handler = (body: unknown, path: string) => unknown;
 
@@ -47,13 +48,7 @@ function fakeService(routes: Record<string, Handler> = {}) {
     if (!key) throw new ApiError(404, 'not_found');
     return routes[key]!(body, path);
   };
-  const http = {
-    get: call('GET'),
-    post: call('POST'),
-    put: call('PUT'),
-    putBytes: call('PUT'),
-    del: call('DELETE'),
-  } as unknown as CookieClient;
+  const http = clientOf(call);
   return { http, calls, routes };
 }
 

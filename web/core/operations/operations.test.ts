@@ -1,5 +1,5 @@
 import { beforeAll, describe, expect, it } from 'vitest';
-import { ApiError, type CookieClient } from '../api';
+import { ApiError } from '../api';
 import { fastKdf, weak } from '../crypto/testing';
 import { lockVaultKey, randomKey, type Bytes } from '../crypto';
 import type { ItemValue } from '../items';
@@ -8,6 +8,7 @@ import { setFolderKeep } from './folders';
 import { saveItem } from './items';
 import { removeVaultPassword } from './vaultPassword';
 import type { OpsFolder, OpsSession, OpsVault } from './types';
+import { clientOf } from '../api/testing';
 
 /** A service client that records each call and fails the ones `fails` names. */
 function recordingClient(
@@ -20,13 +21,7 @@ function recordingClient(
     if (failure) throw failure;
     return {};
   };
-  const http = {
-    get: call('GET'),
-    post: call('POST'),
-    put: call('PUT'),
-    putBytes: call('PUT'),
-    del: call('DELETE'),
-  } as unknown as CookieClient;
+  const http = clientOf(call);
   return { http, calls };
 }
 

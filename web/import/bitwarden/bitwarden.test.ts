@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { wasmArgon2, type Argon2Function } from '../worker/argon2';
+import { wasmArgon2, type Argon2Function } from '../readerKit/argon2';
 import { safeRunImport } from '../worker/runImport';
 import { sameBytes } from './bitwardenDecrypt';
 import { plainBitwardenExport as plain } from './bitwardenFixtures';

@@ -1,4 +1,4 @@
-import { ImportError } from '../worker/importError';
+import { ImportError } from '../readerKit/importError';
 import type { BitwardenKeys } from './bitwardenKeys';
 
 const encryptedValue = /^2\.([^|]*)\|([^|]*)\|([^|]*)$/;

@@ -1,4 +1,4 @@
-import type { Argon2Function } from '../worker/argon2';
+import type { Argon2Function } from '../readerKit/argon2';
 import { protectedExport } from './testing';
 
 /** A plain export with one item of every kind, folders and collections. */

@@ -3,8 +3,8 @@ import {
   makeImportItem,
   type ImportCustomField,
   type ImportItemInput,
-} from '../worker/makeImportItem';
-import { asText, splitPath } from '../worker/text';
+} from '../readerKit/makeImportItem';
+import { asText, splitPath } from '../readerKit/text';
 
 type Loose = Partial<Record<string, unknown>>;
 

@@ -1,5 +1,5 @@
-import type { Argon2Function } from '../worker/argon2';
-import { ImportError } from '../worker/importError';
+import type { Argon2Function } from '../readerKit/argon2';
+import { ImportError } from '../readerKit/importError';
 
 /** The key settings Bitwarden itself allows; anything outside them is refused before deriving. */
 export const bitwardenKdfLimits = {

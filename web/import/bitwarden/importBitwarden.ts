@@ -1,6 +1,6 @@
 import type { ImportResult } from '../protocol';
-import type { ImportEnv } from '../worker/readers';
-import { ImportError } from '../worker/importError';
+import type { ImportEnv } from '../readerKit/importEnv';
+import { ImportError } from '../readerKit/importError';
 import { bitwardenDecrypt } from './bitwardenDecrypt';
 import { bitwardenItems } from './bitwardenItems';
 import { bitwardenKeys } from './bitwardenKeys';

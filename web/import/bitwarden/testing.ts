@@ -1,6 +1,6 @@
 import { createCipheriv, createHash, createHmac, pbkdf2Sync, randomBytes } from 'node:crypto';
 import { argon2id } from 'hash-wasm';
-import type { Argon2Function } from '../worker/argon2';
+import type { Argon2Function } from '../readerKit/argon2';
 
 /** hash-wasm called directly, apart from the reader's own wrapper. */
 const fixtureArgon2: Argon2Function = ({

@@ -1,6 +1,6 @@
 import type { ImportedEntry, ImportNote, SkipReason } from '../protocol';
-import { makeImportItem, type ImportCustomField } from '../worker/makeImportItem';
-import { hostOrText, splitPath } from '../worker/text';
+import { makeImportItem, type ImportCustomField } from '../readerKit/makeImportItem';
+import { hostOrText, splitPath } from '../readerKit/text';
 import {
   genericPasswordColumns,
   genericUriColumns,

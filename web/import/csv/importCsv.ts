@@ -1,5 +1,5 @@
 import type { ImportResult } from '../protocol';
-import { ImportError } from '../worker/importError';
+import { ImportError } from '../readerKit/importError';
 import { csvFlavour } from './csvFlavours';
 import { csvMappers } from './csvMappers';
 import { readCsv } from './readCsv';

@@ -1,4 +1,4 @@
-import { ImportError } from '../worker/importError';
+import { ImportError } from '../readerKit/importError';
 
 /** Runs up to the next separator or line end; quotes inside them are ordinary characters. */
 const plainRun = /[^,\r\n]*/y;

@@ -1,4 +1,4 @@
-import { ImportError } from '../worker/importError';
+import { ImportError } from '../readerKit/importError';
 import { parseCsv } from './parseCsv';
 
 /** One data row: a cell by its column's lower-cased name, empty when missing. */

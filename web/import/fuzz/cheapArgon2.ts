@@ -1,5 +1,5 @@
 import { createHash } from 'node:crypto';
-import type { Argon2Function } from '../worker/argon2';
+import type { Argon2Function } from '../readerKit/argon2';
 
 /** Stands in for Argon2 in fuzz runs, so that huge but legal settings cost nothing. */
 export const cheapArgon2: Argon2Function = async ({ password, salt, hashLength }) =>

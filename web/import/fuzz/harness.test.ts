@@ -1,5 +1,5 @@
 import { afterAll, describe, expect, it } from 'vitest';
-import { makeImportItem } from '../worker/makeImportItem';
+import { makeImportItem } from '../readerKit/makeImportItem';
 import { FuzzRunner, type FuzzOutcome } from './fuzzRunner';
 import { outcomeProblem, seedRequest } from './harness';
 

@@ -3,9 +3,9 @@ import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { deflatedZeros, concat } from '../testing/bytes';
 import { importCsv } from '../csv/importCsv';
 import { tempFolder, toolsMissing } from '../testing/tools';
-import { wasmArgon2 } from '../worker/argon2';
+import { wasmArgon2 } from '../readerKit/argon2';
 import type { ImportResult } from '../protocol';
-import { ImportError } from '../worker/importError';
+import { ImportError } from '../readerKit/importError';
 import { safeRunImport } from '../worker/runImport';
 import { importKdbx, type KdbxCredentials, type KdbxOptions } from './importKdbx';
 import {

@@ -1,6 +1,6 @@
 import type { ImportNote, ImportResult, WarningReason } from '../protocol';
-import { wasmArgon2, type Argon2Function } from '../worker/argon2';
-import { ImportError } from '../worker/importError';
+import { wasmArgon2, type Argon2Function } from '../readerKit/argon2';
+import { ImportError } from '../readerKit/importError';
 import { kdbxArgon2 } from './kdbxArgon2';
 import { kdbxEntry } from './kdbxEntry';
 import { kdbxweb } from './kdbxweb';

@@ -6,7 +6,7 @@ import { hasCommand, tempFolder } from '../testing/tools';
 import { useCheapAesKdf } from './cheapAesKdf';
 import { databasePassword, libraryDatabase, makeKeepassFiles, saveDatabase } from './kdbxFixtures';
 
-const runner = new FuzzRunner(10_000, new URL('./kdbxFuzzWorker.ts', import.meta.url).href);
+const runner = new FuzzRunner(10_000, new URL('../fuzz/kdbxFuzzWorker.ts', import.meta.url).href);
 const folder = tempFolder('kdbx-fuzz-');
 afterAll(() => {
   runner.close();

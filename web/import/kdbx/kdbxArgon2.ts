@@ -1,5 +1,5 @@
-import type { Argon2Function } from '../worker/argon2';
-import { ImportError } from '../worker/importError';
+import type { Argon2Function } from '../readerKit/argon2';
+import { ImportError } from '../readerKit/importError';
 
 /** The most a database may ask of the key derivation. */
 export const kdbxArgon2Limits = { memoryKiB: 1_048_576, iterations: 100, parallelism: 16 };

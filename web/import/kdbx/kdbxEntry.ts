@@ -1,5 +1,5 @@
 import type { ImportedEntry, ImportNote, WarningReason } from '../protocol';
-import { makeImportItem, type ImportOldPassword } from '../worker/makeImportItem';
+import { makeImportItem, type ImportOldPassword } from '../readerKit/makeImportItem';
 import { kdbxTotp } from './kdbxTotp';
 import { kdbxweb } from './kdbxweb';
 

@@ -1,7 +1,7 @@
 import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { wasmArgon2, type Argon2Function } from '../worker/argon2';
+import { wasmArgon2, type Argon2Function } from '../readerKit/argon2';
 import { kdbxArgon2 } from './kdbxArgon2';
 import { kdbxweb } from './kdbxweb';
 import { withXmlParser } from './xmlParser';

@@ -1,5 +1,5 @@
 import { Gunzip } from 'fflate';
-import { ImportError } from '../worker/importError';
+import { ImportError } from '../readerKit/importError';
 import { kdbxweb } from './kdbxweb';
 
 /** The most a database's XML may unpack to. */

@@ -1,5 +1,5 @@
 import { Unzip, UnzipInflate, unzipSync } from 'fflate';
-import { ImportError } from '../worker/importError';
+import { ImportError } from '../readerKit/importError';
 
 /** How much of the archive goes to the inflater at a time, so no single step can balloon. */
 const pieceBytes = 16_384;

@@ -1,7 +1,7 @@
 import { strToU8, zipSync } from 'fflate';
 import { describe, expect, it } from 'vitest';
 import { deflatedZeros } from '../testing/bytes';
-import { ImportError } from '../worker/importError';
+import { ImportError } from '../readerKit/importError';
 import { safeRunImport } from '../worker/runImport';
 import { importOnePux, max1puxBytes } from './importOnePux';
 import {

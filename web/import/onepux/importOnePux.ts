@@ -1,11 +1,11 @@
 import type { ImportNote, ImportResult, SkipReason, WarningReason } from '../protocol';
-import { ImportError } from '../worker/importError';
+import { ImportError } from '../readerKit/importError';
 import {
   makeImportItem,
   type ImportCustomField,
   type ImportItemInput,
-} from '../worker/makeImportItem';
-import { asText, decodeText, parseDate } from '../worker/text';
+} from '../readerKit/makeImportItem';
+import { asText, decodeText, parseDate } from '../readerKit/text';
 import { extractMember } from './extractMember';
 
 /** The most that export.data may hold, declared or inflated. */

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { tempFolder, toolsMissing } from '../testing/tools';
-import { ImportError } from '../worker/importError';
+import { ImportError } from '../readerKit/importError';
 import { safeRunImport } from '../worker/runImport';
 import { importPass, type PassKey } from './importPass';
 import { keyPassphrase, makePassFixtures, type PassFixtures } from './passFixtures';

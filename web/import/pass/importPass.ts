@@ -1,7 +1,7 @@
 import { decrypt, readMessage, type PrivateKey } from 'openpgp';
 import type { ImportResult, PassFile, SkipReason } from '../protocol';
-import { ImportError } from '../worker/importError';
-import { decodeText } from '../worker/text';
+import { ImportError } from '../readerKit/importError';
+import { decodeText } from '../readerKit/text';
 import { passEntry, passPath } from './passEntry';
 import { readGpgKey } from './readGpgKey';
 

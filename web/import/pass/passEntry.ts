@@ -1,7 +1,7 @@
 import { parse } from 'tldts';
 import type { ImportedEntry } from '../protocol';
-import { makeImportItem, type ImportCustomField } from '../worker/makeImportItem';
-import { unixLines } from '../worker/text';
+import { makeImportItem, type ImportCustomField } from '../readerKit/makeImportItem';
+import { unixLines } from '../readerKit/text';
 
 export const passUserKeys = ['login', 'user', 'username', 'email', 'e-mail'];
 export const passUrlKeys = ['url', 'website', 'site', 'link', 'web'];

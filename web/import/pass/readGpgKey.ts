@@ -1,5 +1,5 @@
 import { decryptKey, readPrivateKeys, type PrivateKey } from 'openpgp';
-import { ImportError } from '../worker/importError';
+import { ImportError } from '../readerKit/importError';
 
 const armoredBlock =
   /-----BEGIN PGP PRIVATE KEY BLOCK-----[\s\S]*?-----END PGP PRIVATE KEY BLOCK-----/g;

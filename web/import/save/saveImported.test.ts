@@ -3,7 +3,7 @@ import { ApiError, type ServiceClient } from '../../core/api';
 import { decryptJson, randomKey, type Bytes } from '../../core/crypto';
 import type { OpsVault } from '../../core/operations';
 import { importSummary, plannedItems, type PlannedItem } from '../summary';
-import { makeImportItem } from '../worker/makeImportItem';
+import { makeImportItem } from '../readerKit/makeImportItem';
 import { saveImported, type ImportFolder } from './saveImported';
 
 let key: Bytes;

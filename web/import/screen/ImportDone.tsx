@@ -1,4 +1,4 @@
-import { Link } from '../../app/router';
+import { Link } from '../../pageKit/router';
 import { Button } from '../../ui/Button';
 import { deleteExportAdvice, doneSentence } from './screenTexts';
 import type { ImportScreenModel } from './useImportScreen';

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { useApp } from '../../app/AppContext';
+import { useApp } from '../../pageKit/AppContext';
 import { errorMessage } from '../../core/errors';
 import { useOpenedPasswords } from '../../passwords/useOpenedPasswords';
 import { passFiles } from '../passFiles';

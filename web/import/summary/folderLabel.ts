@@ -1,4 +1,4 @@
-import { asText } from '../worker/text';
+import { asText } from '../readerKit/text';
 
 /** The list that entries without a folder go into. */
 export const importedFolderName = 'Imported';

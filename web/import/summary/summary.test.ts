@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { ImportResult } from '../protocol';
-import { makeImportItem, type ImportItemInput } from '../worker/makeImportItem';
+import { makeImportItem, type ImportItemInput } from '../readerKit/makeImportItem';
 import { duplicateKeys, folderLabel, folderPathNames, importSummary, plannedItems } from './index';
 
 const login = (uris: ImportItemInput['uris'], username = 'ann', extra: ImportItemInput = {}) =>

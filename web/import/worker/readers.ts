@@ -4,14 +4,9 @@ import { importPass } from '../pass/importPass';
 import type { ImportRequest, ImportResult } from '../protocol';
 import { importBitwarden } from '../bitwarden/importBitwarden';
 import { importCsv } from '../csv/importCsv';
-import type { Argon2Function } from './argon2';
+import type { ImportEnv } from '../readerKit/importEnv';
 import type { SniffedFormat } from './sniffFormat';
-import { decodeText } from './text';
-
-/** What the worker lends every reader. */
-export interface ImportEnv {
-  argon2: Argon2Function;
-}
+import { decodeText } from '../readerKit/text';
 
 export type FormatReader = (request: ImportRequest, env: ImportEnv) => Promise<ImportResult>;
 

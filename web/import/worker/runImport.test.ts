@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { ImportError } from './importError';
+import { ImportError } from '../readerKit/importError';
 import { readers } from './readers';
 import { runImport, safeRunImport } from './runImport';
 

@@ -1,7 +1,8 @@
 import type { ImportAnswer, ImportRequest, ImportResult } from '../protocol';
-import { wasmArgon2 } from './argon2';
-import { ImportError } from './importError';
-import { readers, type ImportEnv } from './readers';
+import { wasmArgon2 } from '../readerKit/argon2';
+import { ImportError } from '../readerKit/importError';
+import type { ImportEnv } from '../readerKit/importEnv';
+import { readers } from './readers';
 import { sniffFormat, type SniffedFormat } from './sniffFormat';
 
 export const defaultImportEnv: ImportEnv = { argon2: wasmArgon2 };

@@ -1,4 +1,4 @@
-import { decodeText } from './text';
+import { decodeText } from '../readerKit/text';
 
 export type SniffedFormat = 'kdbx' | '1pux' | 'pass' | 'bitwarden-json' | 'csv';
 

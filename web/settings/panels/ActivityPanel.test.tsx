@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it } from 'vitest';
-import { AppContext, idleAppContext } from '../../app/AppContext';
+import { AppContext, idleAppContext } from '../../pageKit/AppContext';
 import type { CookieClient } from '../../core/api';
 import { button, click, mount, queryButton, unmountAll, until } from '../../ui/testing';
 import { ActivityPanel } from './ActivityPanel';

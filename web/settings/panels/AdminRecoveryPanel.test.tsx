@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { AppContext, idleAppContext } from '../../app/AppContext';
-import type { BusinessState } from '../../app/businessState';
+import { AppContext, idleAppContext } from '../../pageKit/AppContext';
+import type { BusinessState } from '../../pageKit/businessState';
 import type { Session } from '../../core/account';
 import type { CookieClient } from '../../core/api';
 import { button, click, mount, pageText, problemOf, unmountAll, until } from '../../ui/testing';

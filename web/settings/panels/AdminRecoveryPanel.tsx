@@ -1,4 +1,4 @@
-import { useApp } from '../../app/AppContext';
+import { useApp } from '../../pageKit/AppContext';
 import type { Business } from '../../core/organisations';
 import { enrolRecovery, leaveRecovery } from '../../core/recovery';
 import { loadBusiness } from '../../organisations/loadBusiness';

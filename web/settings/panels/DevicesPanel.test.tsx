@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it } from 'vitest';
-import { AppContext, idleAppContext } from '../../app/AppContext';
-import { initialDeviceState } from '../../app/deviceRuntime';
+import { AppContext, idleAppContext } from '../../pageKit/AppContext';
+import { initialDeviceState } from '../../pageKit/deviceRuntime';
 import type { CookieClient } from '../../core/api';
 import type { Device, OwnDevice } from '../../core/devices';
 import { button, click, mount, pageText, unmountAll, until } from '../../ui/testing';

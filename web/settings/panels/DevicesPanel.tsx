@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'preact/hooks';
-import { useApp } from '../../app/AppContext';
-import { Link } from '../../app/router';
+import { useApp } from '../../pageKit/AppContext';
+import { Link } from '../../pageKit/router';
 import { formatMediumDate } from '../../core/dates';
 import { removeDevice, type Device } from '../../core/devices';
 import { Button } from '../../ui/Button';

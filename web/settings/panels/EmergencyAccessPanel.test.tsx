@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it } from 'vitest';
-import { AppContext, idleAppContext } from '../../app/AppContext';
+import { AppContext, idleAppContext } from '../../pageKit/AppContext';
 import { ApiError, type CookieClient } from '../../core/api';
 import type { OwnEmergencyRequest } from '../../core/emergency';
 import type { Session } from '../../core/account';

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useState } from 'preact/hooks';
-import { useApp } from '../../app/AppContext';
+import { useApp } from '../../pageKit/AppContext';
 import { formatDateTime, formatMediumDate } from '../../core/dates';
 import {
   cancelEmergencyRequest,

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it } from 'vitest';
 import { act } from 'preact/test-utils';
-import { AppContext, idleAppContext } from '../../app/AppContext';
+import { AppContext, idleAppContext } from '../../pageKit/AppContext';
 import type { CookieClient } from '../../core/api';
 import type { Nomination } from '../../core/emergency';
 import { button, click, mount, pageText, queryButton, unmountAll, until } from '../../ui/testing';

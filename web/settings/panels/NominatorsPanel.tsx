@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useState } from 'preact/hooks';
-import { useApp } from '../../app/AppContext';
-import { navigate } from '../../app/router';
+import { useApp } from '../../pageKit/AppContext';
+import { navigate } from '../../pageKit/router';
 import { formatDateTime } from '../../core/dates';
 import {
   claimAsNominee,

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useId, useState } from 'preact/hooks';
-import { useApp } from '../../app/AppContext';
+import { useApp } from '../../pageKit/AppContext';
 import { getNominee, removeNominee, setNominee, type Nominee } from '../../core/emergency';
 import { AddPerson } from '../../sharing/AddPerson';
 import { Button } from '../../ui/Button';

@@ -1,4 +1,4 @@
-import { useApp } from '../../app/AppContext';
+import { useApp } from '../../pageKit/AppContext';
 import type { Business } from '../../core/organisations';
 
 /** The sentence for each reason the served policy was not used. */

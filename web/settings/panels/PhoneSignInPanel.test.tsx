@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it } from 'vitest';
-import { AppContext, idleAppContext } from '../../app/AppContext';
+import { AppContext, idleAppContext } from '../../pageKit/AppContext';
 import { ApiError, type CookieClient } from '../../core/api';
 import { mount, pageText, problemOf, unmountAll, until } from '../../ui/testing';
 import { act } from 'preact/test-utils';

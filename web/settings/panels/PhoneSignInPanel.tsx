@@ -1,5 +1,5 @@
 import { useEffect, useId, useState } from 'preact/hooks';
-import { useApp } from '../../app/AppContext';
+import { useApp } from '../../pageKit/AppContext';
 import { ProblemLine } from '../../ui/ProblemLine';
 import { Problem, useRunner } from '../../ui/runner';
 

@@ -1,5 +1,5 @@
 import { useId, useState } from 'preact/hooks';
-import { useApp } from '../../app/AppContext';
+import { useApp } from '../../pageKit/AppContext';
 import { setDestroyAfter } from '../../core/operations';
 import { Button } from '../../ui/Button';
 import { ProblemLine } from '../../ui/ProblemLine';

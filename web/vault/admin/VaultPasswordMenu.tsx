@@ -1,5 +1,5 @@
 import { useState } from 'preact/hooks';
-import { useApp } from '../../app/AppContext';
+import { useApp } from '../../pageKit/AppContext';
 import { ApiError } from '../../core/api';
 import { changeVaultPassword, removeVaultPassword, setVaultPassword } from '../../core/operations';
 import { Button } from '../../ui/Button';

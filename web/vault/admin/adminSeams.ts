@@ -1,5 +1,5 @@
 import { h } from 'preact';
-import { useApp } from '../../app/AppContext';
+import { useApp } from '../../pageKit/AppContext';
 import { deleteVault } from '../../core/operations';
 import type { PanelHost, VaultPageSeams } from '../page/seams';
 import { saveVaultExport } from '../exportVault';

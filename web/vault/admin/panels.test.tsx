@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import type { ComponentChildren } from 'preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { AppContext, idleAppContext } from '../../app/AppContext';
+import { AppContext, idleAppContext } from '../../pageKit/AppContext';
 import { ApiError, type CookieClient } from '../../core/api';
 import type { Session } from '../../core/account';
 import * as operations from '../../core/operations';

@@ -1,4 +1,4 @@
-import { useApp } from '../../app/AppContext';
+import { useApp } from '../../pageKit/AppContext';
 import type { OpsFolder } from '../../core/operations';
 import { useState } from 'preact/hooks';
 import { isImage, previewType } from './classify';

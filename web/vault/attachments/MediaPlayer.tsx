@@ -1,5 +1,5 @@
 import { useRef, useState } from 'preact/hooks';
-import { useApp } from '../../app/AppContext';
+import { useApp } from '../../pageKit/AppContext';
 import type { OpsFolder } from '../../core/operations';
 import { formatSize, mediaKind, mediaType } from './classify';
 import type { Attachment } from './previews';

@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'preact/hooks';
-import { useApp } from '../../app/AppContext';
+import { useApp } from '../../pageKit/AppContext';
 import { downloadFile, type OpsFolder } from '../../core/operations';
 import { previewType } from './classify';
 import { PhotoEditor, type EditedPhoto } from './PhotoEditor';

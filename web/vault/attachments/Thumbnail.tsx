@@ -1,7 +1,7 @@
 import { useRef, useState } from 'preact/hooks';
 import './attachments.css';
 import type { OpsFolder } from '../../core/operations';
-import { useApp } from '../../app/AppContext';
+import { useApp } from '../../pageKit/AppContext';
 import { fileKind } from './classify';
 import { FileIcon } from './FileIcon';
 import { usePreviewUrl, useVisible, type Attachment } from './previews';

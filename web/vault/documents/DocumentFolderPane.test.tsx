@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { AppContext, idleAppContext } from '../../app/AppContext';
+import { AppContext, idleAppContext } from '../../pageKit/AppContext';
 import * as operations from '../../core/operations';
 import type { SavedItem } from '../../core/operations';
 import { button, click, mount, unmountAll } from '../../ui/testing';

@@ -1,4 +1,4 @@
-import { useApp } from '../../app/AppContext';
+import { useApp } from '../../pageKit/AppContext';
 import type { FileVersion } from '../../core/items';
 import {
   addDocumentVersion,

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { AppContext, idleAppContext } from '../../app/AppContext';
-import type { DeviceState } from '../../app/deviceRuntime';
+import { AppContext, idleAppContext } from '../../pageKit/AppContext';
+import type { DeviceState } from '../../pageKit/deviceRuntime';
 import type { Device } from '../../core/devices';
 import { blankItem, type ItemValueV2 } from '../../core/items';
 import { button, click, mount, pageText, queryButton, unmountAll, until } from '../../ui/testing';

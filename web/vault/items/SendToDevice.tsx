@@ -1,5 +1,5 @@
 import { useEffect, useId, useState } from 'preact/hooks';
-import { useApp } from '../../app/AppContext';
+import { useApp } from '../../pageKit/AppContext';
 import { otherDevices } from '../../core/devices';
 import { errorMessage } from '../../core/errors';
 import { isCurrentItem, type ItemValue } from '../../core/items';

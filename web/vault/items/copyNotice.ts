@@ -1,7 +1,13 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { hostClipboard } from '../../core/api';
-import { copyWithClear, defaultClearSeconds, type CopyOptions } from '../../core/clipboard';
-import { copiedSentence, KEPT_SENTENCE, NO_CLIPBOARD_SENTENCE } from '../../device/ClipInbox';
+import {
+  copiedSentence,
+  copyWithClear,
+  defaultClearSeconds,
+  KEPT_SENTENCE,
+  NO_CLIPBOARD_SENTENCE,
+  type CopyOptions,
+} from '../../core/clipboard';
 
 /**
  * Copies with the timed clear and keeps the notice that goes with it, for one

@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'preact/hooks';
-import { useApp } from '../../app/AppContext';
+import { useApp } from '../../pageKit/AppContext';
 import { listFolders, type SavedItem } from '../../core/operations';
 import { Button } from '../../ui/Button';
 import type { PageFolder, PageVault } from './seams';

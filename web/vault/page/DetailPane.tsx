@@ -1,5 +1,5 @@
 import type { ComponentChildren } from 'preact';
-import { useApp } from '../../app/AppContext';
+import { useApp } from '../../pageKit/AppContext';
 import { deleteItem, removeAttachment, type SavedItem } from '../../core/operations';
 import type { Attachment } from '../attachments/previews';
 import { Recorder } from '../attachments/Recorder';

@@ -1,4 +1,4 @@
-import { navigate } from '../../app/router';
+import { navigate } from '../../pageKit/router';
 import { MenuButton, type MenuEntry } from '../navigation/menus';
 import { isModuleVault, vaultMenu, type MenuAction } from './pageRules';
 import type { PageVault, VaultPageSeams } from './seams';

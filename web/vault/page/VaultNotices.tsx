@@ -1,6 +1,6 @@
 import type { ComponentChildren } from 'preact';
 import { setDestroyAfter } from '../../core/operations';
-import { useApp } from '../../app/AppContext';
+import { useApp } from '../../pageKit/AppContext';
 import { Button } from '../../ui/Button';
 import { destructNotice, isIncoming, ownWritable } from './pageRules';
 import type { VaultPageSeams } from './seams';

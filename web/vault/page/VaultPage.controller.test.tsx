@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { AppContext, idleAppContext, type AppContextValue } from '../../app/AppContext';
+import { AppContext, idleAppContext, type AppContextValue } from '../../pageKit/AppContext';
 import type { Session } from '../../core/account';
 import { blankItem } from '../../core/items';
 import * as operations from '../../core/operations';

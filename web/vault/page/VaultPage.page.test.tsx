@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { AppContext, idleAppContext } from '../../app/AppContext';
+import { AppContext, idleAppContext } from '../../pageKit/AppContext';
 import type { Session } from '../../core/account';
 import { ApiError } from '../../core/api';
 import type { OpsFolder, OpsVault, SavedItem } from '../../core/operations';

@@ -1,6 +1,6 @@
 import { useState } from 'preact/hooks';
-import { useApp } from '../../app/AppContext';
-import { AppShell } from '../../app/AppShell';
+import { useApp } from '../../pageKit/AppContext';
+import { AppShell } from '../../ui/AppShell';
 import { ProblemLine } from '../../ui/ProblemLine';
 import { HomeScreen } from './HomeScreen';
 import { noSeams, type VaultPageSeams } from './seams';

@@ -1,6 +1,6 @@
 import { useState } from 'preact/hooks';
-import { useApp } from '../../app/AppContext';
-import { downloadBytes } from '../../app/downloadBytes';
+import { useApp } from '../../pageKit/AppContext';
+import { downloadBytes } from '../../pageKit/downloadBytes';
 import { downloadFile } from '../../core/operations';
 import { Button } from '../../ui/Button';
 import type { Attachment } from '../attachments/previews';

@@ -1,6 +1,6 @@
 import { useState } from 'preact/hooks';
 import type { SavedItem } from '../../core/operations';
-import { useApp } from '../../app/AppContext';
+import { useApp } from '../../pageKit/AppContext';
 import { isImage, isPlayable } from '../attachments/classify';
 import { ImageViewer } from '../attachments/ImageViewer';
 import { MediaPlayer } from '../attachments/MediaPlayer';

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
-import type { AppContextValue } from '../../app/AppContext';
-import { navigate } from '../../app/router';
+import type { AppContextValue } from '../../pageKit/AppContext';
+import { navigate } from '../../pageKit/router';
 import type { FolderKind } from '../../core/crypto';
 import {
   createFolder,

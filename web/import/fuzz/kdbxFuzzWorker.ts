@@ -1,10 +1,10 @@
 // The fuzz worker thread for KeePass files: like the shared one, with both key
 // derivations cheap, so that mutated work factors cannot eat the time budget.
 import { parentPort } from 'node:worker_threads';
-import { cheapArgon2 } from '../fuzz/cheapArgon2';
+import { cheapArgon2 } from './cheapArgon2';
 import type { ImportRequest } from '../protocol';
 import { safeRunImport } from '../worker/runImport';
-import { useCheapAesKdf } from './cheapAesKdf';
+import { useCheapAesKdf } from '../kdbx/cheapAesKdf';
 
 useCheapAesKdf();
 parentPort?.on('message', async ({ id, request }: { id: number; request: ImportRequest }) => {

@@ -1,6 +1,6 @@
 import type { ComponentChildren } from 'preact';
-import { useApp } from './AppContext';
-import { Link } from './router';
+import { useApp } from '../pageKit/AppContext';
+import { Link } from '../pageKit/router';
 import './AppShell.css';
 
 export type ShellKey =

@@ -2,21 +2,14 @@
 // message table.
 import { ApiError } from '../../../web/core/api';
 import { audit } from '../audit';
-import type { FrameDeps } from '../frames/frameContext';
-import {
-  badRequest,
-  credentialIdsOf,
-  limits,
-  optionalText,
-  textWithin,
-  userOf,
-} from '../frames/limits';
+import type { FrameDeps } from './frameContext';
+import { badRequest, credentialIdsOf, limits, optionalText, textWithin, userOf } from './limits';
 import { writableLists } from '../vault/lists';
 import type { Handler } from '../types';
-import { createPasskey, signWithPasskey } from './authenticator';
-import { PasskeyError } from './passkeyError';
-import { isExcluded, joinLogin, storedPasskeys, storePasskey } from './passkeyStore';
-import { resolveRpId, type RelyingParty } from './rpId';
+import { createPasskey, signWithPasskey } from '../passkeys/authenticator';
+import { PasskeyError } from '../passkeys/passkeyError';
+import { isExcluded, joinLogin, storedPasskeys, storePasskey } from '../passkeys/passkeyStore';
+import { resolveRpId, type RelyingParty } from '../passkeys/rpId';
 
 function relyingParty(origin: unknown, rpId: unknown): RelyingParty {
   try {
