@@ -1,6 +1,6 @@
 import { useState } from 'preact/hooks';
 import { useApp } from '../../app/AppContext';
-import { downloadBytes } from '../../app/downloadBytes';
+import { downloadOrFail } from '../../app/downloadBytes';
 import { downloadFile } from '../../core/operations';
 import { Button } from '../../ui/Button';
 import type { Attachment } from '../attachments/previews';
@@ -109,7 +109,7 @@ export function VaultView({ page, seams }: { page: VaultPageModel; seams: VaultP
     void page.run(async () => {
       if (!folder) return;
       const bytes = await downloadFile(app.http, folder, att.fileId);
-      await downloadBytes(att.name, att.type, bytes);
+      await downloadOrFail(att.name, att.type, bytes);
     });
 
   const switcherVaults = (page.vaults ?? [])
@@ -125,7 +125,7 @@ export function VaultView({ page, seams }: { page: VaultPageModel; seams: VaultP
     run: page.run,
     upload: page.upload,
     uploadVersion: (file, each) => page.upload([file], each),
-    download: (name, type, bytes) => downloadBytes(name, type, bytes),
+    download: (name, type, bytes) => downloadOrFail(name, type, bytes),
     folders: page.folders,
     items: page.items,
     setItems: page.setItems,
