@@ -13,6 +13,14 @@ import { KEEP_IN_VIEW_MS } from './scrollWhileGrowing';
 // Every password scores 2 here; the estimator itself has tests of its own.
 vi.mock('../core/health/strength', () => ({ strength: () => ({ score: 2 }) }));
 
+// Changing the password refuses the current one as the service does, without deriving keys.
+vi.mock('../core/account', async (original) => ({
+  ...(await original<typeof import('../core/account')>()),
+  changeMasterPassword: vi.fn(async () => {
+    throw new (await import('../core/api')).ApiError(401, 'bad_credentials');
+  }),
+}));
+
 afterEach(async () => {
   await unmountAll();
   vi.useRealTimers();
@@ -73,7 +81,7 @@ describe('PasswordPanel', () => {
     await type(field(page, 'New password'), 'a long new password');
     await type(field(page, 'New password again'), 'a long new password');
     await submit(button(page, 'Change password'));
-    await until(() => service.sent.length > 0 && pageText(page).includes('current password.'));
+    await until(() => pageText(page).includes('current password.'));
     expect(page.querySelector('[role="status"]')?.textContent).toBe(WRONG_CURRENT_PASSWORD);
   });
 });
