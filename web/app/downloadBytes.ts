@@ -31,7 +31,11 @@ export async function downloadBytes(
  * "download_not_saved" when the file could not be saved, so the action that
  * asked for it shows why.
  */
-export async function downloadOrFail(name: string, type: string, bytes: Uint8Array): Promise<string> {
+export async function downloadOrFail(
+  name: string,
+  type: string,
+  bytes: Uint8Array,
+): Promise<string> {
   const saved = await downloadBytes(name, type, bytes);
   if (saved === undefined)
     throw Object.assign(new Error('download not saved'), { code: 'download_not_saved' });

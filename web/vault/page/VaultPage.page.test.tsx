@@ -32,6 +32,7 @@ vi.mock('../../core/operations', async (original) => ({
   getReminder: vi.fn(async () => undefined),
   deleteItem: vi.fn(),
   downloadFile: vi.fn(async () => new Uint8Array([1, 2, 3])),
+  attachFile: vi.fn(),
 }));
 const ops = vi.mocked(operations);
 
@@ -243,5 +244,40 @@ describe('VaultPage', () => {
     expect(problemOf(root)).toBe(
       'The file could not be saved. Check the Downloads folder and try again.',
     );
+  });
+
+  it('shows how far an attachment upload is in the item view', async () => {
+    ops.listItems.mockResolvedValue({
+      access: 'write',
+      items: [
+        {
+          id: 'i1',
+          version: 1,
+          value: { type: 'note', title: 'Flat', fields: {}, attachments: [] },
+        },
+      ],
+    } as never);
+    let finish!: () => void;
+    ops.attachFile.mockImplementation(async (_http, _folder, item, file, options) => {
+      options?.onProgress?.(0.4);
+      await new Promise<void>((resolve) => (finish = resolve));
+      const attachment = { fileId: 'f', name: file.name, type: file.type, size: 1 };
+      return { ...item, version: 2, value: { ...item.value, attachments: [attachment] } };
+    });
+    const root = await page();
+    await click(button(root, 'Home'));
+    await until(() => pageText(root).includes('Documents and IDs'));
+    await click(button(root, 'Documents and IDs'));
+    await until(() => pageText(root).includes('Flat'));
+    await click(root.querySelector<HTMLElement>('.item-list button[aria-pressed]')!);
+    await until(() => !!root.querySelector('input[type="file"]'));
+    const input = root.querySelector<HTMLInputElement>('input[type="file"]')!;
+    Object.defineProperty(input, 'files', { value: [new File(['x'], 'scan.pdf')] });
+    input.dispatchEvent(new Event('change', { bubbles: true }));
+    const status = () => root.querySelector('.progress-line[role="status"]')?.textContent;
+    await until(() => status() === 'Uploading scan.pdf… 40%', `progress: ${pageText(root)}`);
+    finish();
+    await until(() => status() === undefined);
+    expect(pageText(root)).toContain('scan.pdf');
   });
 });
