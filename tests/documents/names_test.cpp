@@ -102,9 +102,9 @@ std::string repeated(std::string_view text, std::size_t times) {
 }
 
 TEST(DownloadNames, LongNamesAreCutOnACharacterBoundaryKeepingTheExtension) {
-  const std::string u = "\xC3\x9C";                 // two bytes
-  const std::string euro = "\xE2\x82\xAC";          // three bytes
-  const std::string lock = "\xF0\x9F\x94\x92";      // four bytes
+  const std::string u = "\xC3\x9C";                // two bytes
+  const std::string euro = "\xE2\x82\xAC";         // three bytes
+  const std::string lock = "\xF0\x9F\x94\x92";     // four bytes
   const std::string x300 = std::string(300, 'x');  // an "extension" longer than any name
   const struct {
     std::string name, fitted, second;

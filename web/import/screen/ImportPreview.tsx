@@ -14,7 +14,7 @@ export function ImportPreview({ model }: { model: ImportScreenModel }) {
   const lists = folderPathNames(writableLists(client, model.vaultId));
   const duplicates = new Set(preview.duplicates.map((duplicate) => duplicate.index)).size;
   const count = preview.total - (model.skipDuplicates ? duplicates : 0);
-  const noteLines = (notes: typeof preview.warnings) =>
+  const noteLines = (notes: readonly Parameters<typeof noteLine>[0][]) =>
     notes.map((note, index) => <li key={index}>{noteLine(note)}</li>);
   return (
     <section class="import-card" aria-labelledby={`${id}-heading`}>

@@ -261,8 +261,12 @@ describe('VaultPage', () => {
     ops.attachFile.mockImplementation(async (_http, _folder, item, file, options) => {
       options?.onProgress?.(0.4);
       await new Promise<void>((resolve) => (finish = resolve));
-      const attachment = { fileId: 'f', name: file.name, type: file.type, size: 1 };
-      return { ...item, version: 2, value: { ...item.value, attachments: [attachment] } };
+      const attachment = { fileId: 'f', name: file.name, type: 'application/pdf', size: 1 };
+      return {
+        ...item,
+        version: 2,
+        value: { ...item.value, attachments: [attachment] },
+      } as SavedItem;
     });
     const root = await page();
     await click(button(root, 'Home'));
