@@ -7,6 +7,7 @@ import type { Attachment } from '../attachments/previews';
 import { ColumnResizer, useColumnWidths } from '../navigation/columnWidths';
 import { FolderNav } from '../navigation/FolderNav';
 import { UnitSwitcher } from '../navigation/menus';
+import { RenderGuard } from '../../ui/RenderGuard';
 import { DetailPane } from './DetailPane';
 import { FolderContextMenu } from './FolderContextMenu';
 import { FolderHead } from './FolderHead';
@@ -226,7 +227,9 @@ export function VaultView({ page, seams }: { page: VaultPageModel; seams: VaultP
       )}
       {folder && documents ? (
         (page.panel && (
-          <DetailPane page={page} seams={seams} onView={viewers.view} onDownload={download} />
+          <RenderGuard key={`${page.panel}-${page.selectedId}-${page.editing}`}>
+            <DetailPane page={page} seams={seams} onView={viewers.view} onDownload={download} />
+          </RenderGuard>
         )) ||
         seams.documentFolder?.(documentHost(folder))
       ) : (
@@ -303,7 +306,9 @@ function VaultColumns({
         <ColumnResizer cols={columns} i={0} />
       </div>
       <div class="detail-pane" onClick={() => page.touch()}>
-        <DetailPane page={page} seams={seams} onView={onView} onDownload={onDownload} />
+        <RenderGuard key={`${page.panel}-${page.selectedId}-${page.editing}`}>
+          <DetailPane page={page} seams={seams} onView={onView} onDownload={onDownload} />
+        </RenderGuard>
       </div>
     </div>
   );
