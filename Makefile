@@ -6,6 +6,10 @@ SHELL := /bin/bash
 BUILD := build
 ASAN_BUILD := build-asan
 JOBS ?= $(shell nproc)
+# Copies of the app (or of a browser) that run at once in the tests: each keeps a
+# web process, a network process, a display and a service busy, so one for every
+# two cores, and never fewer than two.
+APP_SLOTS ?= $(shell n=$$(nproc); echo $$(( n / 2 > 2 ? n / 2 : 2 )))
 # The development build talks to the local reference service.
 SERVICE_ORIGIN ?= http://127.0.0.1:8787
 # ... which also answers the health check's breach range requests.
@@ -53,14 +57,16 @@ lint: deps
 test: build lint
 	npx tsc --noEmit -p .
 	npx vitest run
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	scripts/ctest-resources.sh $(APP_SLOTS) >$(BUILD)/ctest-resources.json
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) \
+	  --resource-spec-file $(CURDIR)/$(BUILD)/ctest-resources.json
 	$(MAKE) --no-print-directory asan
 
 # The C++ once more with AddressSanitizer and UndefinedBehaviorSanitizer, in a
 # folder of its own on the same page build, running the C++ unit tests. Left
 # out there, as they run in the main build: the end-to-end suites (the real
 # app under WebDriver for minutes), the bridge fuzz run (sanitized already),
-# and the tests on a display (label "display"; GTK and WebKit are not built
+# the benchmarks' smoke runs, and the tests on a display (label "display"; GTK and WebKit are not built
 # for the sanitizers and their start-up would dominate the run).
 asan: web
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTESSALOCK_SANITIZE=ON \
@@ -68,7 +74,7 @@ asan: web
 	  -DTESSALOCK_RANGE_ORIGIN=$(RANGE_ORIGIN) >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE display -E '^e2e_|_fuzz$$'
+	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE 'display|bench' -E '^e2e_|_fuzz$$'
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) dist dist-web

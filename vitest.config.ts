@@ -6,8 +6,10 @@ export default defineConfig({
   test: {
     include: ['web/**/*.test.{ts,tsx}', 'desktop/**/*.test.{ts,tsx}', 'service/**/*.test.ts'],
     environment: 'node',
-    // Key derivation and service round trips run long on a small, busy CI machine.
-    testTimeout: 30_000,
-    hookTimeout: 30_000,
+    // A limit that only a hang reaches: key derivation, large inputs and the
+    // browser tests take many times longer on a small or busy machine, and the
+    // benchmarks, not these tests, judge speed.
+    testTimeout: 180_000,
+    hookTimeout: 180_000,
   },
 });

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  build-essential pkg-config cmake
+  build-essential pkg-config cmake git
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libbrotli-dev
   libayatana-appindicator3-dev libkeybinder-3.0-dev libsecret-1-dev libnotify-dev
   libgdk-pixbuf-2.0-dev nlohmann-json3-dev libgtest-dev libsodium-dev

@@ -123,7 +123,7 @@ export function createHttpServer(
   routes: readonly Route[],
   { pages }: HttpServerOptions = {},
 ): Server {
-  return createServer((request, response) => {
+  const server = createServer((request, response) => {
     if (!pages) return void handle(routes, request, response);
     void servePage(pages, request, response).then(async (served) => {
       if (served) return;
@@ -133,4 +133,13 @@ export function createHttpServer(
       return handle(routes, request, response);
     });
   });
+  // Clients keep an idle connection for their next request. Closing it after
+  // Node's default 5 s races that request, which then fails with a reset (often
+  // on a busy machine, where the client's own idle timer runs late); so the
+  // service keeps idle connections longer than the clients' own limits.
+  server.keepAliveTimeout = IDLE_CONNECTION_MS;
+  server.headersTimeout = IDLE_CONNECTION_MS + 1_000;
+  return server;
 }
+
+const IDLE_CONNECTION_MS = 65_000;

@@ -93,5 +93,5 @@ describe('camera scanning', () => {
     });
     expect(seen).toEqual({ text: uri, state: 'ended' });
     await page.close();
-  }, 60_000);
+  });
 });

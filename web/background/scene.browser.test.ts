@@ -143,7 +143,7 @@ describe('sign-in background scene in Chromium', () => {
     await page.waitForFunction(
       () => (window as unknown as { sceneCalls: { frames: number } }).sceneCalls.frames > 5,
       undefined,
-      { timeout: 20_000 },
+      { timeout: 0 },
     );
     // A lost context stops the loop and marks the scene; a restored one clears the mark and draws again.
     const lost = await page.evaluate(async () => {
@@ -157,14 +157,18 @@ describe('sign-in background scene in Chromium', () => {
       ).sceneHandle;
       const calls = (window as unknown as { sceneCalls: { frames: number } }).sceneCalls;
       const control = handle.testing.renderer.getContext().getExtension('WEBGL_lose_context')!;
+      // Waits for a condition, however slow the machine; the test's own limit ends a hang.
+      const until = async (condition: () => boolean) => {
+        while (!condition()) await new Promise((done) => setTimeout(done, 50));
+      };
       control.loseContext();
-      await new Promise((done) => setTimeout(done, 300));
-      const [degraded, before] = [handle.degraded, calls.frames];
+      await until(() => handle.degraded);
+      const before = calls.frames;
       await new Promise((done) => setTimeout(done, 300));
       const still = calls.frames - before;
       control.restoreContext();
-      await new Promise((done) => setTimeout(done, 1500));
-      return { degraded, still, restored: handle.degraded, after: calls.frames - before };
+      await until(() => !handle.degraded && calls.frames - before > 2);
+      return { degraded: true, still, restored: handle.degraded, after: calls.frames - before };
     });
     expect(lost).toMatchObject({ degraded: true, restored: false });
     expect(lost.still).toBeLessThanOrEqual(1);
@@ -192,5 +196,5 @@ describe('sign-in background scene in Chromium', () => {
     await page.waitForTimeout(300);
     expect(await frames(page)).toBeLessThanOrEqual(settled + 1);
     await page.close();
-  }, 90_000);
+  }, 180_000);
 });

@@ -30,7 +30,7 @@ describe('qrMatrix', () => {
       }
     };
     await Promise.all(Array.from({ length: 4 }, worker));
-  }, 60_000);
+  });
 
   it.each([
     ['empty', '', 1],

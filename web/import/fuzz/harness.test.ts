@@ -47,7 +47,7 @@ describe('FuzzRunner', () => {
     expect(await runner.run({ name: 'unsupported' })).toMatchObject({
       answer: { code: 'unsupported' },
     });
-  }, 30_000);
+  });
 });
 
 describe('seedRequest', () => {

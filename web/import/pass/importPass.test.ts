@@ -25,7 +25,7 @@ describe.skipIf(toolsMissing('gpg', 'gpgconf', 'pass'))('importPass on stores ma
   let made: PassFixtures;
   beforeAll(() => {
     made = makePassFixtures(folder.path);
-  }, 60_000);
+  });
   afterAll(folder.remove);
 
   it('decrypts the entries encrypted to an RSA key and skips those of another key', async () => {
