@@ -97,6 +97,7 @@ async function runtimeOf(account: TestAccount, store: WebDeviceStore) {
       device: (update) => (device = update(device!)),
       inbox: (update) => (inbox = update(inbox)),
       tick: (which) => (ticks[which] += 1),
+      syncFailure: () => {},
       lockAll: () => {},
     },
   );

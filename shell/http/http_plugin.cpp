@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "app/app.h"
 #include "http/header_rules.h"
 #include "ipc/capability.h"
@@ -53,8 +55,14 @@ struct HttpRequest {
   SoupCookieJar* own_jar = nullptr;
   GCancellable* cancellable = g_cancellable_new();
   GInputStream* response_body = nullptr;
+  // Called once the answer is out (or failed): from then on the request
+  // waits for the page's reads, and only for a while.
+  std::function<void(HttpRequest&)> answered;
+  // Releases the request when the page's next read does not come in time.
+  guint untaken_timer = 0;
 
   ~HttpRequest() {
+    if (untaken_timer != 0) g_source_remove(untaken_timer);
     if (body != nullptr) g_bytes_unref(body);
     if (response_body != nullptr) g_object_unref(response_body);
     if (own_jar != nullptr) g_object_unref(own_jar);
@@ -155,6 +163,7 @@ void on_sent(GObject* source, GAsyncResult* result, gpointer data) {
     hop->responder->reject(error->message);
     g_error_free(error);
     g_object_unref(hop->message);
+    hop->request->answered(*hop->request);
     return;
   }
   keep_own_cookies(*hop->request, hop->message);
@@ -177,6 +186,7 @@ void on_sent(GObject* source, GAsyncResult* result, gpointer data) {
                            {"headers", response_headers(hop->message)},
                            {"rid", request.id}});
   g_object_unref(hop->message);
+  request.answered(request);
 }
 
 void start_hop(SoupSession* session, std::shared_ptr<HttpRequest> request,
@@ -214,7 +224,7 @@ void create_private_file(const std::filesystem::path& path) {
 
 }  // namespace
 
-HttpPlugin::HttpPlugin() = default;
+HttpPlugin::HttpPlugin(std::chrono::milliseconds untaken_body) : untaken_body_(untaken_body) {}
 
 HttpPlugin::~HttpPlugin() {
   requests_.clear();
@@ -317,6 +327,7 @@ void HttpPlugin::open(Invocation& call) {
   }
   if (!raw->bytes.empty()) request->body = g_bytes_new(raw->bytes.data(), raw->bytes.size());
   request->id = next_id_++;
+  request->answered = [this](HttpRequest& answered) { await_read(answered); };
   requests_[request->id] = request;
   call.responder->resolve(request->id);
 }
@@ -335,9 +346,42 @@ void HttpPlugin::send(Invocation& call) {
   if (auto request = find(call)) start_hop(session_, request, call.responder, 0);
 }
 
+// Waits a while for the page's next read of the body; past that, the page has
+// let the answer go and the request is released with its connection.
+void HttpPlugin::await_read(HttpRequest& request) {
+  if (request.untaken_timer != 0) g_source_remove(request.untaken_timer);
+  struct Untaken {
+    HttpPlugin* plugin;
+    std::uint64_t id;
+  };
+  request.untaken_timer = g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(untaken_body_.count()),
+      [](gpointer data) -> gboolean {
+        const auto* untaken = static_cast<Untaken*>(data);
+        auto found = untaken->plugin->requests_.find(untaken->id);
+        if (found != untaken->plugin->requests_.end()) {
+          found->second->untaken_timer = 0;
+          untaken->plugin->release(untaken->id);
+        }
+        return G_SOURCE_REMOVE;
+      },
+      new Untaken{this, request.id}, [](gpointer data) { delete static_cast<Untaken*>(data); });
+}
+
+void HttpPlugin::release(std::uint64_t id) {
+  auto found = requests_.find(id);
+  if (found == requests_.end()) return;
+  g_cancellable_cancel(found->second->cancellable);
+  requests_.erase(found);
+}
+
 void HttpPlugin::read_body(Invocation& call) {
   auto request = find(call);
   if (!request) return;
+  if (request->untaken_timer != 0) {
+    g_source_remove(request->untaken_timer);
+    request->untaken_timer = 0;
+  }
   if (request->response_body == nullptr) {
     requests_.erase(request->id);
     call.responder->resolve_bytes("");
@@ -371,6 +415,7 @@ void HttpPlugin::read_body(Invocation& call) {
           read->plugin->requests_.erase(read->request->id);
         } else {
           take_arrived(source, read->request->cancellable, chunk);
+          read->plugin->await_read(*read->request);
         }
         read->responder->resolve_bytes(std::move(chunk));
       },
@@ -379,8 +424,7 @@ void HttpPlugin::read_body(Invocation& call) {
 
 void HttpPlugin::cancel(Invocation& call) {
   if (auto request = find(call)) {
-    g_cancellable_cancel(request->cancellable);
-    requests_.erase(request->id);
+    release(request->id);
     call.responder->resolve(nullptr);
   }
 }

@@ -1,9 +1,11 @@
 // The pages' HTTP client over libsoup, with a persistent cookie jar in the
 // application data folder. Pages open a request, send it, read its body in
 // chunks and may cancel either. Every URL, redirects included, must lie in
-// the call's scope.
+// the call's scope. A body the page leaves untaken for a while is released,
+// so that no page mistake keeps the connections to a host in use.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -21,7 +23,11 @@ struct HttpRequest;
 
 class HttpPlugin : public Plugin {
  public:
-  HttpPlugin();
+  // How long an answer's body may wait for the page's next read before it is
+  // released.
+  static constexpr std::chrono::milliseconds kUntakenBody{30000};
+
+  explicit HttpPlugin(std::chrono::milliseconds untaken_body = kUntakenBody);
   ~HttpPlugin() override;
 
   std::string_view name() const override { return "http"; }
@@ -35,6 +41,8 @@ class HttpPlugin : public Plugin {
   void cancel(Invocation& call);
   void cancel_body(Invocation& call);
   std::shared_ptr<HttpRequest> find(Invocation& call);
+  void await_read(HttpRequest& request);
+  void release(std::uint64_t id);
   SoupCookieJar* own_jar(const std::string& name);
 
   SoupSession* session_ = nullptr;
@@ -42,6 +50,7 @@ class HttpPlugin : public Plugin {
   // Cookie jars that pages name for requests of their own, in memory only.
   std::map<std::string, SoupCookieJar*> own_jars_;
   std::uint64_t next_id_ = 1;
+  std::chrono::milliseconds untaken_body_;
 };
 
 }  // namespace tessalock::shell

@@ -1,14 +1,24 @@
 // The pages' HTTP client against two servers on loopback, which are two
 // origins (same host, other port): what reaches the second after a redirect.
+#include <arpa/inet.h>
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/app.h"
 #include "context.h"
@@ -104,11 +114,110 @@ class Server {
   std::map<std::string, std::string> cookies_;
 };
 
+// A loopback server that writes one canned answer per path, as a gateway or
+// captive portal would, then closes the connection; a path marked `held`
+// keeps it open instead, until the client lets it go. Counts the connections
+// the client closed while they were held.
+class CannedServer {
+ public:
+  struct Canned {
+    std::string bytes;
+    bool held = false;
+  };
+
+  explicit CannedServer(std::map<std::string, Canned> answers) : answers_(std::move(answers)) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(listener_, 64) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      ADD_FAILURE() << "no loopback listener";
+      return;
+    }
+    origin_ = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    acceptor_ = std::thread([this] { accept_all(); });
+  }
+  ~CannedServer() {
+    stopping_ = true;
+    ::shutdown(listener_, SHUT_RDWR);
+    {
+      std::lock_guard lock(mutex_);
+      for (int fd : open_) ::shutdown(fd, SHUT_RDWR);
+    }
+    acceptor_.join();
+    for (auto& connection : connections_) connection.join();
+    ::close(listener_);
+  }
+  CannedServer(const CannedServer&) = delete;
+  CannedServer& operator=(const CannedServer&) = delete;
+
+  const std::string& origin() const { return origin_; }
+  int released() const { return released_.load(); }
+
+  static Canned answer(int status, const std::string& reason, const std::string& type,
+                       const std::string& body) {
+    return {"HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Type: " + type +
+            "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body};
+  }
+
+ private:
+  void accept_all() {
+    while (!stopping_) {
+      int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) return;
+      std::lock_guard lock(mutex_);
+      open_.push_back(fd);
+      connections_.emplace_back([this, fd] { serve(fd); });
+    }
+  }
+
+  void serve(int fd) {
+    std::string request;
+    char buffer[4096];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+      ssize_t got = ::read(fd, buffer, sizeof buffer);
+      if (got <= 0) break;
+      request.append(buffer, static_cast<std::size_t>(got));
+    }
+    const auto start = request.find(' ') + 1;
+    const std::string path = request.substr(start, request.find(' ', start) - start);
+    auto found = answers_.find(path);
+    const Canned canned =
+        found != answers_.end() ? found->second : answer(404, "Not Found", "text/plain", "");
+    ::send(fd, canned.bytes.data(), canned.bytes.size(), MSG_NOSIGNAL);
+    if (canned.held) {
+      while (::read(fd, buffer, sizeof buffer) > 0) {
+      }
+      if (!stopping_) ++released_;
+    }
+    ::shutdown(fd, SHUT_RDWR);
+  }
+
+  std::map<std::string, Canned> answers_;
+  int listener_ = -1;
+  std::string origin_;
+  std::thread acceptor_;
+  std::mutex mutex_;
+  std::vector<int> open_;
+  std::vector<std::thread> connections_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> released_{0};
+};
+
 // One plugin in an application that is never started: the plugin needs only
 // its context and data folder.
 class HttpClient : public ::testing::Test {
  protected:
-  HttpClient() : app_(context::build_context(), {}, Hooks{}, Options{}) { plugin_.on_ready(app_); }
+  // Bodies the page leaves untaken are released sooner than in the app, so
+  // that the tests that leave some wait less.
+  static constexpr std::chrono::milliseconds kUntakenBody{500};
+
+  HttpClient() : app_(context::build_context(), {}, Hooks{}, Options{}), plugin_(kUntakenBody) {
+    plugin_.on_ready(app_);
+  }
 
   static void SetUpTestSuite() {
     // Read once by GLib, before the plugin first asks for it.
@@ -134,6 +243,24 @@ class HttpClient : public ::testing::Test {
       g_main_context_iteration(nullptr, FALSE);
     if (!answer) return Answer{false, false, "no answer"};
     return *answer;
+  }
+
+  // Sends a request and answers its response, leaving the body untaken.
+  nlohmann::json send(const std::string& url) {
+    nlohmann::json meta = {{"method", "GET"}, {"url", url}, {"headers", nlohmann::json::array()}};
+    g_autofree char* escaped = g_uri_escape_string(meta.dump().c_str(), nullptr, FALSE);
+    Answer opened = call("fetch", RawBody{"", {{"x-tessalock-request", escaped}}});
+    if (!opened.ok) return opened.body;
+    Answer sent = call("fetch_send", nlohmann::json{{"rid", nlohmann::json::parse(opened.body)}});
+    return sent.ok ? nlohmann::json::parse(sent.body) : nlohmann::json(sent.body);
+  }
+
+  // Runs the main loop until `done` holds, for at most ten seconds.
+  static bool wait_until(const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+      g_main_context_iteration(nullptr, FALSE);
+    return done();
   }
 
   // Sends a request with the page's headers; answers the final response.
@@ -213,6 +340,55 @@ TEST_F(HttpClient, ALargeBodyArrivesWholeAndInOrder) {
   const std::string body = response["body"];
   ASSERT_EQ(body.size(), large_body().size());
   EXPECT_TRUE(body == large_body());
+}
+
+TEST_F(HttpClient, ErrorAnswersLeftUnreadNeverStopLaterRequests) {
+  const std::string page = "<html><body><h1>Something went wrong</h1></body></html>";
+  const std::string cut =
+      "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+      "Content-Length: 5000\r\n\r\n{\"items\":[{\"id\":";
+  CannedServer server({
+      {"/502", CannedServer::answer(502, "Bad Gateway", "text/html", page)},
+      {"/404", CannedServer::answer(404, "Not Found", "text/html", page)},
+      {"/503", CannedServer::answer(503, "Service Unavailable", "text/plain", "busy")},
+      {"/401", CannedServer::answer(401, "Unauthorized", "text/html", page)},
+      {"/cut", {cut}},
+      {"/stalled", {cut, true}},
+      {"/ok", CannedServer::answer(200, "OK", "text/plain", "ok")},
+  });
+  guint per_host = 0;
+  SoupSession* defaults = soup_session_new();
+  g_object_get(defaults, "max-conns-per-host", &per_host, nullptr);
+  g_object_unref(defaults);
+  ASSERT_GT(per_host, 0u);
+
+  const struct {
+    const char* path;
+    unsigned status;
+  } kinds[] = {{"/502", 502}, {"/404", 404}, {"/503", 503},
+               {"/401", 401}, {"/cut", 200}, {"/stalled", 200}};
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.path);
+    // More answers than the client keeps connections to one host, none read.
+    for (guint i = 0; i <= per_host; ++i) {
+      const auto sent = send(server.origin() + kind.path);
+      ASSERT_TRUE(sent.is_object()) << sent;
+      EXPECT_EQ(sent["status"], kind.status);
+    }
+    const auto later = fetch("GET", server.origin() + "/ok", {});
+    ASSERT_TRUE(later.is_object()) << later;
+    EXPECT_EQ(later["body"], "ok");
+  }
+}
+
+TEST_F(HttpClient, ABodyNeverTakenIsReleased) {
+  CannedServer server(
+      {{"/stalled", {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nfirst bytes", true}}});
+  const auto sent = send(server.origin() + "/stalled");
+  ASSERT_TRUE(sent.is_object()) << sent;
+  // The page never reads: the connection goes back, and so does the request.
+  EXPECT_TRUE(wait_until([&server] { return server.released() == 1; }));
+  EXPECT_FALSE(call("fetch_read_body", nlohmann::json{{"rid", sent["rid"]}}).ok);
 }
 
 TEST_F(HttpClient, ForbiddenHeadersNeverLeaveThePage) {

@@ -6,6 +6,8 @@ import { Link } from './router';
 
 export const REVOKED_SENTENCE =
   'This browser was removed from your devices. It keeps working here; sign in again to set it up as a device.';
+export const SYNC_FAILING =
+  'Not synced with Tessalock: your changes stay on this device until it answers again.';
 export const RECOVERY_OFFER =
   'Your organisation offers administrator recovery, so an admin could get you back in if you forget your master password. ';
 
@@ -21,13 +23,18 @@ export function Banners({
   path: string;
   children?: ComponentChildren;
 }) {
-  const { session, device, business } = useApp();
+  const { session, device, business, syncFailure } = useApp();
   const recovery = business?.recovery;
   return (
     <div class="banners">
       {notice && (
         <p role="status" class="banner">
           {notice}
+        </p>
+      )}
+      {session && syncFailure !== null && (
+        <p role="status" class="banner">
+          {SYNC_FAILING} {errorMessage(syncFailure)}
         </p>
       )}
       {session && accountInfo?.tenant?.readOnly && (

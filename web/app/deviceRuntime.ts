@@ -31,6 +31,8 @@ export type AuditAction = 'item.copy' | 'item.send';
 export interface DeviceRuntimeValue {
   device: DeviceState;
   syncTick: number;
+  /** What made the vault client's last synchronisation fail; null while it goes through. */
+  syncFailure: unknown;
   policyTick: number;
   lockTick: number;
   bumpLock(): void;
@@ -50,6 +52,7 @@ const noDevice = () =>
 export const idleDeviceRuntime: Readonly<DeviceRuntimeValue> = Object.freeze({
   device: initialDeviceState,
   syncTick: 0,
+  syncFailure: null,
   policyTick: 0,
   lockTick: 0,
   bumpLock: () => {},

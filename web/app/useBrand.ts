@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'preact/hooks';
-import { apiBase, hostFetch } from '../core/api';
+import { apiBase, discardBody, hostFetch } from '../core/api';
 
 /** The look the service announces for its sign-in pages. */
 export interface Brand {
@@ -30,7 +30,10 @@ async function fetchBrand(): Promise<Brand | null> {
       headers: { accept: 'application/json' },
       credentials: 'same-origin',
     });
-    if (!response.ok) return null;
+    if (!response.ok) {
+      discardBody(response);
+      return null;
+    }
     const body = (await response.json()) as { brand?: unknown } | null;
     return isBrand(body?.brand) ? body.brand : null;
   } catch {

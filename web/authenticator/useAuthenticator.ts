@@ -15,7 +15,7 @@ import type { DecryptedFolder, VaultClient } from '../core/vault';
 import { NO_CLIPBOARD_SENTENCE } from '../device/ClipInbox';
 import { CODES_VAULT } from '../passwords/passwords';
 import { serviceOps, type PasswordsOps } from '../passwords/passwordsOps';
-import { Problem, failureSentence, useRunner } from '../ui/runner';
+import { Problem, failureSentence, useClearedOnRecovery, useRunner } from '../ui/runner';
 import {
   addedNotice,
   codesData,
@@ -76,6 +76,7 @@ export interface AuthenticatorOptions {
 export function useAuthenticator({ ops: givenOps, copy: copyOptions }: AuthenticatorOptions = {}) {
   const app = useApp();
   const runner = useRunner(app);
+  useClearedOnRecovery(runner, app.syncFailure !== null);
   const ops = useMemo(
     () => givenOps ?? (app.session ? serviceOps(app.http, app.session) : null),
     [givenOps, app.http, app.session],

@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { initialDeviceState, type DeviceState, type InboxEntry } from '../app/deviceRuntime';
 import type { Session } from '../core/account';
+import { ApiError } from '../core/api';
 import type { AuditEvent } from '../core/audit';
 import type { ReceivedClip } from '../core/clips';
 import type { Device, OwnDevice } from '../core/devices';
@@ -113,10 +114,12 @@ function setUp(
   let inbox: InboxEntry[] = [];
   const ticks = { sync: 0, policy: 0, lock: 0 };
   const lockAll = vi.fn();
+  const failures: unknown[] = [];
   const runtime = startDeviceRuntime(session, deps, {
     device: (update) => (device = update(device)),
     inbox: (update) => (inbox = update(inbox)),
     tick: (which) => (ticks[which] += 1),
+    syncFailure: (failure) => failures.push(failure),
     lockAll,
   });
   return {
@@ -127,6 +130,7 @@ function setUp(
     batches,
     waiting,
     ticks,
+    failures,
     lockAll,
     openClient,
     allClosed,
@@ -141,6 +145,29 @@ function setUp(
 }
 
 describe('device runtime', () => {
+  it('publishes what makes synchronisation fail until one goes through', async () => {
+    const offline = new ApiError(0, 'offline');
+    const refused = new ApiError(200, 'bad_sync_answer');
+    const client = Object.assign(fakeClient(), { syncFailure: offline as unknown });
+    let opens = 0;
+    const run = setUp({
+      client: async () => {
+        if (++opens === 1) throw refused;
+        return client;
+      },
+    });
+    await run.runtime.started;
+    await settle();
+    expect(run.failures).toEqual([refused]);
+    await run.runtime.passwords();
+    expect(run.failures).toEqual([refused, offline]);
+    // Every change of the client tells again; a failure already shown is not repeated.
+    run.changes.at(-1)!();
+    client.syncFailure = null;
+    run.changes.at(-1)!();
+    expect(run.failures).toEqual([refused, offline, null]);
+  });
+
   it('registers, connects with the device id and publishes the device', async () => {
     const run = setUp();
     await run.runtime.started;

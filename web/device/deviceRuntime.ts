@@ -16,7 +16,10 @@ export const clipInboxMs = 120_000;
 export const lockTickMs = 60_000;
 
 /** The client the runtime opens, as far as it uses it. */
-export type RuntimeClient = Pick<VaultClient, 'sync' | 'lockTick' | 'items' | 'locks'>;
+export type RuntimeClient = Pick<
+  VaultClient,
+  'sync' | 'syncFailure' | 'lockTick' | 'items' | 'locks'
+>;
 
 export interface OpenClientOptions {
   onAllClosed(): void;
@@ -53,6 +56,8 @@ export interface RuntimeSinks {
   device(update: (state: DeviceState) => DeviceState): void;
   inbox(update: (entries: InboxEntry[]) => InboxEntry[]): void;
   tick(which: 'sync' | 'policy' | 'lock'): void;
+  /** What made the last synchronisation fail, or null once one went through. */
+  syncFailure(failure: unknown): void;
   lockAll(): void;
 }
 
@@ -112,6 +117,13 @@ export function startDeviceRuntime(session: Session, deps: RuntimeDeps, sinks: R
   // The application locks only when units that were open have all closed,
   // never because a new client found nothing that opens without its own password.
   let hadOpen = false;
+  let failureShown: unknown = null;
+
+  function publishFailure(failure: unknown): void {
+    if (state.stopped || failure === failureShown) return;
+    failureShown = failure;
+    sinks.syncFailure(failure);
+  }
 
   function passwords(): Promise<RuntimeClient> {
     if (state.stopped) return Promise.reject(new Error('locked'));
@@ -125,16 +137,19 @@ export function startDeviceRuntime(session: Session, deps: RuntimeDeps, sinks: R
           },
           onChange() {
             if (client && client.locks.openIds().size > 0) hadOpen = true;
+            if (client) publishFailure(client.syncFailure);
           },
         })
         .then((opened) => {
           client = opened;
           hadOpen = opened.locks.openIds().size > 0;
+          publishFailure(opened.syncFailure);
           return opened;
         });
       opening = attempt;
-      attempt.catch(() => {
+      attempt.catch((failure: unknown) => {
         if (opening === attempt) opening = null;
+        publishFailure(failure);
       });
     }
     return opening;

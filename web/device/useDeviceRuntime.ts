@@ -24,7 +24,8 @@ export function useDeviceRuntime(
     owner: object | null;
     device: DeviceState;
     inbox: InboxEntry[];
-  }>({ owner: null, device: initialDeviceState, inbox: [] });
+    syncFailure: unknown;
+  }>({ owner: null, device: initialDeviceState, inbox: [], syncFailure: null });
   const [ticks, setTicks] = useState({ sync: 0, policy: 0, lock: 0 });
   const lockAll = useRef(onLockAll);
   lockAll.current = onLockAll;
@@ -36,15 +37,20 @@ export function useDeviceRuntime(
   const runtime = useMemo<(DeviceRuntime & { owner: object }) | null>(() => {
     if (!session) return null;
     const owner = {};
-    const publish = (change: (mine: { device: DeviceState; inbox: InboxEntry[] }) => object) =>
+    type Mine = { device: DeviceState; inbox: InboxEntry[]; syncFailure: unknown };
+    const publish = (change: (mine: Mine) => Partial<Mine>) =>
       setPublished((current) => {
-        const mine = current.owner === owner ? current : { device: initialDeviceState, inbox: [] };
-        return { owner, device: mine.device, inbox: mine.inbox, ...change(mine) };
+        const mine: Mine =
+          current.owner === owner
+            ? current
+            : { device: initialDeviceState, inbox: [], syncFailure: null };
+        return { owner, ...mine, ...change(mine) };
       });
     const started = startDeviceRuntime(session, makeDeps.current(session), {
       device: (update) => publish((mine) => ({ device: update(mine.device) })),
       inbox: (update) => publish((mine) => ({ inbox: update(mine.inbox) })),
       tick: (which) => setTicks((current) => ({ ...current, [which]: current[which] + 1 })),
+      syncFailure: (failure) => publish(() => ({ syncFailure: failure })),
       lockAll: () => lockAll.current(),
     });
     return Object.assign(started, { owner });
@@ -58,6 +64,7 @@ export function useDeviceRuntime(
   const own = runtime !== null && published.owner === runtime.owner;
   const device = own ? published.device : initialDeviceState;
   const inbox = own ? published.inbox : [];
+  const syncFailure = own ? published.syncFailure : null;
 
   const operations = useMemo(() => {
     if (!runtime) return idleDeviceRuntime;
@@ -79,6 +86,7 @@ export function useDeviceRuntime(
   return {
     device,
     syncTick: ticks.sync,
+    syncFailure,
     policyTick: ticks.policy,
     lockTick: ticks.lock,
     bumpLock,

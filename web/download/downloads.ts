@@ -1,4 +1,4 @@
-import { hostOrigin } from '../core/api';
+import { discardBody, hostOrigin } from '../core/api';
 
 /** One place to get the apps from, in the order the download page lists them. */
 export interface DownloadTarget {
@@ -96,7 +96,10 @@ export async function fetchDownloadManifest(
 ): Promise<DownloadManifest | null> {
   try {
     const response = await fetcher('/downloads/manifest.json', { cache: 'no-store' });
-    if (!response.ok) return null;
+    if (!response.ok) {
+      discardBody(response);
+      return null;
+    }
     const manifest: unknown = await response.json();
     return isObject(manifest) ? manifest : null;
   } catch {

@@ -3,7 +3,7 @@ import { useApp } from '../app/AppContext';
 import type { ItemValue } from '../core/items';
 import type { OpsFolder, OpsVault, SavedItem } from '../core/operations';
 import { isSharedFolder, type DecryptedFolder, type VaultClient } from '../core/vault';
-import { useRunner } from '../ui/runner';
+import { useClearedOnRecovery, useRunner } from '../ui/runner';
 import type { ReminderDecision } from '../vault/items/editorRules';
 import { focusOf } from './healthHints';
 import {
@@ -80,6 +80,7 @@ function rememberImportList(id: string | null): void {
 export function usePasswordsScreen({ ops: given }: { ops?: PasswordsOps } = {}) {
   const app = useApp();
   const runner = useRunner(app);
+  useClearedOnRecovery(runner, app.syncFailure !== null);
   const ops = useMemo(
     () => given ?? (app.session ? serviceOps(app.http, app.session) : null),
     [given, app.http, app.session],

@@ -1,10 +1,19 @@
 // @vitest-environment happy-dom
+import { render } from 'preact';
+import { act } from 'preact/test-utils';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../core/api';
 import { CryptoError } from '../core/crypto';
 import { Button } from './Button';
 import { ProblemLine } from './ProblemLine';
-import { failureSentence, Problem, STILL_RUNNING, useRunner, type Runner } from './runner';
+import {
+  failureSentence,
+  Problem,
+  STILL_RUNNING,
+  useClearedOnRecovery,
+  useRunner,
+  type Runner,
+} from './runner';
 import { button, click, mount, problemOf, queryButton, unmountAll, until } from './testing';
 
 afterEach(unmountAll);
@@ -84,5 +93,29 @@ describe('useRunner', () => {
     expect(await runner.run(async () => 7)).toBe(7);
     await until(() => problemOf(page) === null);
     await click(button(page, 'Go'));
+  });
+});
+
+describe('useClearedOnRecovery', () => {
+  let runner: Runner;
+  function Page({ failing }: { failing: boolean }) {
+    runner = useRunner();
+    useClearedOnRecovery(runner, failing);
+    return <ProblemLine problem={runner.problem} />;
+  }
+
+  it('clears the problem once synchronisation goes through after failing, and only then', async () => {
+    const host = await mount(<Page failing={false} />);
+    const rerender = (failing: boolean) => act(() => render(<Page failing={failing} />, host));
+    const failed = () => runner.run(() => Promise.reject(new Error('No answer.')));
+    await failed();
+    await until(() => problemOf(host) === 'That did not work. Please try again.');
+    await rerender(true);
+    await failed();
+    await until(() => problemOf(host) !== null);
+    await rerender(true);
+    expect(problemOf(host)).toBe('That did not work. Please try again.');
+    await rerender(false);
+    await until(() => problemOf(host) === null);
   });
 });

@@ -78,3 +78,16 @@ export function useRunner(context?: ErrorContext): Runner {
 
   return { busy, problem, setProblem, run };
 }
+
+/**
+ * Clears the problem line once synchronisation goes through again after it
+ * failed: a failure shown meanwhile has been overtaken by the synchronisation
+ * that went through.
+ */
+export function useClearedOnRecovery(runner: Runner, syncFailing: boolean): void {
+  const wasFailing = useRef(syncFailing);
+  useEffect(() => {
+    if (wasFailing.current && !syncFailing) runner.setProblem(null);
+    wasFailing.current = syncFailing;
+  }, [syncFailing]);
+}

@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { ApiError } from './apiError';
 import { appHttp, type TessalockHost } from './host';
 import { createHttp } from './http';
@@ -51,6 +51,48 @@ describe('service errors', () => {
       extra,
       message: `${status} ${code}`,
     });
+  });
+});
+
+describe('error bodies', () => {
+  // A body that reports whether it was read to its end or let go.
+  const trackedBody = (text: string) => {
+    const state = { done: false };
+    const bytes = new TextEncoder().encode(text);
+    let sent = false;
+    const body = new ReadableStream<Uint8Array>({
+      pull(controller) {
+        if (sent) {
+          state.done = true;
+          controller.close();
+        } else {
+          sent = true;
+          controller.enqueue(bytes);
+        }
+      },
+      cancel() {
+        state.done = true;
+      },
+    });
+    return { body, state };
+  };
+
+  it.each([
+    [502, 'text/html', '<html><body>Bad gateway</body></html>'],
+    [404, 'text/html', '<h1>Not here</h1>'],
+    [503, 'text/plain', 'busy'],
+    [401, 'text/html', '<form>Sign in to the network</form>'],
+    [500, 'application/json', '{"error":"boom"}'],
+    [500, 'application/json', '{"error":'],
+    [400, '', ''],
+  ])('a %i answer of type "%s" never keeps its body', async (status, type, text) => {
+    const { body, state } = trackedBody(text);
+    const headers: Record<string, string> = type ? { 'content-type': type } : {};
+    const http = createHttp({
+      fetch: fakeFetch(() => new Response(body, { status, headers })).fetch,
+    });
+    await expect(http.get('/api/sync?since=0')).rejects.toBeInstanceOf(ApiError);
+    await vi.waitFor(() => expect(state.done).toBe(true));
   });
 });
 

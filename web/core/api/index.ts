@@ -11,4 +11,5 @@ export {
   type TessalockHost,
 } from './host';
 export { createTokenAuth, type TokenAuth, type TokenAuthOptions, type TokenSet } from './tokenAuth';
+export { discardBody } from './discardBody';
 export type { FetchLike, ServiceClient } from './request';

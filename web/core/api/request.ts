@@ -1,4 +1,5 @@
 import { ApiError } from './apiError';
+import { discardBody } from './discardBody';
 
 /** A standard fetch: the page's own, or the host bridge's through the shell's HTTP client. */
 export type FetchLike = (input: string, init: RequestInit) => Promise<Response>;
@@ -33,10 +34,15 @@ export const pageFetch: FetchLike = (input, init) => globalThis.fetch(input, ini
 const isJson = (response: Response): boolean =>
   (response.headers.get('content-type') ?? '').toLowerCase().includes('application/json');
 
-/** The error of a failed response: its body's `error` as the code and the other members as `extra`. */
+/**
+ * The error of a failed response: its body's `error` as the code and the other
+ * members as `extra`. A body that is not JSON is let go unread.
+ */
 async function failure(response: Response): Promise<ApiError> {
   let body: Record<string, unknown> = {};
-  if (isJson(response)) {
+  if (!isJson(response)) {
+    discardBody(response);
+  } else {
     try {
       const parsed: unknown = await response.json();
       if (typeof parsed === 'object' && parsed !== null && !Array.isArray(parsed))

@@ -3,6 +3,8 @@ export const cacheKeys = {
   cacheKey: 'meta:cacheKey',
   cursor: 'meta:cursor',
   prefs: 'meta:prefs',
+  /** The highest key version seen for each vault, folder and shared folder, by record key. */
+  keyVersions: 'meta:keyVersions',
 } as const;
 
 export const cachePrefixes = {

@@ -53,6 +53,7 @@ export const cryptoFailures = {
   clipExpired: ['CLIP_EXPIRED', 'Clip message is too old'],
   clipReplay: ['CLIP_REPLAY', 'Clip message was already received'],
   policyRollback: ['POLICY_ROLLBACK', 'This policy is older than one already accepted'],
+  keyRollback: ['KEY_ROLLBACK', 'This key is older than one already seen for the same unit'],
 } as const satisfies Record<string, readonly [string, string]>;
 
 export type CryptoFailure = keyof typeof cryptoFailures;

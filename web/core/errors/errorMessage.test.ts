@@ -206,6 +206,15 @@ const fixedSentences: Array<[string, string]> = [
     'export_not_saved',
     'The export file could not be saved. Check the Downloads folder and try again.',
   ],
+  [
+    'KEY_ROLLBACK',
+    'Tessalock served an older key for a vault or folder than one already used here, so that answer was not taken. Contact Tessalock support.',
+  ],
+  ['bad_answer', 'Tessalock sent an answer that could not be used. Please try again.'],
+  [
+    'bad_sync_answer',
+    'Tessalock sent an answer that could not be used, so nothing was changed here. Your changes stay on this device until it answers properly.',
+  ],
 ];
 
 const fromMessage = ['UNKNOWN_WORD', 'WRONG_WORD_COUNT', 'NOT_ENOUGH_PARTS'];

@@ -39,6 +39,15 @@ export const messages: ReadonlyMap<string, Sentence> = new Map<string, Sentence>
     'KEY_MISMATCH',
     'The server returned keys that do not belong to this account. Do not continue; contact Tessalock support.',
   ],
+  [
+    'KEY_ROLLBACK',
+    'Tessalock served an older key for a vault or folder than one already used here, so that answer was not taken. Contact Tessalock support.',
+  ],
+  ['bad_answer', 'Tessalock sent an answer that could not be used. Please try again.'],
+  [
+    'bad_sync_answer',
+    'Tessalock sent an answer that could not be used, so nothing was changed here. Your changes stay on this device until it answers properly.',
+  ],
   // Items, files, folders and vaults
   ['quota_exceeded', 'Your storage is full.'],
   [

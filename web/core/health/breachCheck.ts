@@ -1,3 +1,4 @@
+import { discardBody } from '../api/discardBody';
 import { sha1Hex } from './sha1Hex';
 
 type Fetch = (input: string, init?: RequestInit) => Promise<Response>;
@@ -56,7 +57,10 @@ export function createBreachCheck({ fetch, base }: BreachCheckOptions): BreachCh
     } catch {
       throw new BreachServiceError('unreachable');
     }
-    if (!response.ok) throw new BreachServiceError(response.status);
+    if (!response.ok) {
+      discardBody(response);
+      throw new BreachServiceError(response.status);
+    }
     return parseRange(await response.text());
   };
 

@@ -49,7 +49,11 @@ export async function saveItem(
     version,
     keyVersion: folder.keyVersion,
   });
-  return { id, version: answer.version, value: sent };
+  // An answer without the new version leaves the item's state unknown: said, never taken as saved.
+  const saved = (answer as { version?: unknown } | null)?.version;
+  if (typeof saved !== 'number' || !Number.isSafeInteger(saved))
+    throw new ApiError(200, 'bad_answer');
+  return { id, version: saved, value: sent };
 }
 
 export async function deleteItem(http: ServiceClient, id: string): Promise<void> {

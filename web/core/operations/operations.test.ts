@@ -5,6 +5,7 @@ import { lockVaultKey, randomKey, type Bytes } from '../crypto';
 import type { ItemValue } from '../items';
 import { deleteDocument } from './documents';
 import { setFolderKeep } from './folders';
+import { saveItem } from './items';
 import { removeVaultPassword } from './vaultPassword';
 import type { OpsFolder, OpsSession, OpsVault } from './types';
 
@@ -43,6 +44,26 @@ const folder = (): OpsFolder => ({
   keyVersion: 1,
   readOnly: false,
   parentId: null,
+});
+
+describe('saveItem', () => {
+  it.each<[string, unknown]>([
+    ['no version', {}],
+    ['a version in text', { version: '2' }],
+    ['an array', [2]],
+    ['null', null],
+  ])(
+    'says an answer with %s could not be used instead of taking it as saved',
+    async (_, answer) => {
+      const http = { put: async () => answer } as unknown as CookieClient;
+      await expect(
+        saveItem(http, folder(), {
+          id: 'i1',
+          value: { type: 'login', title: 'Mail' } as ItemValue,
+        }),
+      ).rejects.toMatchObject({ name: 'ApiError', code: 'bad_answer' });
+    },
+  );
 });
 
 describe('setFolderKeep', () => {

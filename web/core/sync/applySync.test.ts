@@ -53,7 +53,15 @@ async function filledCache(store: MemoryStore = memoryStore()): Promise<Cache> {
 }
 
 const keysOf = async (cache: Cache) =>
-  (await cache.keys('')).filter((key) => key !== 'meta:cacheKey');
+  (await cache.keys('')).filter((key) => key !== 'meta:cacheKey' && key !== 'meta:keyVersions');
+
+/** Every key with its value, to compare a cache before and after. */
+const contents = async (cache: Cache) =>
+  Promise.all(
+    (await cache.keys(''))
+      .filter((key) => key !== 'meta:cacheKey')
+      .map(async (key) => [key, await cache.get(key)]),
+  );
 
 describe('applySync', () => {
   it('stores every record under its key and the cursor as text', async () => {
@@ -162,6 +170,96 @@ describe('applySync', () => {
     ).rejects.toThrow('storage full');
     store.put = put;
     await expect(cache.get('meta:cursor')).resolves.toBe('5');
+  });
+});
+
+describe('answers that are refused', () => {
+  const { id: _, ...folderWithoutId } = folder('f9', 'v1');
+  const { folderId: __, ...itemWithoutFolder } = item('i9', 'f1');
+  it.each<[string, unknown]>([
+    ['not an object', '<html>Bad gateway</html>'],
+    ['null', null],
+    ['an array', [vault('v9')]],
+    ['without a cursor', { items: [item('i9', 'f1')] }],
+    ['with an empty cursor', { cursor: '' }],
+    ['with a cursor that is an object', { cursor: { at: 9 } }],
+    ['a full answer without a cursor', { reset: true, vaults: [vault('v9')] }],
+    ['a reset that is not a flag', { reset: 'yes', cursor: 9 }],
+    ['a list that is not a list', { items: { i9: item('i9', 'f1') }, cursor: 9 }],
+    ['an item without its folder', { items: [itemWithoutFolder], cursor: 9 }],
+    [
+      'an item with a numeric ciphertext',
+      { items: [{ ...item('i9', 'f1'), ciphertext: 7 }], cursor: 9 },
+    ],
+    [
+      'an item with a version in text',
+      { items: [{ ...item('i9', 'f1'), version: '2' }], cursor: 9 },
+    ],
+    ['a folder without an id', { folders: [folderWithoutId], cursor: 9 }],
+    [
+      'a folder with a text key version',
+      { folders: [{ ...folder('f9', 'v1'), keyVersion: '2' }], cursor: 9 },
+    ],
+    [
+      'a vault with a negative key version',
+      { vaults: [{ ...vault('v9'), keyVersion: -1 }], cursor: 9 },
+    ],
+    ['a share with an unknown access', { shared: [{ ...share('f9'), access: 'all' }], cursor: 9 }],
+    ['a tombstone of an unknown kind', { tombstones: [{ kind: 'account', id: 'a' }], cursor: 9 }],
+    ['a record that is null', { files: [null], cursor: 9 }],
+    ['a full answer whose records are garbled', { reset: true, vaults: [42], cursor: 9 }],
+  ])('refuses %s and leaves cache and cursor as they were', async (_, answer) => {
+    const cache = await filledCache();
+    const before = await contents(cache);
+    await expect(applySync(cache, answer)).rejects.toMatchObject({
+      name: 'ApiError',
+      code: 'bad_sync_answer',
+    });
+    expect(await contents(cache)).toEqual(before);
+  });
+
+  it.each<[string, unknown]>([
+    ['a vault', { vaults: [{ ...vault('v1'), keyVersion: 0 }], cursor: 9 }],
+    ['a folder', { folders: [{ ...folder('f1', 'v1'), keyVersion: 0 }], cursor: 9 }],
+    ['a shared folder', { shared: [{ ...share('f2'), keyVersion: 0 }], cursor: 9 }],
+    [
+      'a folder in a full answer',
+      {
+        reset: true,
+        vaults: [vault('v1')],
+        folders: [{ ...folder('f1', 'v1'), keyVersion: 0 }],
+        cursor: 9,
+      },
+    ],
+  ])('refuses an older key version of %s as a rollback', async (_, answer) => {
+    const cache = await filledCache();
+    await applySync(cache, { folders: [{ ...folder('f1', 'v1'), keyVersion: 3 }], cursor: 6 });
+    const before = await contents(cache);
+    await expect(applySync(cache, answer)).rejects.toMatchObject({
+      name: 'CryptoError',
+      code: 'KEY_ROLLBACK',
+    });
+    expect(await contents(cache)).toEqual(before);
+  });
+
+  it('remembers the highest key version through a full answer', async () => {
+    const cache = await filledCache();
+    await applySync(cache, { folders: [{ ...folder('f1', 'v1'), keyVersion: 3 }], cursor: 6 });
+    await applySync(cache, { reset: true, vaults: [vault('v1')], cursor: 7 });
+    await expect(
+      applySync(cache, { folders: [{ ...folder('f1', 'v1'), keyVersion: 2 }], cursor: 8 }),
+    ).rejects.toMatchObject({ code: 'KEY_ROLLBACK' });
+    await applySync(cache, { folders: [{ ...folder('f1', 'v1'), keyVersion: 3 }], cursor: 8 });
+    await expect(cache.get('folder:f1')).resolves.toMatchObject({ keyVersion: 3 });
+  });
+
+  it('starts from the cached records when no versions were kept yet', async () => {
+    const cache = await filledCache();
+    await applySync(cache, { vaults: [{ ...vault('v2'), keyVersion: 4 }], cursor: 6 });
+    await cache.delete('meta:keyVersions');
+    await expect(
+      applySync(cache, { vaults: [{ ...vault('v2'), keyVersion: 1 }], cursor: 7 }),
+    ).rejects.toMatchObject({ code: 'KEY_ROLLBACK' });
   });
 });
 

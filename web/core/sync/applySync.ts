@@ -1,5 +1,7 @@
 import { cacheKeys, cachePrefixes, syncedPrefixes, type Cache } from '../cache';
 import type { ServiceClient } from '../api';
+import { checkedAnswer } from './answerShape';
+import { checkKeyVersions, keepKeyVersions } from './keyVersions';
 import type { FolderRecord, SyncAnswer, Tombstone } from './records';
 
 export interface SyncOnceResult {
@@ -71,8 +73,14 @@ export async function applyTombstones(
   await dropOrphans(cache, unreachable);
 }
 
-/** Stores an answer; the cursor goes last, so that an interrupted application is repeated from the old one. */
-export async function applySync(cache: Cache, answer: SyncAnswer): Promise<void> {
+/**
+ * Stores an answer; the cursor goes last, so that an interrupted application
+ * is repeated from the old one. An answer without the shape of one, or one
+ * that takes a key version back, is refused before anything is stored.
+ */
+export async function applySync(cache: Cache, received: unknown): Promise<SyncAnswer> {
+  const answer = checkedAnswer(received);
+  const keyVersions = await checkKeyVersions(cache, answer);
   if (answer.reset === true) await wipeSynced(cache);
   else await applyTombstones(cache, answer.tombstones ?? []);
   const groups: [string, readonly unknown[] | undefined, string][] = [
@@ -88,14 +96,18 @@ export async function applySync(cache: Cache, answer: SyncAnswer): Promise<void>
       if (typeof id === 'string' && id !== '') await cache.put(prefix + id, record);
     }
   }
+  await keepKeyVersions(cache, keyVersions);
   await cache.put(cacheKeys.cursor, String(answer.cursor));
+  return answer;
 }
 
 /** One request for the changes since the stored cursor ("0" at first), applied to the cache. */
 export async function syncOnce(http: ServiceClient, cache: Cache): Promise<SyncOnceResult> {
   const cursor = (await cache.get<string>(cacheKeys.cursor)) ?? '0';
-  const answer = await http.get<SyncAnswer>(`/api/sync?since=${encodeURIComponent(cursor)}`);
-  await applySync(cache, answer);
+  const answer = await applySync(
+    cache,
+    await http.get<unknown>(`/api/sync?since=${encodeURIComponent(cursor)}`),
+  );
   const changed = [
     answer.vaults,
     answer.folders,

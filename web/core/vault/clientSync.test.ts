@@ -47,6 +47,30 @@ describe('synchronisation runs', () => {
     expect(client.item('bank')).toMatchObject({ pending: true });
   });
 
+  it.each([
+    ['no answer', new ApiError(0, 'offline')],
+    ['a broken service', new ApiError(502, 'http_502')],
+    ['a malformed answer', 'garbage'],
+  ])('tells what made the last run fail after %s, until a run goes through', async (_, fault) => {
+    const { client, service } = await syncedClient();
+    expect(client.syncFailure).toBeNull();
+    let failing = true;
+    service.intercept((method, path) => {
+      if (!failing || !path.startsWith('/api/sync')) return undefined;
+      if (fault instanceof ApiError) throw fault;
+      return fault;
+    });
+    await client.sync().catch(() => undefined);
+    await client.sync().catch(() => undefined);
+    const failure = client.syncFailure;
+    expect(failure).toMatchObject(
+      fault instanceof ApiError ? { code: fault.code } : { code: 'bad_sync_answer' },
+    );
+    failing = false;
+    await client.sync();
+    expect(client.syncFailure).toBeNull();
+  });
+
   it('runs one synchronisation with two passes for two calls made together', async () => {
     const { client, service } = await syncedClient();
     service.log.length = 0;

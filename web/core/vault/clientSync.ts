@@ -50,6 +50,7 @@ export function createClientSync({
 }: ClientSyncOptions) {
   let prefsStale = true;
   let online = true;
+  let failure: unknown = null;
 
   /** The folder with its key for the outbox: from the view, else from every unit, else "vault_closed" when a vault password is missing. */
   async function getFolder(folderId: string): Promise<FolderKey | undefined> {
@@ -99,7 +100,9 @@ export function createClientSync({
       if (result.sent || result.conflicts.length || result.failed.length) onFlush?.(result);
       if (result.sent > 0) await syncStep();
       online = !isOffline(result.stopped);
+      failure = online ? null : result.stopped;
     } catch (error) {
+      failure = error;
       if (!isOffline(error)) {
         await finishPass();
         throw error;
@@ -142,6 +145,10 @@ export function createClientSync({
     /** False after a run that got no answer, until one gets an answer again. */
     get online(): boolean {
       return online;
+    },
+    /** What made the last run fail (no answer, or one that was refused); null after a run that went through. */
+    get failure(): unknown {
+      return failure;
     },
   };
 }

@@ -19,6 +19,7 @@ describe('the client', () => {
       [
         'sync',
         'online',
+        'syncFailure',
         'vaults',
         'folders',
         'items',

@@ -104,6 +104,9 @@ export async function createVaultClient(options: VaultClientOptions) {
     get online(): boolean {
       return runs.online;
     },
+    get syncFailure(): unknown {
+      return runs.failure;
+    },
     get vaults(): readonly DecryptedVault[] {
       return view.current.vaults;
     },

@@ -17,7 +17,7 @@ import {
   type SavedItem,
 } from '../../core/operations';
 import type { VaultClient } from '../../core/vault';
-import { failureSentence, useRunner } from '../../ui/runner';
+import { failureSentence, useClearedOnRecovery, useRunner } from '../../ui/runner';
 import {
   isIncoming,
   markClosed,
@@ -62,6 +62,7 @@ const codeOf = (failure: unknown): unknown => (failure as { code?: unknown } | n
  */
 export function useVaultPage(app: AppContextValue, seams: VaultPageSeams, query?: EntryQuery) {
   const runner = useRunner(app);
+  useClearedOnRecovery(runner, app.syncFailure !== null);
   const session = app.session;
   const seamContext = (): SeamContext => ({ http: app.http, session: session! });
 
