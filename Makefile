@@ -54,7 +54,8 @@ lint: deps
 	npx eslint web desktop service bench
 	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 
-test: build lint
+# The benchmarks' smoke runs (label "bench") serve the browser build to Chromium.
+test: build browser-pages lint
 	npx tsc --noEmit -p .
 	npx vitest run
 	scripts/ctest-resources.sh $(APP_SLOTS) >$(BUILD)/ctest-resources.json
@@ -66,8 +67,9 @@ test: build lint
 # folder of its own on the same page build, running the C++ unit tests. Left
 # out there, as they run in the main build: the end-to-end suites (the real
 # app under WebDriver for minutes), the bridge fuzz run (sanitized already),
-# the benchmarks' smoke runs, and the tests on a display (label "display"; GTK and WebKit are not built
-# for the sanitizers and their start-up would dominate the run).
+# the benchmarks' smoke runs (label "bench"; they run on build/), and the
+# tests on a display (label "display"; GTK and WebKit are not built for the
+# sanitizers and their start-up would dominate the run).
 asan: web
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTESSALOCK_SANITIZE=ON \
 	  -DTESSALOCK_WEB_DIST=$(CURDIR)/dist -DTESSALOCK_SERVICE_ORIGIN=$(SERVICE_ORIGIN) \

@@ -2,10 +2,12 @@
 loaded in the app's main page, calls into it, and the service the app is
 pointed at."""
 
+import time
 from contextlib import contextmanager
 from pathlib import Path
 
 from harness import Sandbox, WebDriver
+from service_support import Authenticator
 
 CALL = """
 const [script, name, argument, done] = arguments;
@@ -20,6 +22,14 @@ class Service:
 
     def __init__(self, origin):
         self.origin = origin
+
+
+def service_code(authenticator):
+    """The code of the authenticator {"secret", "aheadMs"} for the service's clock,
+    which runs aheadMs ahead of this one, made when the page asks for it: a slow
+    start of the app cannot outlast it."""
+    app = Authenticator(authenticator["secret"])
+    return lambda: app.code_at(int(time.time() * 1000 + authenticator["aheadMs"]) // 30_000)
 
 
 def page_call(driver, script, name, argument):

@@ -30,17 +30,23 @@ export function percentile(values: number[], share: number): number {
   return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * share))]!;
 }
 
-/** Signs in on the pages at `url` by their controls, as a user would, and waits for the vault. */
+/**
+ * Signs in on the pages at `url` by their controls, as a user would, and waits for the vault.
+ * A `code` given as a function is asked once the page wants the code, so that a slow start
+ * cannot outlast it.
+ */
 export async function signInOnPage(
   page: Page,
   url: string,
-  account: { email: string; password: string; code: string },
+  account: { email: string; password: string; code: string | (() => string) },
 ): Promise<void> {
   await page.goto(`${url}/`);
   await page.getByLabel('Email', { exact: true }).fill(account.email);
   await page.getByLabel('Password', { exact: true }).fill(account.password);
   await page.getByRole('button', { name: 'Sign in', exact: true }).click();
-  await page.getByLabel('Code from your authenticator app').fill(account.code);
+  const field = page.getByLabel('Code from your authenticator app');
+  await field.waitFor();
+  await field.fill(typeof account.code === 'string' ? account.code : account.code());
   await page.getByRole('button', { name: 'Continue', exact: true }).click();
   await page.waitForURL('**/vault');
   await page.getByText('Search vaults').waitFor();

@@ -121,11 +121,13 @@ function allRoutes(
   const sessions = createSessions(context, selfDestruct.keysUsed);
   const devices = createDevices(context);
   const tokens = createTokens(context);
-  const auth = createAuth(
-    sessions,
-    tokens,
-    (accountId) => (accounts.byId(accountId)?.deletion_due_at ?? null) !== null,
-  );
+  const auth = createAuth(sessions, tokens, (accountId) => {
+    const account = accounts.byId(accountId);
+    return {
+      beingDeleted: (account?.deletion_due_at ?? null) !== null,
+      suspended: account?.suspended === 1,
+    };
+  });
   const authenticator = createAuthenticator(context, accounts);
   const passkeys = createPasskeys(context);
   const mail = folderMailDrop(options.mailDrop, context.now, options.webOrigin);
@@ -163,7 +165,7 @@ function allRoutes(
         if (devices.revoke(deviceId)) realtime.revoked(deviceId);
       },
     }),
-    ...passwordRoutes({ accounts, auth }),
+    ...passwordRoutes({ accounts, auth, sessions }),
     ...deletionRoutes(context, {
       accounts,
       auth,
@@ -206,7 +208,13 @@ export async function createService(options: ServiceOptions): Promise<RunningSer
   const db = openDatabase(path);
   const context: ServiceContext = { db, now, secrets: createSecrets(loadServiceKey(path)) };
   const realtime = createRealtime(context, createDevices(context));
-  const server = createHttpServer(routes(context, realtime, options), { pages: options.pages });
+  const server = createHttpServer(routes(context, realtime, options), {
+    pages: options.pages,
+    origins: [
+      ...(options.webOrigin ? [options.webOrigin] : []),
+      ...(options.passkeys?.origins ?? []),
+    ],
+  });
   realtime.attach(server);
   try {
     await new Promise<void>((resolve, reject) => {

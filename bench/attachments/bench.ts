@@ -18,12 +18,14 @@ import { performance } from 'node:perf_hooks';
 import { b64uEncode } from '../../web/core/crypto';
 import { ensurePersonalVault, listFolders, uploadFile } from '../../web/core/operations';
 import { createService } from '../../service/service';
-import { authenticatorCode } from '../../service/testing/testService';
+import { sized } from '../smoke';
 import { buildBenchPage, ROOT, signUpBenchAccount } from '../support';
 
 const MIB = 1024 * 1024;
-const VIDEO_BYTES = Number(process.env.BENCH_VIDEO_MIB ?? 100) * MIB;
-const PHOTO = { width: 6000, height: 4000 };
+const VIDEO_BYTES = Number(process.env.BENCH_VIDEO_MIB ?? sized(100, 1)) * MIB;
+const PHOTO = sized({ width: 6000, height: 4000 }, { width: 640, height: 480 });
+// Frames of the clip the video repeats: a few seconds, or half a second in the smoke run.
+const CLIP_FRAMES = sized(120, 15);
 const EMAIL = 'bench@example.com';
 const ENGINES = ['app', 'chromium'] as const;
 type Engine = (typeof ENGINES)[number];
@@ -93,7 +95,7 @@ function makeVideo(folder: string, bytes: number): string {
   gst(
     'videotestsrc',
     'pattern=snow',
-    'num-buffers=120',
+    `num-buffers=${CLIP_FRAMES}`,
     '!',
     'video/x-raw,width=960,height=540,framerate=30/1',
     '!',
@@ -262,7 +264,12 @@ async function main(): Promise<void> {
     const figures = {} as Record<Engine, Figures>;
     for (const engine of ENGINES) {
       ahead += 90_000;
-      const signIn = { email: EMAIL, authKey, code: authenticatorCode(totpSecret, now()) };
+      // The measuring side makes the code when it signs in: the engine may be slow to start.
+      const signIn = {
+        email: EMAIL,
+        authKey,
+        authenticator: { secret: totpSecret, aheadMs: ahead },
+      };
       console.log(`measuring in ${engine}…`);
       figures[engine] = JSON.parse(
         await output(

@@ -18,7 +18,7 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True
 ROOT = Path(__file__).resolve().parents[2]
-sys.path[:0] = [str(ROOT / "bench" / "startup"), str(ROOT / "tests" / "e2e")]
+sys.path[:0] = [str(ROOT / "bench"), str(ROOT / "bench" / "startup"), str(ROOT / "tests" / "e2e")]
 
 import processes  # noqa: E402
 from app_start import WRAPPERS, _app_below, _ours  # noqa: E402
@@ -27,11 +27,13 @@ from chromium_start import CHROMIUM, FLAGS  # noqa: E402
 import faulthandler  # noqa: E402
 
 from harness import Sandbox, WebDriver, WebDriverError, wait_for  # noqa: E402
+from page_script import service_code  # noqa: E402
+from smoke import sized  # noqa: E402
 
 # Long waits here are expected: no stack dumps from the harness's watchdog.
 faulthandler.cancel_dump_traceback_later()
 
-SETTLE_SECONDS = 3.0
+SETTLE_SECONDS = sized(3.0, 0.2)
 SAMPLE_SECONDS = 0.05
 WAIT_SECONDS = 600
 
@@ -258,7 +260,9 @@ def save(engine, call, size=None):
 def measure(engine, job):
     engine.load(Path(job["bundle"]).read_text())
     engine.call("style", Path(job["css"]).read_text())
-    via = engine.call("signIn", {**job["signIn"], "folder": job["folder"]})
+    sign_in = {**job["signIn"], "folder": job["folder"]}
+    sign_in["code"] = service_code(sign_in.pop("authenticator"))()
+    via = engine.call("signIn", sign_in)
     say(f"{engine.name}: signed in through the {via}")
     video, photo = job["video"], job["photo"]
     figures = {}

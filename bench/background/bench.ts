@@ -6,32 +6,45 @@ import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 import { createService } from '../../service/service';
+import { sized } from '../smoke';
 import { CHROMIUM_FLAGS, output, printRatioTable, ROOT } from '../support';
 
-const SECONDS = Number(process.env.BENCH_SECONDS ?? 60);
+const SECONDS = Number(process.env.BENCH_SECONDS ?? sized(60, 1));
 const MODES = ['full', 'lite', 'reduced', 'hidden'] as const;
 type Mode = (typeof MODES)[number];
 type Figures = Record<Mode, { fps: number; cpu: number }>;
 const SETUP = readFileSync(join(import.meta.dirname, 'setup.js'), 'utf8');
 const TICKS = 100;
+/** How long the scene runs before it is measured. */
+const SETTLE_MS = sized(6000, 500);
 
 const sleep = (ms: number) => new Promise((done) => setTimeout(done, ms));
 
-/** CPU seconds used so far by every Chromium process below this one. */
+/** CPU seconds used so far by every Chromium process below this one (not other programs' ones). */
 function chromiumCpu(): number {
-  let total = 0;
+  const processes = new Map<number, { parent: number; chromium: boolean; cpu: number }>();
   for (const name of readdirSync('/proc')) {
     if (!/^\d+$/.test(name)) continue;
     try {
       const command = readFileSync(`/proc/${name}/cmdline`, 'utf8');
-      if (!command.startsWith('/usr/lib/chromium/chromium')) continue;
       const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
       const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      total += (Number(fields[11]) + Number(fields[12])) / TICKS;
+      processes.set(Number(name), {
+        parent: Number(fields[1]),
+        chromium: command.startsWith('/usr/lib/chromium/chromium'),
+        cpu: (Number(fields[11]) + Number(fields[12])) / TICKS,
+      });
     } catch {
       // gone meanwhile
     }
   }
+  const below = (pid: number): boolean => {
+    for (let at = processes.get(pid)?.parent; at !== undefined; at = processes.get(at)?.parent)
+      if (at === process.pid) return true;
+    return false;
+  };
+  let total = 0;
+  for (const [pid, { chromium, cpu }] of processes) if (chromium && below(pid)) total += cpu;
   return total;
 }
 
@@ -47,7 +60,7 @@ async function measureChromium(origin: string): Promise<Figures> {
       await page.addInitScript({ content: `(function () {\n${SETUP}\n}).call(null, '${mode}');` });
       await page.goto(`${origin}/login`);
       await page.locator('canvas.signin-background').waitFor();
-      await sleep(6000);
+      await sleep(SETTLE_MS);
       const read = () =>
         page.evaluate(
           () => (window as unknown as { __benchFrames: { count: number } }).__benchFrames.count,

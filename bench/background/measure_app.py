@@ -12,11 +12,16 @@ from pathlib import Path
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "e2e"))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "startup"))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 
 from harness import Sandbox, WebDriver, XWindow, wait_for  # noqa: E402
 from processes import CLOCK_TICKS, command_line, descendants  # noqa: E402
 
 from modes import MODES, SETUP  # noqa: E402
+from smoke import sized  # noqa: E402
+
+# How long each step is left to settle before the next (a tenth in the smoke run).
+SETTLE = sized(1.0, 0.1)
 
 
 def cpu_seconds(pid):
@@ -41,17 +46,17 @@ def main():
         for mode in MODES:
             driver.script("history.pushState({}, '', '/download');"
                           "dispatchEvent(new PopStateEvent('popstate'));")
-            time.sleep(1)
+            time.sleep(SETTLE)
             driver.script(SETUP, "reduced" if mode == "reduced" else mode)
             driver.script("history.pushState({}, '', '/login');"
                           "dispatchEvent(new PopStateEvent('popstate'));")
             wait_for(lambda: driver.script("return window.__benchFrames.count") > 3, timeout=60,
-                     what="the scene to run") if mode != "reduced" else time.sleep(3)
-            time.sleep(3)
+                     what="the scene to run") if mode != "reduced" else time.sleep(3 * SETTLE)
+            time.sleep(3 * SETTLE)
             if mode == "hidden":
                 window.close_request()
                 wait_for(lambda: driver.script("return document.hidden"), what="hidden")
-                time.sleep(1)
+                time.sleep(SETTLE)
             frames = driver.script("return window.__benchFrames.count")
             cpu = sum(cpu_seconds(pid) for pid in web)
             started = time.monotonic()

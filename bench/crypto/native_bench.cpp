@@ -1,24 +1,24 @@
 // The same work as workload.ts, done by the system's libsodium: encrypting
-// 64 MiB as a secret stream of 4 MiB chunks, and one Argon2id derivation
-// with the default record (3 passes over 64 MiB, 64 bytes out).
+// chunks of 4 MiB as a secret stream, and one Argon2id derivation with the
+// default record (3 passes over 64 MiB, 64 bytes out), the best of some rounds.
+// Usage: native_bench <chunk count> <rounds>
 #include <sodium.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
 
 constexpr std::size_t chunk_size = 4194304;
-constexpr std::size_t chunk_count = 16;
-constexpr int rounds = 3;
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double encrypt_seconds() {
+double encrypt_seconds(std::size_t chunk_count) {
   std::vector<unsigned char> key(crypto_secretstream_xchacha20poly1305_KEYBYTES);
   randombytes_buf(key.data(), key.size());
   std::vector<unsigned char> chunk(chunk_size);
@@ -53,11 +53,13 @@ double derive_seconds() {
 
 }  // namespace
 
-int main() {
-  if (sodium_init() < 0) return 1;
+int main(int argc, char** argv) {
+  if (argc != 3 || sodium_init() < 0) return 1;
+  const std::size_t chunk_count = std::strtoul(argv[1], nullptr, 10);
+  const int rounds = std::atoi(argv[2]);
   double encrypt = 1e9, derive = 1e9;
   for (int i = 0; i < rounds; ++i) {
-    encrypt = std::min(encrypt, encrypt_seconds());
+    encrypt = std::min(encrypt, encrypt_seconds(chunk_count));
     derive = std::min(derive, derive_seconds());
   }
   std::printf("{\"encryptMiBps\":%.1f,\"argon2idMs\":%.1f}\n",

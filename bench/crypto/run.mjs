@@ -11,6 +11,10 @@ const here = import.meta.dirname;
 const root = resolve(here, '../..');
 const work = mkdtempSync(join(tmpdir(), 'crypto-bench-'));
 const bundle = join(work, 'bundle');
+// 64 MiB in 4 MiB chunks, the best of 3 rounds; one round of one chunk in the smoke run
+// (BENCH_SMOKE=1, as bench/smoke.ts reads it).
+const workload =
+  process.env.BENCH_SMOKE === '1' ? { chunkCount: 1, rounds: 1 } : { chunkCount: 16, rounds: 3 };
 
 function buildNative() {
   const flags = execFileSync('pkg-config', ['--cflags', '--libs', 'libsodium'])
@@ -51,7 +55,7 @@ async function inChromium() {
     const page = await browser.newPage();
     await page.goto('about:blank');
     await page.addScriptTag({ path: join(bundle, 'workload.iife.js') });
-    return await page.evaluate(() => globalThis.cryptoBench.run());
+    return await page.evaluate((job) => globalThis.cryptoBench.run(job), workload);
   } finally {
     await browser.close();
   }
@@ -60,8 +64,12 @@ async function inChromium() {
 try {
   const binary = buildNative();
   buildWorkload();
-  const native = JSON.parse(execFileSync(binary).toString());
-  const node = await (await import(pathToFileURL(join(bundle, 'workload.es.js')).href)).run();
+  const native = JSON.parse(
+    execFileSync(binary, [String(workload.chunkCount), String(workload.rounds)]).toString(),
+  );
+  const node = await (
+    await import(pathToFileURL(join(bundle, 'workload.es.js')).href)
+  ).run(workload);
   const browser = await inChromium();
 
   const row = (label, key, unit) => {
@@ -74,10 +82,14 @@ try {
   console.log(
     `${''.padEnd(34)}${'native'.padStart(9)}${'node'.padStart(9)}${'ratio'.padStart(7)}${'chromium'.padStart(9)}${'ratio'.padStart(7)}`,
   );
-  row('file encryption, 64 MiB in 4 MiB', 'encryptMiBps', 'MiB/s (ratio = web / native)');
+  row(
+    `file encryption, ${workload.chunkCount * 4} MiB in 4 MiB`,
+    'encryptMiBps',
+    'MiB/s (ratio = web / native)',
+  );
   row('Argon2id default record (3, 64 MiB)', 'argon2idMs', 'ms (ratio = web / native)');
   console.log(
-    `libsodium: native ${execFileSync('pkg-config', ['--modversion', 'libsodium']).toString().trim()}; best of 3 rounds each`,
+    `libsodium: native ${execFileSync('pkg-config', ['--modversion', 'libsodium']).toString().trim()}; best of ${workload.rounds} round(s) each`,
   );
 } finally {
   rmSync(work, { recursive: true, force: true });

@@ -13,10 +13,11 @@ import {
   uploadFile,
 } from '../../web/core/operations';
 import { createService } from '../../service/service';
+import { sized } from '../smoke';
 import { signUpBenchAccount } from '../support';
 
 const MIB = 1024 * 1024;
-const SIZE = Number(process.env.BENCH_MIB ?? 100) * MIB;
+const SIZE = Number(process.env.BENCH_MIB ?? sized(100, 5)) * MIB;
 
 const mbPerSecond = (ms: number): number => SIZE / MIB / (ms / 1000);
 

@@ -6,9 +6,10 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createService } from '../../service/service';
+import { sized } from '../smoke';
 import { buildBenchPage, ROOT } from '../support';
 
-const COUNT = Number(process.env.BENCH_ITEMS ?? 10_000);
+const COUNT = Number(process.env.BENCH_ITEMS ?? sized(10_000, 10));
 const ENGINES = ['app', 'chromium'] as const;
 const MIB = 1024;
 
@@ -51,6 +52,9 @@ try {
     console.log(`measuring in ${engine}…`);
     const answer = await output('python3', [join(import.meta.dirname, 'measure.py'), engine], job);
     figures[engine] = JSON.parse(answer) as Figures;
+    for (const phase of Object.values(figures[engine]))
+      if (phase.checked !== COUNT)
+        throw new Error(`${engine} checked ${phase.checked} of ${COUNT} logins`);
   }
   console.log(`\nhealth check of ${COUNT} logins; one run each; app / Chromium`);
   for (const [key, label] of [

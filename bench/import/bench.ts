@@ -14,15 +14,16 @@ import { saveImported } from '../../web/import/save/saveImported';
 import { importSummary, plannedItems } from '../../web/import/summary';
 import { runImport } from '../../web/import/worker/runImport';
 import { createService } from '../../service/service';
+import { sized } from '../smoke';
 import { median, printRatioTable, ROOT, signUpBenchAccount, type RatioRow } from '../support';
 
-const ENTRIES = Number(process.env.BENCH_ENTRIES ?? 10_000);
-const PASS_ENTRIES = Number(process.env.BENCH_PASS_ENTRIES ?? 1_000);
-const SAVED = Number(process.env.BENCH_SAVED ?? 1_000);
-const RUNS = Number(process.env.BENCH_RUNS ?? 3);
+const ENTRIES = Number(process.env.BENCH_ENTRIES ?? sized(10_000, 30));
+const PASS_ENTRIES = Number(process.env.BENCH_PASS_ENTRIES ?? sized(1_000, 3));
+const SAVED = Number(process.env.BENCH_SAVED ?? sized(1_000, 10));
+const RUNS = Number(process.env.BENCH_RUNS ?? sized(3, 1));
 // gpg's agent unlocks the key again for every file (about half a second here): it
 // decrypts a sample of the store, and its time is scaled to the whole store.
-const GPG_SAMPLE = Number(process.env.BENCH_GPG_SAMPLE ?? 50);
+const GPG_SAMPLE = Number(process.env.BENCH_GPG_SAMPLE ?? sized(50, 2));
 const PASSWORD = 'bench export password';
 const PASSPHRASE = 'bench gpg passphrase';
 
@@ -286,7 +287,7 @@ async function main(): Promise<void> {
     const csvResult = await runImport({ name: csv, bytes: new Uint8Array(readFileSync(csv)) });
     const existing = existingItems();
     const summaryMs = median(
-      Array.from({ length: 5 }, () => {
+      Array.from({ length: sized(5, 1) }, () => {
         const start = performance.now();
         importSummary(csvResult, existing);
         return performance.now() - start;
@@ -298,6 +299,9 @@ async function main(): Promise<void> {
     console.log(
       `\nentries read: CSV ${csvOurs.items}, Bitwarden ${bitwardenOurs.items}, KDBX ${kdbxOurs.items}, pass ${passOurs.items}`,
     );
+    const read = [csvOurs, bitwardenOurs, kdbxOurs].map((run) => run.items);
+    if (read.some((items) => items !== ENTRIES) || passOurs.items !== PASS_ENTRIES)
+      throw new Error(`an import read another number of entries than it was given`);
     console.log(
       `medians of ${RUNS} runs; ours: the reader in a process of its own, from the bytes to the ` +
         'entries (key derivation included); Python: inside the interpreter; keepassxc-cli and ' +

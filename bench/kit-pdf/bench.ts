@@ -9,9 +9,10 @@ import { randomKey } from '../../web/core/crypto';
 import { createKit } from '../../web/core/kits';
 import { kitPdfs } from '../../web/kits/pdf';
 import type { PrintableKit } from '../../web/kits/printable';
+import { sized } from '../smoke';
 import { buildBenchPage, median, output } from '../support';
 
-const RUNS = Number(process.env.BENCH_RUNS ?? 50);
+const RUNS = Number(process.env.BENCH_RUNS ?? sized(50, 1));
 const ORIGIN = 'https://vault.example';
 
 function report(where: string, times: number[], sizes: number[]) {

@@ -5,10 +5,11 @@ import { newBoxKeyPair, randomKey } from '../../web/core/crypto';
 import { normaliseItem } from '../../web/core/items';
 import { fakeVaultService } from '../../web/core/sync/testing';
 import { openPasswords, passwordRows } from '../../web/passwords/passwords';
+import { sized } from '../smoke';
 
-const ITEMS = Number(process.env.BENCH_ITEMS ?? 10_000);
-const RUNS = Number(process.env.BENCH_RUNS ?? 50);
-const OPENS = Number(process.env.BENCH_OPENS ?? 5);
+const ITEMS = Number(process.env.BENCH_ITEMS ?? sized(10_000, 50));
+const RUNS = Number(process.env.BENCH_RUNS ?? sized(50, 1));
+const OPENS = Number(process.env.BENCH_OPENS ?? sized(5, 1));
 
 function median(values: number[]): number {
   const sorted = [...values].sort((a, b) => a - b);

@@ -1,9 +1,8 @@
 // The passwords and authenticator screens in the app and in headless Chromium
 // on the same build, over 10,000 logins and 1,000 codes synced from the
 // reference service (in-process, loopback; it also serves the browser build of
-// the pages to Chromium). The app is driven through WebKitWebDriver by
+// the pages, dist-web, to Chromium). The app is driven through WebKitWebDriver by
 // screens_app.py; both sign in by their controls and run screensPage.ts.
-import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -28,12 +27,13 @@ import {
   signInOnPage,
   type RatioRow,
 } from '../support';
+import { sized } from '../smoke';
 import type { RedrawResult, SearchResult } from './screensPage';
 
-const LOGINS = Number(process.env.BENCH_ITEMS ?? 10_000);
-const CODES = Number(process.env.BENCH_CODES ?? 1_000);
-const RUNS = Number(process.env.BENCH_RUNS ?? 5);
-const SECONDS = Number(process.env.BENCH_SECONDS ?? 20);
+const LOGINS = Number(process.env.BENCH_ITEMS ?? sized(10_000, 50));
+const CODES = Number(process.env.BENCH_CODES ?? sized(1_000, 5));
+const RUNS = Number(process.env.BENCH_RUNS ?? sized(5, 1));
+const SECONDS = Number(process.env.BENCH_SECONDS ?? sized(20, 3));
 const WORD = 'travel';
 const EMAIL = 'bench@example.com';
 const PASSWORD = 'passwords screens benchmark';
@@ -89,7 +89,7 @@ const code = (index: number): ItemValue => {
 
 async function inChromium(
   url: string,
-  code: string,
+  code: () => string,
   bundle: string,
   job: { search: unknown; redraw: unknown },
   window: [number, number],
@@ -161,10 +161,6 @@ process.once('SIGINT', () => {
 let ahead = 0;
 const now = () => Date.now() + ahead;
 try {
-  execFileSync('npx', ['vite', 'build', '--mode', 'web', '--logLevel', 'warn'], {
-    cwd: ROOT,
-    stdio: 'inherit',
-  });
   await build({
     configFile: false,
     logLevel: 'error',
@@ -216,7 +212,8 @@ try {
           origin: service.url,
           email: EMAIL,
           password: PASSWORD,
-          code: authenticatorCode(created.totpSecret, now()),
+          // The app's side makes the code when its page asks: the app may be slow to start.
+          authenticator: { secret: created.totpSecret, aheadMs: ahead },
           bundle: bundlePath,
           ...job,
         }),
@@ -228,7 +225,7 @@ try {
     console.log('measuring in Chromium…');
     const browser = await inChromium(
       service.url,
-      authenticatorCode(created.totpSecret, now()),
+      () => authenticatorCode(created.totpSecret, now()),
       readFileSync(bundlePath, 'utf8'),
       job,
       app.window ?? [1280, 800],

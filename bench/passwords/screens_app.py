@@ -14,7 +14,7 @@ sys.path[:0] = [str(ROOT / "tests" / "e2e"), str(ROOT / "bench")]
 
 from app_pages import AppPages  # noqa: E402
 from harness import Sandbox, XWindow  # noqa: E402
-from page_script import Service, page_call  # noqa: E402
+from page_script import Service, page_call, service_code  # noqa: E402
 
 
 def call(app, name, argument):
@@ -28,7 +28,8 @@ def main():
         try:
             app.driver.command("POST", "/timeouts", {"script": 300_000})
             window = XWindow.find(sandbox, "main")
-            app.sign_in(job["email"], job["password"], job["code"], timeout=180)
+            app.sign_in(job["email"], job["password"], service_code(job["authenticator"]),
+                        timeout=180)
             app.wait_text("Search vaults", timeout=180)
             app.script(Path(job["bundle"]).read_text() + "\nreturn typeof passwordsScreensBench;")
             results = {

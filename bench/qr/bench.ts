@@ -3,9 +3,10 @@ import { performance } from 'node:perf_hooks';
 import QRCode from 'qrcode';
 import { qrMatrix } from '../../web/core/qr';
 import { byteCapacity } from '../../web/core/qr/tables';
+import { sized } from '../smoke';
 
-const RUNS = Number(process.env.BENCH_RUNS ?? 300);
-const WARM_UP = 30;
+const RUNS = Number(process.env.BENCH_RUNS ?? sized(300, 3));
+const WARM_UP = sized(30, 1);
 
 function median(values: number[]): number {
   const sorted = [...values].sort((a, b) => a - b);

@@ -5,9 +5,10 @@ import { performance } from 'node:perf_hooks';
 import { encryptJson } from '../../web/core/crypto';
 import { startTestService } from '../../service/testing/testService';
 import { signedInCore } from '../../desktop/core/testing';
+import { sized } from '../smoke';
 
-const ITEMS = Number(process.env.BENCH_ITEMS ?? 10_000);
-const RUNS = Number(process.env.BENCH_RUNS ?? 20);
+const ITEMS = Number(process.env.BENCH_ITEMS ?? sized(10_000, 50));
+const RUNS = Number(process.env.BENCH_RUNS ?? sized(20, 1));
 const QUERIES = ['', 'b', 'ba', 'ban', 'bank', 'bank 7', 'm', 'ma', 'mai', 'mail', 'ann', 'zzz'];
 const WORDS = ['Bank', 'Mail', 'Shop', 'Forum', 'Cloud', 'Travel', 'Games', 'News'];
 
@@ -55,6 +56,8 @@ try {
   await Promise.all(Array.from({ length: 32 }, worker));
   await made.core.handle({ type: 'sync' });
   console.log(`items in the core: ${client.items().length}`);
+  if (client.items().length !== ITEMS)
+    throw new Error(`the core holds ${client.items().length} items, not ${ITEMS}`);
 
   for (const limit of [undefined, 8]) {
     const keystrokes: number[] = [];

@@ -6,11 +6,12 @@ import statistics
 import sys
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "e2e"))
+sys.path[:0] = [str(Path(__file__).resolve().parents[2] / p) for p in ("tests/e2e", "bench")]
 from harness import Sandbox, WebDriver  # noqa: E402
+from smoke import sized  # noqa: E402
 
-SIZES = (10_000, 8)  # a whole list, and the entries the quick window asks for
-RUNS = 30
+SIZES = sized((10_000, 8), (50, 8))  # a whole list, and the entries the quick window asks for
+RUNS = sized(30, 2)
 
 ANSWERER = """
 const [count] = arguments;

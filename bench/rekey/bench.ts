@@ -8,9 +8,10 @@ import { encryptJson } from '../../web/core/crypto';
 import { createFolder, ensurePersonalVault } from '../../web/core/operations';
 import { revokeFolderShare, shareFolder, type SharingSession } from '../../web/core/sharing';
 import { createService } from '../../service/service';
+import { sized } from '../smoke';
 import { signUpBenchAccount } from '../support';
 
-const SIZES = (process.env.BENCH_ITEMS ?? '1000,10000').split(',').map(Number);
+const SIZES = (process.env.BENCH_ITEMS ?? sized('1000,10000', '20')).split(',').map(Number);
 
 /** A login of typical size, about 400 bytes of JSON. */
 const login = (n: number) => ({

@@ -9,10 +9,11 @@ import { createFolder, ensurePersonalVault, type OpsFolder } from '../../web/cor
 import { offboardMember } from '../../web/core/organisations';
 import { revokeFolderShare, shareFolder } from '../../web/core/sharing';
 import { createService } from '../../service/service';
+import { sized } from '../smoke';
 import { signUpBenchAccount } from '../support';
 
-const FOLDERS = Number(process.env.BENCH_FOLDERS ?? 50);
-const ITEMS = Number(process.env.BENCH_FOLDER_ITEMS ?? 20);
+const FOLDERS = Number(process.env.BENCH_FOLDERS ?? sized(50, 2));
+const ITEMS = Number(process.env.BENCH_FOLDER_ITEMS ?? sized(20, 2));
 
 async function account(base: string, email: string) {
   const { http, record, session, id } = await signUpBenchAccount(base, email);
@@ -95,6 +96,7 @@ async function round(offboard: boolean) {
       }
     }
     const total = performance.now() - start;
+    if (rekeyed !== FOLDERS) throw new Error(`${rekeyed} of ${FOLDERS} folders were re-keyed`);
     return { total, service: waited(), client: total - waited(), rekeyed };
   } finally {
     await service.close();

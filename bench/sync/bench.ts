@@ -1,7 +1,7 @@
 // Benchmarks the vault client against the reference service: the first
 // synchronisation and decryption of many items, then search as a user types.
-// With --webview the same first synchronisation also runs in the app's own
-// page (WebKitGTK), signed in through its host bridge, beside Node.
+// With --webview (and in the smoke run) the same first synchronisation also runs
+// in the app's own page (WebKitGTK), signed in through its host bridge, beside Node.
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -12,12 +12,13 @@ import { b64uEncode, encryptJson, sodium, type AccountSession } from '../../web/
 import { randomNonce } from '../../web/core/crypto/random';
 import { createVaultClient } from '../../web/core/vault';
 import { createService } from '../../service/service';
-import { authenticatorCode } from '../../service/testing/testService';
+import { SMOKE, sized } from '../smoke';
 import { buildBenchPage, median, output, signUpBenchAccount } from '../support';
 
-const ITEMS = Number(process.env.BENCH_ITEMS ?? 10_000);
-const RUNS = Number(process.env.BENCH_RUNS ?? 5);
-const WEBVIEW = process.argv.includes('--webview');
+const ITEMS = Number(process.env.BENCH_ITEMS ?? sized(10_000, 50));
+const RUNS = Number(process.env.BENCH_RUNS ?? sized(5, 1));
+// The smoke run takes the web view's path too: at its size it costs one start of the app.
+const WEBVIEW = SMOKE || process.argv.includes('--webview');
 const EMAIL = 'bench@example.com';
 const QUERIES = [
   'b',
@@ -43,7 +44,7 @@ interface Account {
 }
 
 /** The first synchronisation in the app's main page, `RUNS` times. */
-async function inWebView(url: string, account: Account, now: () => number): Promise<number[]> {
+async function inWebView(url: string, account: Account, aheadMs: number): Promise<number[]> {
   const work = mkdtempSync(join(tmpdir(), 'sync-bench-'));
   try {
     buildBenchPage(import.meta.dirname, work);
@@ -54,7 +55,8 @@ async function inWebView(url: string, account: Account, now: () => number): Prom
         base: url,
         email: EMAIL,
         authKey: account.authKey,
-        code: authenticatorCode(account.totpSecret, now()),
+        // Made when the app signs in: the app may be slow to start.
+        authenticator: { secret: account.totpSecret, aheadMs },
       },
       keys: {
         vmk: await b64uEncode(vmk),
@@ -146,6 +148,7 @@ try {
     }
   }
   console.log(`items shown after the first sync: ${shown}`);
+  if (shown !== ITEMS) throw new Error(`the first sync showed ${shown} of ${ITEMS} items`);
   const runsOf = (times: number[]) =>
     `median ${median(times).toFixed(0)} ms over ${times.length} runs [${times.map((ms) => ms.toFixed(0)).join(', ')}]`;
   console.log(
@@ -171,7 +174,7 @@ try {
 
   if (WEBVIEW) {
     ahead = 90_000;
-    const inPage = await inWebView(service.url, account, now);
+    const inPage = await inWebView(service.url, account, ahead);
     console.log(`the same in the app's web view (WebKitGTK): ${runsOf(inPage)}`);
     console.log(
       `web view / Node: ${(median(inPage) / median(firstSync)).toFixed(2)} (medians, ${ITEMS} items)`,

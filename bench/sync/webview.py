@@ -12,7 +12,7 @@ sys.dont_write_bytecode = True
 ROOT = Path(__file__).resolve().parents[2]
 sys.path[:0] = [str(ROOT / "tests" / "e2e"), str(ROOT / "bench")]
 
-from page_script import app_page, page_call  # noqa: E402
+from page_script import app_page, page_call, service_code  # noqa: E402
 
 
 def call(driver, name, argument):
@@ -22,7 +22,9 @@ def call(driver, name, argument):
 def main():
     job = json.load(sys.stdin)
     with app_page(job["bundle"], "syncBench") as driver:
-        call(driver, "signIn", job["signIn"])
+        sign_in = dict(job["signIn"])
+        sign_in["code"] = service_code(sign_in.pop("authenticator"))()
+        call(driver, "signIn", sign_in)
         runs = [call(driver, "firstSync", job["keys"]) for _ in range(job["runs"])]
     json.dump({"firstSync": [run["ms"] for run in runs], "shown": runs[-1]["shown"]}, sys.stdout)
 

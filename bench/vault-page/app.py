@@ -16,7 +16,7 @@ sys.path[:0] = [str(ROOT / "tests" / "e2e"), str(ROOT / "bench"), str(ROOT / "be
 import processes  # noqa: E402
 from app_pages import AppPages  # noqa: E402
 from harness import Sandbox, XWindow  # noqa: E402
-from page_script import Service, page_call  # noqa: E402
+from page_script import Service, page_call, service_code  # noqa: E402
 
 
 def call(app, name, argument):
@@ -46,7 +46,7 @@ def main():
         try:
             app.driver.command("POST", "/timeouts", {"script": 300_000})
             window = XWindow.find(sandbox, "main")
-            app.sign_in(job["email"], job["password"], job["code"])
+            app.sign_in(job["email"], job["password"], service_code(job["authenticator"]))
             app.wait_text("Search vaults")
             app.script(Path(job["bundle"]).read_text() + "\nreturn typeof vaultPageBench;")
             results = {

@@ -1,9 +1,8 @@
 // Benchmarks the vault page over one large list, in the app and in headless
 // Chromium on the same sources. The reference service runs in-process on
-// loopback and also serves the browser build of the pages to Chromium; the app
+// loopback and also serves the browser build of the pages (dist-web) to Chromium; the app
 // is driven through WebKitWebDriver by app.py. Both sign in by their controls
 // and run the same page script (page.ts).
-import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -33,10 +32,11 @@ import {
   signInOnPage,
   type RatioRow,
 } from '../support';
+import { sized } from '../smoke';
 import type { FolderKey, ListAt } from './page';
 
-const ITEMS = Number(process.env.BENCH_ITEMS ?? 10_000);
-const RUNS = Number(process.env.BENCH_RUNS ?? 5);
+const ITEMS = Number(process.env.BENCH_ITEMS ?? sized(10_000, 50));
+const RUNS = Number(process.env.BENCH_RUNS ?? sized(5, 1));
 const PICTURE_EVERY = 100;
 const ROOT = join(import.meta.dirname, '../..');
 const EMAIL = 'bench@example.com';
@@ -150,7 +150,7 @@ function pssKib(pid: number): number {
 
 async function inChromium(
   url: string,
-  code: string,
+  code: () => string,
   bundle: string,
   folder: FolderKey,
   titles: string[],
@@ -237,10 +237,6 @@ const work = mkdtempSync(join(tmpdir(), 'vault-page-bench-'));
 let ahead = 0;
 const now = () => Date.now() + ahead;
 try {
-  execFileSync('npx', ['vite', 'build', '--mode', 'web', '--logLevel', 'warn'], {
-    cwd: ROOT,
-    stdio: 'inherit',
-  });
   buildBenchPage(import.meta.dirname, work);
   const bundlePath = join(work, 'page.js');
   const service = await createService({
@@ -266,7 +262,7 @@ try {
       keyVersion: folder.keyVersion,
     };
     const titles = [1, 2_500, 5_000, 7_501, ITEMS - 100]
-      .filter((index) => index < ITEMS)
+      .filter((index) => index >= 0 && index < ITEMS)
       .map(title);
 
     ahead = 60_000;
@@ -278,7 +274,8 @@ try {
           origin: service.url,
           email: EMAIL,
           password: PASSWORD,
-          code: authenticatorCode(created.totpSecret, now()),
+          // The app's side makes the code when its page asks: the app may be slow to start.
+          authenticator: { secret: created.totpSecret, aheadMs: ahead },
           bundle: bundlePath,
           at: AT,
           folder: folderKey,
@@ -292,7 +289,7 @@ try {
     ahead = 150_000;
     const browser = await inChromium(
       service.url,
-      authenticatorCode(created.totpSecret, now()),
+      () => authenticatorCode(created.totpSecret, now()),
       readFileSync(bundlePath, 'utf8'),
       folderKey,
       titles,

@@ -69,6 +69,17 @@ describe('changing the master password', { timeout: 30_000 }, () => {
     );
   });
 
+  it('signs out every other browser and keeps the one that changed it', async () => {
+    const elsewhere = newClient(service);
+    await submitSignInCode(elsewhere, await startSignIn(elsewhere, EMAIL, PASSWORD), code());
+    await changeMasterPassword(app, session, PASSWORD, 'the second password', minKdf);
+    expect(await failureOf(elsewhere.get('/api/me'))).toMatchObject({
+      status: 401,
+      code: 'not_signed_in',
+    });
+    await expect(app.get('/api/me')).resolves.toMatchObject({ email: EMAIL });
+  });
+
   it('refuses a wrong current password and keeps the old one', async () => {
     const refused = changeMasterPassword(app, session, 'not it', 'the second password', minKdf);
     expect(await failureOf(refused)).toMatchObject({ status: 401, code: 'bad_credentials' });

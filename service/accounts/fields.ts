@@ -1,9 +1,9 @@
 import { badRequest } from '../http/errors';
-import { textField } from '../http/fields';
+import { plainTextField } from '../http/fields';
 
 /** The e-mail as the account is known by: trimmed and in lower case. */
 export function emailField(body: Record<string, unknown>): string {
-  const email = textField(body, 'email', 320).trim().toLowerCase();
+  const email = plainTextField(body, 'email', 320).trim().toLowerCase();
   if (email.length > 254 || !/^[^\s@]+@[^\s@]+$/.test(email)) throw badRequest();
   return email;
 }

@@ -3,6 +3,7 @@ import { HttpError, notSignedIn } from '../http/errors';
 import { bytesField } from '../http/fields';
 import type { Route } from '../http/router';
 import { hashAuthKey, verifyAuthKey } from '../secrets/hashing';
+import type { Sessions } from '../sessions/sessions';
 import type { Accounts } from './accounts';
 import { recordField } from './fields';
 
@@ -11,9 +12,19 @@ const AUTH_KEY_BYTES = 32;
 /**
  * The master-password change: the client proves the current password and
  * sends the new proof with the master key wrapped anew; the key pair and
- * everything it opens stay as they are.
+ * everything it opens stay as they are. Every other browser signed in to the
+ * account is signed out; devices keep their tokens (each holds its own keys
+ * and is removed in the devices panel).
  */
-export function passwordRoutes({ accounts, auth }: { accounts: Accounts; auth: Auth }): Route[] {
+export function passwordRoutes({
+  accounts,
+  auth,
+  sessions,
+}: {
+  accounts: Accounts;
+  auth: Auth;
+  sessions: Sessions;
+}): Route[] {
   return [
     {
       method: 'POST',
@@ -35,6 +46,7 @@ export function passwordRoutes({ accounts, auth }: { accounts: Accounts; auth: A
         }
         if (!accounts.setPassword(account, await hashAuthKey(authKey), record))
           throw new HttpError(409, 'password_changed');
+        sessions.endOthers(request, account.id);
         return {};
       },
     },

@@ -161,7 +161,8 @@ export function accountRoutes(
       method: 'GET',
       pattern: '/api/me',
       handle(request) {
-        const account = accounts.byId(auth.caller(request, { whileBeingDeleted: true }).accountId);
+        const caller = auth.caller(request, { whileBeingDeleted: true, whileSuspended: true });
+        const account = accounts.byId(caller.accountId);
         if (!account) throw notSignedIn();
         return accountInfo(account);
       },
@@ -172,7 +173,7 @@ export function accountRoutes(
       handle(request) {
         // A device signing out with its bearer token removes itself; cookie sessions stay.
         if (request.headers.authorization !== undefined) {
-          const { deviceId } = auth.caller(request);
+          const { deviceId } = auth.caller(request, { whileSuspended: true });
           if (deviceId !== undefined) signOutDevice(deviceId);
           return {};
         }

@@ -3,6 +3,7 @@ import type { Auth } from '../auth/auth';
 import type { Db } from '../db/schema';
 import { HttpError } from '../http/errors';
 import type { RequestContext, Route } from '../http/router';
+import { tokenHash } from '../secrets/hashing';
 import type { Sessions } from '../sessions/sessions';
 import type { Audit } from './audit';
 
@@ -11,6 +12,7 @@ const callerEvents: Record<string, string | ((request: RequestContext) => string
   'POST /api/me/password': 'password.changed',
   'POST /api/devices': 'device.added',
   'DELETE /api/devices/:id': 'device.revoked',
+  'POST /api/devices/:id/tokens': 'device.tokens_issued',
   'POST /api/vaults': 'vault.created',
   'PUT /api/vaults/:id': 'vault.renamed',
   'PUT /api/vaults/:id/lock': 'vault.locked',
@@ -56,15 +58,22 @@ export function withAuditLog(
   },
   routes: Route[],
 ): Route[] {
-  const requestOwner = db.prepare<[string], { owner_id: string }>(
-    'SELECT owner_id FROM emergency_requests WHERE code = ?',
+  const requestOwner = db.prepare<[Buffer], { owner_id: string }>(
+    'SELECT owner_id FROM emergency_requests WHERE code_hash = ?',
   );
   /** The owner of the emergency request the path names, whoever is asking. */
   const ownerOf = (request: RequestContext): string | undefined =>
-    requestOwner.get((request.params.code ?? '').trim().toUpperCase())?.owner_id;
+    requestOwner.get(tokenHash((request.params.code ?? '').trim().toUpperCase()))?.owner_id;
   const openNomineeRequest = db.prepare<[string, string], { id: string }>(
     `SELECT id FROM emergency_requests
      WHERE owner_id = ? AND nominee_id = ? AND kind = 'nominee' AND state = 'waiting'`,
+  );
+  /** Members whose vault password a new vault key will drop. */
+  const lockedMembers = db.prepare<[string], { account_id: string }>(
+    'SELECT account_id FROM vault_members WHERE vault_id = ? AND lock_kdf IS NOT NULL',
+  );
+  const stillMember = db.prepare<[string, string], { lock_kdf: string | null }>(
+    'SELECT lock_kdf FROM vault_members WHERE vault_id = ? AND account_id = ?',
   );
   /** Requests whose time ran out since the last look and whose owner has not been told yet. */
   const lapsed = db.prepare<[number, number], { id: string; owner_id: string; action: string }>(
@@ -124,7 +133,7 @@ export function withAuditLog(
   };
   const signedInCaller = (request: RequestContext): string | undefined => {
     try {
-      return auth.caller(request, { whileBeingDeleted: true }).accountId;
+      return auth.caller(request, { whileBeingDeleted: true, whileSuspended: true }).accountId;
     } catch {
       return undefined;
     }
@@ -136,6 +145,46 @@ export function withAuditLog(
 
   function wrap(route: Route): Route {
     const key = `${route.method} ${route.pattern}`;
+    if (key === 'POST /api/signup') {
+      return {
+        ...route,
+        async handle(request: RequestContext) {
+          const answer = await route.handle(request);
+          const account = accounts.byEmail(emailOf(request) ?? '');
+          if (account) audit.record(account.id, 'account.created');
+          return answer;
+        },
+      };
+    }
+    if (key === 'POST /api/signup/totp') {
+      return {
+        ...route,
+        async handle(request: RequestContext) {
+          const accountId = sessions.current(request)?.accountId;
+          const answer = await route.handle(request);
+          if (accountId !== undefined) audit.record(accountId, 'totp.confirmed');
+          return answer;
+        },
+      };
+    }
+    if (key === 'POST /api/vaults/:id/rotate') {
+      // Besides the owner's change, each member who had set a vault password
+      // learns that the new key dropped it.
+      const rotated = withCallerEvent(route, 'vault.member_removed');
+      return {
+        ...route,
+        async handle(request: RequestContext) {
+          const vaultId = request.params.id ?? '';
+          const locked = lockedMembers.all(vaultId).map((row) => row.account_id);
+          const answer = await rotated.handle(request);
+          for (const accountId of locked) {
+            if (stillMember.get(vaultId, accountId)?.lock_kdf === null)
+              audit.record(accountId, 'vault.lock_dropped', { id: vaultId });
+          }
+          return answer;
+        },
+      };
+    }
     if (key === 'POST /api/login') {
       return {
         ...route,
@@ -272,6 +321,14 @@ export function withAuditLog(
     }
     const event = callerEvents[key];
     if (event === undefined) return route;
+    return withCallerEvent(route, event);
+  }
+
+  /** Records `event` in the signed-in caller's log once the route succeeded. */
+  function withCallerEvent(
+    route: Route,
+    event: string | ((request: RequestContext) => string),
+  ): Route {
     return {
       ...route,
       async handle(request: RequestContext) {

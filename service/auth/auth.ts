@@ -14,17 +14,29 @@ export const deviceRevoked = (): HttpError => new HttpError(401, 'device_revoked
 export interface CallerOptions {
   /** The few requests an account whose deletion is pending may still make. */
   whileBeingDeleted?: boolean;
+  /**
+   * The few requests a suspended account may still make: reading its own
+   * state, seeing and stopping emergency requests for its vault, signing out.
+   */
+  whileSuspended?: boolean;
+}
+
+/** What keeps an account from its vaults for now. */
+export interface AccountHold {
+  beingDeleted: boolean;
+  suspended: boolean;
 }
 
 /**
  * Tells who sent a request: a device by its bearer token, or the App by its
  * signed-in cookie session. An account whose deletion is pending is refused
- * with 403 "account_pending_deletion" unless the route allows it.
+ * with 403 "account_pending_deletion", and a suspended one with 403
+ * "account_suspended", unless the route allows it.
  */
 export function createAuth(
   sessions: Sessions,
   tokens: Tokens,
-  beingDeleted: (accountId: string) => boolean,
+  holdOf: (accountId: string) => AccountHold,
 ) {
   const cookieSession = (request: RequestContext): Session => {
     const session = sessions.current(request);
@@ -44,8 +56,10 @@ export function createAuth(
   };
 
   const admit = <T extends { accountId: string }>(caller: T, options: CallerOptions): T => {
-    if (!options.whileBeingDeleted && beingDeleted(caller.accountId))
+    const hold = holdOf(caller.accountId);
+    if (!options.whileBeingDeleted && hold.beingDeleted)
       throw new HttpError(403, 'account_pending_deletion');
+    if (!options.whileSuspended && hold.suspended) throw new HttpError(403, 'account_suspended');
     return caller;
   };
 

@@ -423,6 +423,15 @@ const migrations: readonly string[] = [
   `
   ALTER TABLE accounts ADD COLUMN suspended INTEGER NOT NULL DEFAULT 0;
   `,
+  // Emergency request codes are kept as their SHA-256, like every other bearer
+  // secret, and sealed with the service key for showing back to the owner and
+  // the nominee; "code" then holds the request's id. The service moves rows of
+  // the earlier form when it starts, as only it holds the key.
+  `
+  ALTER TABLE emergency_requests ADD COLUMN code_hash BLOB;
+  ALTER TABLE emergency_requests ADD COLUMN code_sealed BLOB;
+  CREATE UNIQUE INDEX emergency_requests_code_hash ON emergency_requests(code_hash);
+  `,
 ];
 
 /** Opens (or creates) the database at `path`, ":memory:" for one that lives only in this process. */

@@ -1,6 +1,6 @@
 import { deviceRevoked, type Auth } from '../auth/auth';
 import { HttpError, badRequest, notFound } from '../http/errors';
-import { bytesField, idField, textField } from '../http/fields';
+import { bytesField, idField, plainTextField, textField } from '../http/fields';
 import type { Route } from '../http/router';
 import type { Realtime } from '../realtime/hub';
 import type { Tenants } from '../tenants/tenants';
@@ -82,7 +82,7 @@ export function deviceRoutes({
         const device = devices.add({
           id: idField(body, 'id'),
           accountId,
-          platform: textField(body, 'platform', 32),
+          platform: plainTextField(body, 'platform', 32),
           encryptedName: textField(body, 'encryptedName'),
           boxPublicKey: body.boxPublicKey as string,
           signPublicKey: body.signPublicKey as string,

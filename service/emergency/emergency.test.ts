@@ -421,6 +421,7 @@ describe('recovering one’s own vault', () => {
     expect(await failureOf(setPassword(visitor()))).toMatchObject({ code: 'not_recovering' });
     expect(await failureOf(setPassword(ann.http))).toMatchObject({ code: 'not_recovering' });
     await setPassword(browser);
+    expect(await failureOf(ann.http.get('/api/me'))).toMatchObject({ status: 401 });
     await expect(browser.get('/api/me')).resolves.toMatchObject({
       email: ann.email,
       record: { wrappedVmk: 'v1.rewrapped-vmk' },

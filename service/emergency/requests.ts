@@ -2,6 +2,7 @@ import { randomInt, randomUUID } from 'node:crypto';
 import type { ServiceContext } from '../context';
 import { HttpError } from '../http/errors';
 import type { Kits } from '../kits/kits';
+import { tokenHash } from '../secrets/hashing';
 
 const DAY_MS = 24 * 60 * 60_000;
 /** How long a request waits for enough key parts. */
@@ -14,6 +15,7 @@ export type RequestState = 'collecting' | 'waiting' | 'cancelled' | 'expired' | 
 
 export interface RequestRow {
   id: string;
+  /** The code people type; the database keeps only its hash and a sealed copy. */
   code: string;
   owner_id: string;
   kind: 'kit' | 'nominee';
@@ -35,23 +37,37 @@ export function newRequestCode(): string {
   return [0, 4, 8, 12].map((at) => letters.slice(at, at + 4).join('')).join('-');
 }
 
+/** A request as the database holds it. */
+type StoredRow = Omit<RequestRow, 'code'> & { code_sealed: Buffer };
+
 /**
  * Emergency requests. Only the moves people make are stored; the clock's
  * moves (lapsing, release) and a re-issued kit's cancelling are read off the
  * stored times and the owner's current kit whenever a request is looked at.
  */
-export function createRequests({ db, now }: ServiceContext, kits: Kits) {
+export function createRequests({ db, now, secrets }: ServiceContext, kits: Kits) {
+  const COLUMNS = `id, owner_id, kind, kit_id, need, delay_days, state, created_at, expires_at,
+    release_at, nominee_id, claimed_by, granted_at, code_sealed`;
   const statements = {
     insert: db.prepare(
       `INSERT INTO emergency_requests
-       (id, code, owner_id, kind, kit_id, need, delay_days, state, created_at, expires_at, release_at, nominee_id)
-       VALUES (@id, @code, @owner_id, @kind, @kit_id, @need, @delay_days, @state, @created_at,
-               @expires_at, @release_at, @nominee_id)`,
+       (id, code, code_hash, code_sealed, owner_id, kind, kit_id, need, delay_days, state,
+        created_at, expires_at, release_at, nominee_id)
+       VALUES (@id, @id, @code_hash, @code_sealed, @owner_id, @kind, @kit_id, @need, @delay_days,
+               @state, @created_at, @expires_at, @release_at, @nominee_id)`,
     ),
-    byCode: db.prepare<[string], RequestRow>('SELECT * FROM emergency_requests WHERE code = ?'),
-    byId: db.prepare<[string], RequestRow>('SELECT * FROM emergency_requests WHERE id = ?'),
-    ofOwner: db.prepare<[string], RequestRow>(
-      'SELECT * FROM emergency_requests WHERE owner_id = ? ORDER BY created_at, id',
+    byCode: db.prepare<[Buffer], StoredRow>(
+      `SELECT ${COLUMNS} FROM emergency_requests WHERE code_hash = ?`,
+    ),
+    byId: db.prepare<[string], StoredRow>(`SELECT ${COLUMNS} FROM emergency_requests WHERE id = ?`),
+    ofOwner: db.prepare<[string], StoredRow>(
+      `SELECT ${COLUMNS} FROM emergency_requests WHERE owner_id = ? ORDER BY created_at, id`,
+    ),
+    unmoved: db.prepare<[], { id: string; code: string }>(
+      'SELECT id, code FROM emergency_requests WHERE code_hash IS NULL',
+    ),
+    move: db.prepare(
+      'UPDATE emergency_requests SET code = id, code_hash = ?, code_sealed = ? WHERE id = ?',
     ),
     parts: db.prepare<[string], { fingerprint: string }>(
       'SELECT fingerprint FROM emergency_request_parts WHERE request_id = ?',
@@ -70,6 +86,19 @@ export function createRequests({ db, now }: ServiceContext, kits: Kits) {
       'UPDATE emergency_requests SET granted_at = ? WHERE id = ? AND granted_at IS NULL AND claimed_by = ?',
     ),
   };
+
+  const seal = (id: string, code: string) =>
+    secrets.seal(Buffer.from(code), `emergency-code ${id}`);
+  const withCode = (row: StoredRow | undefined): RequestRow | undefined => {
+    if (!row) return undefined;
+    const { code_sealed: sealed, ...rest } = row;
+    return { ...rest, code: secrets.open(sealed, `emergency-code ${row.id}`).toString() };
+  };
+  // Rows written when the code itself was kept.
+  db.transaction(() => {
+    for (const { id, code } of statements.unmoved.all())
+      statements.move.run(tokenHash(code), seal(id, code), id);
+  })();
 
   /** The state a request is in now. */
   function stateOf(row: RequestRow): RequestState {
@@ -92,7 +121,11 @@ export function createRequests({ db, now }: ServiceContext, kits: Kits) {
       claimed_by: null,
       granted_at: null,
     };
-    statements.insert.run(row);
+    statements.insert.run({
+      ...row,
+      code_hash: tokenHash(row.code),
+      code_sealed: seal(row.id, row.code),
+    });
     return row;
   }
 
@@ -119,9 +152,9 @@ export function createRequests({ db, now }: ServiceContext, kits: Kits) {
     checkParts,
     haveOf,
     create,
-    byCode: (code: string) => statements.byCode.get(code),
-    byId: (id: string) => statements.byId.get(id),
-    ofOwner: (ownerId: string) => statements.ofOwner.all(ownerId),
+    byCode: (code: string) => withCode(statements.byCode.get(tokenHash(code))),
+    byId: (id: string) => withCode(statements.byId.get(id)),
+    ofOwner: (ownerId: string) => statements.ofOwner.all(ownerId).map((row) => withCode(row)!),
     fingerprints: (row: RequestRow) => statements.parts.all(row.id).map((part) => part.fingerprint),
     /** Adds a part; false when the request holds it already. */
     addPart: (row: RequestRow, fingerprint: string): boolean =>

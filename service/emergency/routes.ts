@@ -2,7 +2,7 @@ import { createHash, randomBytes } from 'node:crypto';
 import type { Accounts, AccountRow } from '../accounts/accounts';
 import type { createAuthenticator } from '../accounts/authenticator';
 import { emailField, recordField } from '../accounts/fields';
-import type { Auth } from '../auth/auth';
+import type { Auth, CallerOptions } from '../auth/auth';
 import type { ServiceContext } from '../context';
 import type { MailDrop } from '../household/mailDrop';
 import { sessionCookie } from '../http/cookies';
@@ -107,8 +107,8 @@ export function emergencyRoutes(context: ServiceContext, deps: EmergencyDeps): R
     if (!row) throw notFound();
     return row;
   };
-  const signedIn = (request: RequestContext): AccountRow => {
-    const account = accounts.byId(auth.caller(request).accountId);
+  const signedIn = (request: RequestContext, options: CallerOptions = {}): AccountRow => {
+    const account = accounts.byId(auth.caller(request, options).accountId);
     if (!account) throw notFound();
     return account;
   };
@@ -305,6 +305,8 @@ export function emergencyRoutes(context: ServiceContext, deps: EmergencyDeps): R
           throw new HttpError(409, 'password_changed');
         }
         requests.cancel(row);
+        // Whoever was signed in elsewhere with the forgotten password is signed out.
+        sessions.endOthers(request, owner.id);
         sessions.start(request, owner.id, 'signed_in');
         return {};
       },
@@ -313,7 +315,8 @@ export function emergencyRoutes(context: ServiceContext, deps: EmergencyDeps): R
       method: 'GET',
       pattern: '/api/emergency/requests',
       handle(request) {
-        const caller = signedIn(request);
+        // A suspended account can still see who is trying to open its vault, and stop them.
+        const caller = signedIn(request, { whileSuspended: true });
         const open = requests
           .ofOwner(caller.id)
           .filter((row) => ['collecting', 'waiting'].includes(requests.stateOf(row)));
@@ -324,7 +327,7 @@ export function emergencyRoutes(context: ServiceContext, deps: EmergencyDeps): R
       method: 'POST',
       pattern: '/api/emergency/requests/:id/cancel',
       handle(request) {
-        const caller = signedIn(request);
+        const caller = signedIn(request, { whileSuspended: true });
         const row = requests.byId(request.params.id ?? '');
         if (!row || row.owner_id !== caller.id) throw notFound();
         if (!['collecting', 'waiting'].includes(requests.stateOf(row))) {

@@ -8,6 +8,7 @@ import { createTenants, recordPublicKey, type TenantRow } from '../tenants/tenan
 import { createAccess, type Access, type FolderRow } from '../vaults/access';
 import type { Clock } from '../vaults/clock';
 import { countField, idParam } from '../vaults/fields';
+import { isPlainText } from '../http/fields';
 import { readOnly } from '../vaults/vaultStore';
 import { createGroups, type AccessChange, type GroupMemberRow, type Seal } from './groups';
 
@@ -89,7 +90,8 @@ export function groupRoutes(
         const { name } = request.body;
         if (typeof name !== 'string') throw badRequest();
         const trimmed = name.trim();
-        if (trimmed === '' || trimmed.length > MAX_NAME) throw badRequest();
+        if (trimmed === '' || trimmed.length > MAX_NAME || !isPlainText(trimmed))
+          throw badRequest();
         return { id: groups.create(tenant.id, trimmed) };
       },
     },

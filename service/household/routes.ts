@@ -31,6 +31,8 @@ const inviteView = (row: InviteRow) => ({
   email: row.email,
   role: row.role,
   expiresAt: new Date(row.expires_at).toISOString(),
+  // Only an admin or the one who sent it may withdraw it.
+  invitedBy: row.invited_by,
 });
 
 /** What a sign-up with an invitation token needs: the role it gives and how to join. */

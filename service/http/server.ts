@@ -1,33 +1,53 @@
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
 import { parseCookies } from './cookies';
 import { HttpError, badRequest, notFound } from './errors';
+import { createOriginCheck } from './origins';
 import { serveAppAddress, servePage } from './pages';
 import { matchRoute, TextAnswer, type Method, type RequestContext, type Route } from './router';
 
 /** Largest request body accepted (1 MiB). */
 export const MAX_BODY_BYTES = 1 << 20;
 
-/** Reads the whole body; past the limit the rest is read and dropped so that the refusal can still be answered. */
+const tooLarge = (): HttpError => new HttpError(413, 'too_large');
+
+/**
+ * Reads the body up to `limit` bytes. A body announced or found to be longer
+ * is refused at once: the rest is never read, and the connection closes after
+ * the refusal.
+ */
 function readBody(request: IncomingMessage, limit: number): Promise<Buffer> {
   return new Promise((resolve, reject) => {
+    const announced = Number(request.headers['content-length'] ?? 0);
+    if (announced > limit) {
+      reject(tooLarge());
+      return;
+    }
     const chunks: Buffer[] = [];
     let size = 0;
-    request.on('data', (chunk: Buffer) => {
+    const onData = (chunk: Buffer) => {
       size += chunk.length;
-      if (size <= limit) chunks.push(chunk);
-    });
-    request.on('end', () =>
-      size > limit ? reject(new HttpError(413, 'too_large')) : resolve(Buffer.concat(chunks)),
-    );
+      if (size <= limit) {
+        chunks.push(chunk);
+        return;
+      }
+      request.off('data', onData);
+      request.pause();
+      reject(tooLarge());
+    };
+    request.on('data', onData);
+    request.on('end', () => resolve(Buffer.concat(chunks)));
     request.on('error', reject);
   });
 }
 
-/** An empty body counts as {}; anything else must be a JSON object sent as JSON. */
+/** Whether the Content-Type names JSON itself; parameters such as a charset may follow. */
+const isJsonType = (value: string | undefined): boolean =>
+  (value ?? '').split(';')[0]!.trim().toLowerCase() === 'application/json';
+
+/** An empty body counts as {}; anything else must be a JSON object sent as application/json. */
 function parseJsonBody(request: IncomingMessage, raw: Buffer): Record<string, unknown> {
   if (raw.length === 0) return {};
-  if (!(request.headers['content-type'] ?? '').toLowerCase().includes('application/json'))
-    throw badRequest();
+  if (!isJsonType(request.headers['content-type'])) throw badRequest();
   let value: unknown;
   try {
     value = JSON.parse(raw.toString('utf8'));
@@ -75,6 +95,7 @@ function answer(
 
 async function handle(
   routes: readonly Route[],
+  fromServedOrigin: (request: IncomingMessage) => boolean,
   request: IncomingMessage,
   response: ServerResponse,
 ): Promise<void> {
@@ -86,6 +107,7 @@ async function handle(
     if (match.kind === 'none') throw notFound();
     if (match.kind === 'wrong_method') throw new HttpError(405, 'method_not_allowed');
     headers = match.route.headers ?? {};
+    if (!fromServedOrigin(request)) throw new HttpError(403, 'foreign_origin');
     const context: RequestContext = {
       method: match.route.method as Method,
       path: url.pathname,
@@ -104,6 +126,8 @@ async function handle(
     answer(response, 200, await match.route.handle(context), cookies, headers);
   } catch (error) {
     if (error instanceof HttpError) {
+      // A body refused for its size is left unread: the connection cannot carry another request.
+      if (error.status === 413) headers = { ...headers, connection: 'close' };
       answer(response, error.status, { ...error.extra, error: error.code }, cookies, headers);
       return;
     }
@@ -117,20 +141,23 @@ async function handle(
 export interface HttpServerOptions {
   /** A folder of built pages to serve at the service's own origin; off by default. */
   pages?: string;
+  /** Origins besides the service's own whose pages may change things with their cookies. */
+  origins?: readonly string[];
 }
 
 export function createHttpServer(
   routes: readonly Route[],
-  { pages }: HttpServerOptions = {},
+  { pages, origins = [] }: HttpServerOptions = {},
 ): Server {
+  const fromServedOrigin = createOriginCheck(origins);
   const server = createServer((request, response) => {
-    if (!pages) return void handle(routes, request, response);
+    if (!pages) return void handle(routes, fromServedOrigin, request, response);
     void servePage(pages, request, response).then(async (served) => {
       if (served) return;
       const path = new URL(request.url ?? '/', 'http://service.invalid').pathname;
       const routed = matchRoute(routes, request.method ?? '', path).kind !== 'none';
       if (!routed && (await serveAppAddress(pages, request, response))) return;
-      return handle(routes, request, response);
+      return handle(routes, fromServedOrigin, request, response);
     });
   });
   // Clients keep an idle connection for their next request. Closing it after

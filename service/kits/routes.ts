@@ -1,6 +1,6 @@
 import type { Auth } from '../auth/auth';
 import { badRequest, notFound } from '../http/errors';
-import { bytesField, textField } from '../http/fields';
+import { bytesField, plainTextField, textField } from '../http/fields';
 import type { Route } from '../http/router';
 import type { KitPartRecord, KitRecord, Kits } from './kits';
 
@@ -20,7 +20,7 @@ function partOf(value: unknown, n: number): KitPartRecord {
   const { x } = value;
   if (!Number.isInteger(x) || (x as number) < 1 || (x as number) > n) throw badRequest();
   bytesField(value, 'fingerprint', FINGERPRINT_BYTES);
-  const holderLabel = textField(value, 'holderLabel', 4 * MAX_HOLDER_LABEL).trim();
+  const holderLabel = plainTextField(value, 'holderLabel', 4 * MAX_HOLDER_LABEL).trim();
   if (holderLabel.length === 0 || [...holderLabel].length > MAX_HOLDER_LABEL) throw badRequest();
   return { x: x as number, fingerprint: value.fingerprint as string, holderLabel };
 }

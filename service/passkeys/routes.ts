@@ -2,7 +2,7 @@ import type { Accounts } from '../accounts/accounts';
 import { accountInfo } from '../accounts/info';
 import type { Auth } from '../auth/auth';
 import { HttpError, notFound, notSignedIn } from '../http/errors';
-import { bytesField, textField } from '../http/fields';
+import { bytesField, plainTextField } from '../http/fields';
 import type { RequestContext, Route } from '../http/router';
 import { tokenHash, verifyAuthKey } from '../secrets/hashing';
 import { SESSION_COOKIE, type Sessions } from '../sessions/sessions';
@@ -115,7 +115,7 @@ export function passkeyRoutes({
         const { accountId } = auth.signedIn(request);
         const rp = configured();
         const credential = registrationField(request.body);
-        const label = textField(request.body, 'label', 64).trim();
+        const label = plainTextField(request.body, 'label', 64).trim();
         if (!label) throw new HttpError(400, 'bad_request');
         const challenge = challenges.take(sessionKey(request), 'register');
         if (!challenge) throw noChallenge();

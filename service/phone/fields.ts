@@ -1,5 +1,5 @@
 import type { Devices } from '../devices/devices';
-import { bytesField, textField } from '../http/fields';
+import { bytesField, plainTextField } from '../http/fields';
 import type { RequestContext } from '../http/router';
 import { tokenHash } from '../secrets/hashing';
 import { SESSION_COOKIE } from '../sessions/sessions';
@@ -9,8 +9,8 @@ export function requestFields(body: Record<string, unknown>) {
   bytesField(body, 'requestPublicKey', 32);
   return {
     requestPublicKey: body.requestPublicKey as string,
-    platform: textField(body, 'platform', 32),
-    name: textField(body, 'name', 128),
+    platform: plainTextField(body, 'platform', 32),
+    name: plainTextField(body, 'name', 128),
   };
 }
 

@@ -1,12 +1,12 @@
 import type { Auth } from '../auth/auth';
 import { badRequest } from '../http/errors';
-import { textField } from '../http/fields';
+import { plainTextField, textField } from '../http/fields';
 import type { RequestContext, Route } from '../http/router';
 import { countField, idParam } from '../vaults/fields';
 import type { Reminders } from './reminders';
 
 function reminderOf(body: Record<string, unknown>) {
-  const email = textField(body, 'email', 254);
+  const email = plainTextField(body, 'email', 254);
   const expiresOn = textField(body, 'expiresOn', 10);
   const leadDays = countField(body, 'leadDays');
   if (

@@ -25,7 +25,9 @@ export const failureOf = (promise: Promise<unknown>): Promise<unknown> =>
 
 /** Signs up and confirms the authenticator; the client ends signed in, and the clock moves past the used code. */
 export async function signUp(service: TestService, email: string, authKey = newAuthKey()) {
-  const http = newClient(service);
+  // The raw fetch shares the client's cookies, for requests the client would not make.
+  const { fetch } = cookieJarFetch();
+  const http = createHttp({ base: service.url, fetch });
   const { totpSecret } = await http.post<{ totpSecret: string }>('/api/signup', {
     email,
     authKey,
@@ -35,7 +37,7 @@ export async function signUp(service: TestService, email: string, authKey = newA
     code: authenticatorCode(totpSecret, service.now()),
   });
   service.advance(30_000);
-  return { http, authKey, totpSecret, id: info.id };
+  return { http, fetch, authKey, totpSecret, id: info.id };
 }
 
 /** Suspends the account, as an operator would; the service has no route for it. */

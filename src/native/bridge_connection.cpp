@@ -1,5 +1,7 @@
 #include "native/bridge_connection.h"
 
+#include <sys/socket.h>
+
 #include <exception>
 #include <future>
 #include <optional>
@@ -11,6 +13,15 @@
 
 namespace tessalock::native {
 namespace {
+
+// How much of an over-long line is still taken in after the reply, so that a
+// sender that is still writing it gets to read the reply instead of a reset.
+constexpr std::size_t kOverLongDrain = 16 * kLineLimit;
+
+// read_line stopped at the limit before the line ended.
+bool cut_at_limit(std::string_view line) {
+  return line.size() == kLineLimit && line.back() != '\n';
+}
 
 // The core's answer to a parsed request, or nothing when none came.
 std::optional<nlohmann::json> ask_core(const BridgeContext& context, nlohmann::json request) {
@@ -54,6 +65,10 @@ void handle_bridge_connection(const BridgeContext& context, Fd connection) {
   if (failed(line)) return;
   // A peer that is gone before the reply is written is no one to tell.
   static_cast<void>(write_all(connection.get(), reply_to_request(context, line.value())));
+  if (cut_at_limit(line.value())) {
+    ::shutdown(connection.get(), SHUT_WR);
+    discard_rest_of_line(connection.get(), kOverLongDrain);
+  }
 }
 
 }  // namespace tessalock::native

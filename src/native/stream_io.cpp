@@ -60,6 +60,19 @@ Outcome<std::string> read_line(int fd) {
   return line;
 }
 
+void discard_rest_of_line(int fd, std::size_t limit) {
+  char buffer[kReadBuffer];
+  std::size_t dropped = 0;
+  while (dropped < limit) {
+    ssize_t got = read_some(fd, buffer, std::min(sizeof buffer, limit - dropped));
+    if (got <= 0) return;
+    if (std::string_view(buffer, static_cast<std::size_t>(got)).find('\n') !=
+        std::string_view::npos)
+      return;
+    dropped += static_cast<std::size_t>(got);
+  }
+}
+
 Outcome<std::monostate> write_all(int fd, std::string_view data) {
   while (!data.empty()) {
     ssize_t put = write_some(fd, data.data(), data.size());

@@ -23,6 +23,11 @@ inline constexpr std::size_t kLineLimit = 65'536;
 // failure on a read error.
 [[nodiscard]] Outcome<std::string> read_line(int fd);
 
+// Reads and drops the rest of a line that read_line cut at kLineLimit: bytes
+// up to and including the next newline, or up to the end of the stream, but
+// never more than `limit` bytes. Stops quietly on a read error.
+void discard_rest_of_line(int fd, std::size_t limit);
+
 // Writes all of `data`; a failure on any error. Writing to a socket whose
 // peer has gone fails with an error and never raises the broken-pipe signal.
 [[nodiscard]] Outcome<std::monostate> write_all(int fd, std::string_view data);

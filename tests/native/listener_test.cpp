@@ -205,6 +205,28 @@ TEST_F(ListenerTest, OnlyTheFirstLineAndAtMost65536BytesAreRead) {
   EXPECT_EQ(asks[1]["msg"], nlohmann::json::parse(value));
 }
 
+TEST_F(ListenerTest, AnOverLongLineIsAnsweredNotReset) {
+  open(std::make_shared<Core>(), 1h);
+  // Far more than the socket holds: the sender is still writing when the reply
+  // is due, and must be able to finish its line and then read the reply.
+  for (const std::string& line :
+       {std::string(512 * 1024, 'x') + "\n", std::string(512 * 1024, 'x')}) {
+    int fd = testing::connect_to(path_);
+    ASSERT_GE(fd, 0);
+    std::size_t sent = 0;
+    while (sent < line.size()) {
+      ssize_t put = ::write(fd, line.data() + sent, line.size() - sent);
+      if (put <= 0) break;
+      sent += static_cast<std::size_t>(put);
+    }
+    EXPECT_EQ(sent, line.size());
+    ::shutdown(fd, SHUT_WR);
+    EXPECT_EQ(testing::read_to_end(fd), kBadRequest);
+    ::close(fd);
+  }
+  EXPECT_TRUE(core_->asks().empty());
+}
+
 std::string nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 TEST_F(ListenerTest, RequestsNestedBeyondTheLimitAreBadRequests) {

@@ -8,7 +8,10 @@ import { fakeFetch, jsonResponse, type SentRequest } from '../core/api/testing';
 import { EXPIRED_SENTENCE } from '../core/errors';
 import type { AppContextValue } from './AppContext';
 
-const seen = vi.hoisted(() => ({ app: undefined as AppContextValue | undefined }));
+const seen = vi.hoisted(() => ({
+  app: undefined as AppContextValue | undefined,
+  suspended: false,
+}));
 
 vi.mock('../account/SignInPage', () => ({
   SignInPage: ({ onSignedIn }: { onSignedIn(session: Session): void }) => (
@@ -46,7 +49,7 @@ const me: AccountInfo = {
 };
 function newSession(role = 'member'): Session {
   return {
-    me: { ...me, role, signPublicKey: null, deletionDueAt: null },
+    me: { ...me, role, signPublicKey: null, deletionDueAt: null, suspended: seen.suspended },
     vmk: new Uint8Array(32),
     keyPair: {} as Session['keyPair'],
   };
@@ -82,6 +85,7 @@ const signedIn: Answer = () => jsonResponse(200, me);
 
 beforeEach(() => {
   seen.app = undefined;
+  seen.suspended = false;
   root = document.createElement('div');
   document.body.append(root);
 });
@@ -244,5 +248,28 @@ describe('App operations', () => {
     expect(root.querySelector('[aria-current=page]')!.textContent).toBe('Vault');
     await act(() => seen.app!.setSession(newSession('admin')));
     expect(links().map((a) => a.textContent)).toContain('Business');
+  });
+
+  it('a suspended account that signs in sees its page and asks only what that page needs', async () => {
+    await start('/vault', signedOut);
+    seen.suspended = true;
+    answer = (request) => {
+      if (request.url.endsWith('/api/me')) return jsonResponse(200, { ...me, suspended: true });
+      if (request.url.endsWith('/api/emergency/requests'))
+        return jsonResponse(200, { requests: [] });
+      return jsonResponse(403, { error: 'account_suspended' });
+    };
+    await press('sign-in page');
+    expect(root.querySelector('h1')!.textContent).toBe('Your account is suspended');
+    expect(text()).toContain(
+      'Your account has been suspended by whoever manages your household’s Tessalock'.replace(
+        '’',
+        "'",
+      ),
+    );
+    expect(text()).toContain('Nobody is trying to open your vault.');
+    expect(root.querySelector('[role=alert]')?.textContent ?? '').toBe('');
+    const paths = new Set(sent.map((request) => new URL(request.url).pathname));
+    expect([...paths].sort()).toEqual(['/api/emergency/requests', '/api/me']);
   });
 });

@@ -102,8 +102,9 @@ export function useRoot(http: CookieClient) {
     [session],
   );
 
-  // Nothing runs for an account whose deletion is pending.
-  const running = session && !accountInfo?.deletionDueAt ? session : null;
+  // Nothing runs for an account whose deletion is pending or that is suspended.
+  const running =
+    session && !accountInfo?.deletionDueAt && !accountInfo?.suspended ? session : null;
   const runtime = useDeviceRuntime(running, {
     onLockAll: operations.lockAll,
     deps: () => browserDeps(http, hostOrigin()),

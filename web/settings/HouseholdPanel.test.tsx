@@ -23,9 +23,9 @@ const ann: HouseholdMember = { id: 'ann', email: 'ann@example.com', role: 'admin
 const bo: HouseholdMember = { id: 'bo', email: 'bo@example.com', role: 'member', pending: true };
 
 /** A fake service that keeps invitations and members as the real one would, and logs calls. */
-function fakeService(role: string) {
+function fakeService(role: string, waiting: HouseholdInvite[]) {
   const calls: string[] = [];
-  let invites: HouseholdInvite[] = [];
+  let invites = waiting;
   const members = [ann, bo];
   const http = {
     get: async (path: string) => {
@@ -60,9 +60,9 @@ function fakeService(role: string) {
   return { http, calls };
 }
 
-async function panel(role: string) {
-  const service = fakeService(role);
-  const session = { me: { id: 'ann', email: 'ann@example.com', role } } as Session;
+async function panel(role: string, { id = 'ann', waiting = [] as HouseholdInvite[] } = {}) {
+  const service = fakeService(role, waiting);
+  const session = { me: { id, email: `${id}@example.com`, role } } as Session;
   const root = await mount(
     <AppContext.Provider value={{ ...idleAppContext(service.http), session }}>
       <HouseholdPanel />
@@ -134,6 +134,25 @@ describe('HouseholdPanel', () => {
     await until(() => !pageText(root).includes('Waiting to join'));
     expect(calls).toContain('DELETE /api/invites/i0');
     expect(root.querySelector('[role="status"]')).toBeNull();
+  });
+
+  it('offers a member "Withdraw" only on the invitations they sent', async () => {
+    const invite = (id: string, invitedBy: string): HouseholdInvite => ({
+      id,
+      email: `${id}@example.com`,
+      role: 'beneficiary',
+      expiresAt: '2026-12-24T10:00:00.000Z',
+      invitedBy,
+    });
+    const { root } = await panel('member', {
+      id: 'bo',
+      waiting: [invite('by-admin', 'ann'), invite('by-bo', 'bo')],
+    });
+    await until(() => pageText(root).includes('Waiting to join'));
+    const withdrawable = [...root.querySelectorAll('.household-list li')]
+      .filter((line) => line.querySelector('button')?.textContent === 'Withdraw')
+      .map((line) => line.querySelector('span')!.id);
+    expect(withdrawable).toEqual(['invite-by-bo']);
   });
 
   it("shows the service's refusal in the problem line", async () => {

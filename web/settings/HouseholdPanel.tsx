@@ -139,14 +139,16 @@ function Household({
                 <span id={`invite-${open.id}`}>
                   {open.email} ({open.role}), until {formatMediumDate(open.expiresAt)}
                 </span>
-                <Button
-                  type="button"
-                  disabled={busy}
-                  aria-describedby={`invite-${open.id}`}
-                  onClick={() => void act(() => withdrawInvite(http, open.id))}
-                >
-                  Withdraw
-                </Button>
+                {(admin || open.invitedBy === me.id) && (
+                  <Button
+                    type="button"
+                    disabled={busy}
+                    aria-describedby={`invite-${open.id}`}
+                    onClick={() => void act(() => withdrawInvite(http, open.id))}
+                  >
+                    Withdraw
+                  </Button>
+                )}
               </li>
             ))}
           </ul>

@@ -10,6 +10,7 @@ export function makeSession(info: AccountInfo, keys: OpenedKeys): Session {
       record: info.record,
       signPublicKey: info.signPublicKey ?? null,
       deletionDueAt: info.deletionDueAt ?? null,
+      ...(info.suspended ? { suspended: true } : {}),
     },
     vmk: keys.vmk,
     keyPair: keys.keyPair,

@@ -23,6 +23,8 @@ export interface SessionMe {
   record: AccountRecord;
   signPublicKey: string | null;
   deletionDueAt: number | string | null;
+  /** Present and true while the account is suspended. */
+  suspended?: boolean;
 }
 
 /** The unlocked account in memory; never stored. */

@@ -29,6 +29,8 @@ export interface HouseholdInvite {
   email: string;
   role: HouseholdRole;
   expiresAt: string;
+  /** The account that sent it; with an admin, the only one who may withdraw it. */
+  invitedBy?: string;
 }
 
 export interface HouseholdMember {
