@@ -95,5 +95,36 @@ TEST(DownloadNames, SplitAndNumber) {
   }
 }
 
+std::string repeated(std::string_view text, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+TEST(DownloadNames, LongNamesAreCutOnACharacterBoundaryKeepingTheExtension) {
+  const std::string u = "\xC3\x9C";                // two bytes
+  const std::string euro = "\xE2\x82\xAC";         // three bytes
+  const std::string lock = "\xF0\x9F\x94\x92";     // four bytes
+  const std::string x300 = std::string(300, 'x');  // an "extension" longer than any name
+  const struct {
+    std::string name, fitted, second;
+  } cases[] = {
+      {"report.pdf", "report.pdf", "report (2).pdf"},
+      {std::string(251, 'a') + ".pdf", std::string(251, 'a') + ".pdf",
+       std::string(247, 'a') + " (2).pdf"},
+      {repeated(u, 200) + ".png", repeated(u, 125) + ".png", repeated(u, 123) + " (2).png"},
+      {repeated(euro, 100) + ".md", repeated(euro, 84) + ".md", repeated(euro, 82) + " (2).md"},
+      {repeated(lock, 70), repeated(lock, 63), repeated(lock, 62) + " (2)"},
+      {"a." + x300, "a." + x300.substr(0, 253), "a." + x300.substr(0, 249) + " (2)"},
+  };
+  for (const auto& c : cases) {
+    const std::string fitted = downloads::fitting_name(c.name);
+    EXPECT_EQ(fitted, c.fitted) << c.name;
+    const std::string second = downloads::numbered_name(downloads::split_name(fitted), 2);
+    EXPECT_EQ(second, c.second) << c.name;
+    EXPECT_LE(second.size(), downloads::max_name_bytes);
+  }
+}
+
 }  // namespace
 }  // namespace tessalock

@@ -95,6 +95,19 @@ TEST_F(SaveDownload, FindsTheHomeFolder) {
   EXPECT_EQ(save("x", "a%00.txt"), "error: file name contained an unexpected NUL byte");
 }
 
+TEST_F(SaveDownload, ShortensANameTheFileSystemWouldRefuse) {
+  std::string header, stem;
+  for (int i = 0; i < 200; ++i) header += "%C3%9C";
+  for (int i = 0; i < 125; ++i) stem += "\xC3\x9C";
+  const std::string first = save("one", header + ".png");
+  const std::string second = save("two", header + ".png");
+  EXPECT_EQ(first, (downloads() / (stem + ".png")).string());
+  EXPECT_EQ(fs::path(second).filename().string().size(), 254U);
+  EXPECT_TRUE(second.ends_with(" (2).png"));
+  EXPECT_EQ(read_text(first), "one");
+  EXPECT_EQ(read_text(second), "two");
+}
+
 TEST_F(SaveDownload, OverlappingSavesNeverShareAName) {
   std::vector<std::string> paths(16);
   std::vector<std::thread> threads;

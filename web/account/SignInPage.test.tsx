@@ -168,11 +168,14 @@ describe('the code step', () => {
     expect(signedIn).toEqual([]);
   });
 
-  it('goes back to the first form with the e-mail kept and the password empty', async () => {
-    const { page, signIn } = await open();
+  it('goes back to the first form with the e-mail kept, the password empty and no error', async () => {
+    const { page, signIn, sendCode } = await open();
     await signIn();
+    await sendCode('000000');
+    expect(problemOf(page)).not.toBeNull();
     await type(field(page, 'Code from your authenticator app'), '12');
     await click(button(page, 'Back'));
+    expect(problemOf(page)).toBeNull();
     expect(field(page, 'Email').value).toBe('ann@example.com');
     expect(field(page, 'Password').value).toBe('');
     await type(field(page, 'Password'), PASSWORD);

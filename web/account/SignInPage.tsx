@@ -45,7 +45,7 @@ const NO_ANSWER = 'Your phone did not answer in time. Try again, or use your cod
 export function SignInPage({ onSignedIn, Frame = SignInFrame }: SignInPageProps) {
   const app = useApp();
   const { http } = app;
-  const { busy, problem, run } = useRunner(app);
+  const { busy, problem, setProblem, run } = useRunner(app);
   const [email, setEmail] = useState('');
   const [password, setPassword] = useState('');
   const [step, setStep] = useState<SignInStep | null>(null);
@@ -102,9 +102,11 @@ export function SignInPage({ onSignedIn, Frame = SignInFrame }: SignInPageProps)
       }
     });
 
+  /** The first form again: the step, its typed code and its error are gone. */
   const back = () => {
     setStep(null);
     setCode('');
+    setProblem(null);
   };
 
   const waiting = phone.pending && (

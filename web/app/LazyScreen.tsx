@@ -7,9 +7,14 @@ import { Loading, StartProblem } from './StartPage';
 
 const loaded = new Map<ScreenPath, ComponentType>();
 
-/** A screen loaded on demand; "Loading…" until its module arrives. */
+/**
+ * A screen loaded on demand; "Loading…" until its module arrives. After a
+ * failure "Try again" asks for the module once more, without reloading the
+ * page (which the desktop's page scheme could not answer for a screen's path).
+ */
 export function LazyScreen({ path }: { path: ScreenPath }) {
   const [, setVersion] = useState(0);
+  const [attempt, setAttempt] = useState(0);
   const [problem, setProblem] = useState<string | null>(null);
   const Screen = loaded.get(path);
   useEffect(() => {
@@ -26,8 +31,8 @@ export function LazyScreen({ path }: { path: ScreenPath }) {
     return () => {
       live = false;
     };
-  }, [path]);
+  }, [path, attempt]);
   if (Screen) return <Screen />;
-  if (problem) return <StartProblem sentence={problem} onRetry={() => location.reload()} />;
+  if (problem) return <StartProblem sentence={problem} onRetry={() => setAttempt((n) => n + 1)} />;
   return <Loading />;
 }

@@ -408,6 +408,17 @@ describe('the preview', () => {
     expect(pageText(root)).toContain('Imported 4 items into Passwords, in 3 new folders.');
   });
 
+  it('names warnings without a list of entries that cannot be imported when none were skipped', async () => {
+    const { root } = await preview([entry('Wiki', 'ann', 'wiki.example')], {
+      warnings: [{ title: 'Passport', reason: 'attachment_not_imported' }],
+    });
+    expect(root.querySelector('details')).toBeNull();
+    expect(pageText(root)).not.toContain('cannot be imported');
+    expect([...root.querySelectorAll('.import-warnings li')].map(pageText)).toEqual([
+      'Passport: its attached files were not imported (attach them again here)',
+    ]);
+  });
+
   it('lists skipped entries and warnings, and offers only vaults and lists it may write to', async () => {
     const { root } = await preview([entry('Wiki', 'ann', 'wiki.example')], {
       skipped: [

@@ -1,5 +1,5 @@
 // @vitest-environment happy-dom
-import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { AppContext, idleAppContext } from '../pageKit/AppContext';
 import type { BusinessState } from '../pageKit/businessState';
 import type { Session } from '../core/account';
@@ -12,6 +12,7 @@ import {
   click,
   mount,
   pageText,
+  problemOf,
   queryButton,
   type,
   unmountAll,
@@ -94,6 +95,26 @@ describe('BusinessScreen', () => {
     const page = await screen(state, {}, role).root;
     expect(pageText(page)).toContain(line);
     expect(pageText(page)).not.toContain('Members');
+  });
+
+  it('shows why the state did not load, and loads it again on "Try again"', async () => {
+    const reloadBusiness = vi.fn();
+    const page = await mount(
+      <AppContext.Provider
+        value={{
+          ...idleAppContext(),
+          session: { ...session, me: { ...session.me, role: 'admin' } } as Session,
+          businessProblem: 'No connection.',
+          reloadBusiness,
+        }}
+      >
+        <BusinessScreen />
+      </AppContext.Provider>,
+    );
+    expect(problemOf(page)).toBe('No connection.');
+    expect(pageText(page)).not.toContain('Loading…');
+    await click(button(page, 'Try again'));
+    expect(reloadBusiness).toHaveBeenCalledTimes(1);
   });
 
   it('offers set-up outside an organisation, and only the problem when the key changed', async () => {

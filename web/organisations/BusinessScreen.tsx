@@ -43,6 +43,13 @@ export function BusinessScreen() {
 
   let body;
   if (!admin) body = <p>Only an admin can change these settings.</p>;
+  else if (!business && app.businessProblem)
+    body = (
+      <>
+        <ProblemLine problem={app.businessProblem} />
+        <Button onClick={app.reloadBusiness}>Try again</Button>
+      </>
+    );
   else if (!business) body = <p>Loading…</p>;
   else if (!tenant)
     body = (

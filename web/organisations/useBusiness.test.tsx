@@ -2,7 +2,8 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { BusinessState, BusinessValue } from '../pageKit/businessState';
 import type { Session } from '../core/account';
-import type { ServiceClient } from '../core/api';
+import { ApiError, type ServiceClient } from '../core/api';
+import { errorMessage } from '../core/errors';
 import { normalisePolicy, type LoadedTenant } from '../core/organisations';
 import { mount, unmountAll, until } from '../ui/testing';
 import type { VaultClient } from '../core/vault';
@@ -85,6 +86,23 @@ describe('useBusiness', () => {
     expect(seen.business).toBeNull();
     expect(seen.businessReady).toBeNull();
     expect(seen.policy).toEqual(normalisePolicy(undefined));
+  });
+
+  it('says why a load failed until a reload answers', async () => {
+    let fails = true;
+    const load = vi.fn(async () => {
+      if (fails) throw new ApiError(0, 'offline');
+      return withPolicy(15);
+    });
+    await mount(<Probe session={session} tick={0} load={load} />);
+    await until(() => seen.businessProblem !== null);
+    expect(seen.businessProblem).toBe(errorMessage(new ApiError(0, 'offline')));
+    fails = false;
+    seen.reloadBusiness();
+    await until(() => seen.business !== null);
+    expect(seen.businessProblem).toBeNull();
+    expect(seen.businessReady).toBe(seen.business);
+    expect(seen.policy.clipClearSeconds).toBe(15);
   });
 
   it('drops a state set after the session changed', async () => {

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 import { idleBusiness, type BusinessState, type BusinessValue } from '../pageKit/businessState';
 import type { Session } from '../core/account';
+import { errorMessage } from '../core/errors';
 import { normalisePolicy, type Policy } from '../core/organisations';
 import type { VaultClient } from '../core/vault';
 
@@ -25,6 +26,7 @@ export function useBusiness(
 ): BusinessValue {
   const [business, setState] = useState<BusinessState | null>(null);
   const [businessReady, setReady] = useState<BusinessState | null>(null);
+  const [problem, setProblem] = useState<string | null>(null);
   const current = useRef<Session | null>(session);
   current.current = session;
   const loader = useRef(loadState);
@@ -51,15 +53,20 @@ export function useBusiness(
         }
         if (turn <= order.current.shown) return;
         order.current.shown = turn;
+        setProblem(null);
         setState(state);
       },
-      () => {},
+      // Said where the state is awaited; a state already shown stays.
+      (failure: unknown) => {
+        if (current.current === opened) setProblem(errorMessage(failure));
+      },
     );
   };
 
   useEffect(() => {
     setState(null);
     setReady(null);
+    setProblem(null);
     if (session) load(session, true);
   }, [session]);
 
@@ -76,10 +83,18 @@ export function useBusiness(
     [session],
   );
 
+  const reloadBusiness = useCallback(() => {
+    if (current.current !== session || !session) return;
+    setProblem(null);
+    load(session, businessReady === null);
+  }, [session, businessReady]);
+
   return {
     business,
     policy: business ? policyOf(business) : normalisePolicy(undefined),
     setBusiness,
     businessReady,
+    businessProblem: business ? null : problem,
+    reloadBusiness,
   };
 }

@@ -15,6 +15,10 @@ export interface BusinessValue {
   setBusiness(state: BusinessState | null): void;
   /** The first load's outcome; none on failure or before it ends. */
   businessReady: BusinessState | null;
+  /** Why the last load failed, while no state is shown; null otherwise. */
+  businessProblem: string | null;
+  /** Loads the state again, after a failure. */
+  reloadBusiness(): void;
 }
 
 /** The business values while nothing has been loaded. */
@@ -23,4 +27,6 @@ export const idleBusiness: Readonly<BusinessValue> = Object.freeze({
   policy: normalisePolicy(undefined),
   setBusiness: () => {},
   businessReady: null,
+  businessProblem: null,
+  reloadBusiness: () => {},
 });

@@ -25,3 +25,19 @@ export async function downloadBytes(
   setTimeout(() => URL.revokeObjectURL(address), releaseAfterMs);
   return name;
 }
+
+/**
+ * Saves bytes as a file like `downloadBytes`, and fails with the code
+ * "download_not_saved" when the file could not be saved, so the action that
+ * asked for it shows why.
+ */
+export async function downloadOrFail(
+  name: string,
+  type: string,
+  bytes: Uint8Array,
+): Promise<string> {
+  const saved = await downloadBytes(name, type, bytes);
+  if (saved === undefined)
+    throw Object.assign(new Error('download not saved'), { code: 'download_not_saved' });
+  return saved;
+}

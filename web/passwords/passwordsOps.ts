@@ -14,7 +14,7 @@ import {
   type SavedItem,
 } from '../core/operations';
 import { createSharedSubfolder } from '../core/sharing';
-import { downloadBytes } from '../pageKit/downloadBytes';
+import { downloadOrFail } from '../pageKit/downloadBytes';
 import { errorMessage } from '../core/errors';
 import type { Attachment } from '../core/items';
 
@@ -45,7 +45,7 @@ export function serviceOps(http: ServiceClient, session: Session): PasswordsOps 
     removeAttachment: (folder, item, fileId) => removeAttachment(http, folder, item, fileId),
     async download(folder, attachment) {
       const bytes = await downloadFile(http, folder, attachment.fileId);
-      return downloadBytes(attachment.name, attachment.type, bytes);
+      return downloadOrFail(attachment.name, attachment.type, bytes);
     },
     async createSublist(vault, parent, name) {
       const made = await createSharedSubfolder(http, session, vault, parent, name, 'list');

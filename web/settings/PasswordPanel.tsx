@@ -8,6 +8,12 @@ import { Problem, useRunner } from '../ui/runner';
 
 export const PASSWORD_CHANGED = 'Password changed. Your emergency kit still works.';
 
+/** The service's answer to a wrong current password, said for a form that asks for no e-mail. */
+export const WRONG_CURRENT_PASSWORD = 'That is not your current password. Type it again.';
+
+const wrongPassword = (failure: unknown) =>
+  (failure as { code?: unknown } | null)?.code === 'bad_credentials';
+
 export const tooWeakSentence = (score: number): string =>
   `Your organisation asks for a stronger password than this (strength ${score} of 4). Try a longer one, or several unrelated words.`;
 
@@ -32,7 +38,9 @@ export function PasswordPanel() {
         const { score } = strength(next);
         if (score < minScore) throw new Problem(tooWeakSentence(score));
       }
-      return changeMasterPassword(app.http, session, current, next);
+      return changeMasterPassword(app.http, session, current, next).catch((failure: unknown) => {
+        throw wrongPassword(failure) ? new Problem(WRONG_CURRENT_PASSWORD) : failure;
+      });
     });
     if (!changed) return;
     app.setSession(changed);

@@ -7,11 +7,19 @@ import { minKdf } from '../core/crypto';
 import { button, field, mount, pageText, submit, type, unmountAll, until } from '../ui/testing';
 import { AboutPanel, OFFLINE_NOT_KEPT } from './AboutPanel';
 import { DeleteAccountPanel } from './DeleteAccountPanel';
-import { PasswordPanel, tooWeakSentence } from './PasswordPanel';
+import { PasswordPanel, tooWeakSentence, WRONG_CURRENT_PASSWORD } from './PasswordPanel';
 import { KEEP_IN_VIEW_MS } from './scrollWhileGrowing';
 
 // Every password scores 2 here; the estimator itself has tests of its own.
 vi.mock('../core/health/strength', () => ({ strength: () => ({ score: 2 }) }));
+
+// Changing the password refuses the current one as the service does, without deriving keys.
+vi.mock('../core/account', async (original) => ({
+  ...(await original<typeof import('../core/account')>()),
+  changeMasterPassword: vi.fn(async () => {
+    throw new (await import('../core/api')).ApiError(401, 'bad_credentials');
+  }),
+}));
 
 afterEach(async () => {
   await unmountAll();
@@ -64,6 +72,17 @@ describe('PasswordPanel', () => {
     await until(() => pageText(page).includes('strength 2 of 4'));
     expect(page.querySelector('[role="status"]')?.textContent).toBe(tooWeakSentence(2));
     expect(service.sent).toEqual([]);
+  });
+
+  it('answers a wrong current password without speaking of an e-mail', async () => {
+    const service = refusingService('bad_credentials');
+    const page = await mount(withContext(<PasswordPanel />, { http: service.http }));
+    await type(field(page, 'Current password'), 'not the password');
+    await type(field(page, 'New password'), 'a long new password');
+    await type(field(page, 'New password again'), 'a long new password');
+    await submit(button(page, 'Change password'));
+    await until(() => pageText(page).includes('current password.'));
+    expect(page.querySelector('[role="status"]')?.textContent).toBe(WRONG_CURRENT_PASSWORD);
   });
 });
 

@@ -7,7 +7,7 @@ afterEach(unmountAll);
 
 describe('icons', () => {
   it('has the full set, each an outline hidden from assistive technology', async () => {
-    expect(iconNames).toHaveLength(27);
+    expect(iconNames).toHaveLength(28);
     const root = await mount(
       <div>
         {iconNames.map((name) => (

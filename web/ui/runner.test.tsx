@@ -1,12 +1,19 @@
 // @vitest-environment happy-dom
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../core/api';
 import { CryptoError } from '../core/crypto';
 import { Button } from './Button';
 import { ProblemLine } from './ProblemLine';
-import { failureSentence, Problem, useClearedOnRecovery, useRunner, type Runner } from './runner';
+import {
+  failureSentence,
+  Problem,
+  STILL_RUNNING,
+  useClearedOnRecovery,
+  useRunner,
+  type Runner,
+} from './runner';
 import { button, click, mount, problemOf, queryButton, unmountAll, until } from './testing';
 
 afterEach(unmountAll);
@@ -71,7 +78,10 @@ describe('useRunner', () => {
     let finish!: () => void;
     const running = runner.run(() => new Promise<void>((resolve) => (finish = resolve)));
     await until(() => !!queryButton(page, 'Working…')?.disabled);
-    expect(await runner.run(async () => 'second')).toBeUndefined();
+    const second = vi.fn(async () => 'second');
+    expect(await runner.run(second)).toBeUndefined();
+    expect(second).not.toHaveBeenCalled();
+    await until(() => problemOf(page) === STILL_RUNNING);
     finish();
     await running;
     await until(() => !!page.querySelector('button:not([disabled])'));

@@ -25,6 +25,9 @@ export function failureSentence(failure: unknown, context?: ErrorContext): strin
   return errorMessage(failure, context);
 }
 
+/** Said when an action is started while another one of the same page still runs. */
+export const STILL_RUNNING = 'Wait a moment: the last action is still running. Then try again.';
+
 export interface Runner {
   busy: boolean;
   /** The sentence of the last failure, shown above the form; null when there is none. */
@@ -33,7 +36,7 @@ export interface Runner {
   /**
    * Runs one action at a time: clears the problem, sets busy, runs, shows a
    * failure's sentence, clears busy. Answers the action's result, or
-   * undefined when it failed or another action was running.
+   * undefined when it failed or another action was running (which it says).
    */
   run<T>(action: () => Promise<T>): Promise<T | undefined>;
 }
@@ -54,7 +57,10 @@ export function useRunner(context?: ErrorContext): Runner {
   );
 
   const run = useCallback(async <T>(action: () => Promise<T>): Promise<T | undefined> => {
-    if (running.current) return undefined;
+    if (running.current) {
+      if (mounted.current) setProblem(STILL_RUNNING);
+      return undefined;
+    }
     running.current = true;
     setProblem(null);
     setBusy(true);

@@ -47,8 +47,10 @@ Outcome<fs::path> write_free_file(const fs::path& folder, const std::string& nam
 
 Outcome<nlohmann::json> save_download(documents::SavedDocuments& saved, std::string_view bytes,
                                       const std::optional<std::string>& x_name) {
-  const std::string name = documents::clean_file_name(x_name, "download");
-  if (documents::has_nul(name)) return documents::nul_failure();
+  const std::string cleaned = documents::clean_file_name(x_name, "download");
+  if (documents::has_nul(cleaned)) return documents::nul_failure();
+  // A name longer than the file system takes is cut short rather than refused.
+  const std::string name = fitting_name(cleaned);
   const auto home = home_folder();
   if (!home) return Failure{"no_home"};
   const fs::path folder = *home / "Downloads";

@@ -216,6 +216,7 @@ export const messages: ReadonlyMap<string, Sentence> = new Map<string, Sentence>
     'stale_policy',
     'Another admin saved the policy a moment ago. Reload the page to see theirs, then make your change again.',
   ],
+  ['download_not_saved', 'The file could not be saved. Check the Downloads folder and try again.'],
   [
     'export_not_saved',
     'The export file could not be saved. Check the Downloads folder and try again.',

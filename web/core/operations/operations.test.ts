@@ -1,5 +1,5 @@
 import { beforeAll, describe, expect, it } from 'vitest';
-import { ApiError } from '../api';
+import { ApiError, type CookieClient } from '../api';
 import { fastKdf, weak } from '../crypto/testing';
 import { lockVaultKey, randomKey, type Bytes } from '../crypto';
 import type { ItemValue } from '../items';

@@ -14,7 +14,8 @@ export function ImportPreview({ model }: { model: ImportScreenModel }) {
   const lists = folderPathNames(writableLists(client, model.vaultId));
   const duplicates = new Set(preview.duplicates.map((duplicate) => duplicate.index)).size;
   const count = preview.total - (model.skipDuplicates ? duplicates : 0);
-  const notes = preview.skipped.length + preview.warnings.length;
+  const noteLines = (notes: readonly Parameters<typeof noteLine>[0][]) =>
+    notes.map((note, index) => <li key={index}>{noteLine(note)}</li>);
   return (
     <section class="import-card" aria-labelledby={`${id}-heading`}>
       <h2 id={`${id}-heading`}>What will be imported</h2>
@@ -32,15 +33,16 @@ export function ImportPreview({ model }: { model: ImportScreenModel }) {
           {leaveOutLabel(duplicates)}
         </label>
       )}
-      {notes > 0 && (
+      {preview.skipped.length > 0 ? (
         <details class="import-notes">
           <summary>{cannotImportTitle(preview.skipped.length)}</summary>
-          <ul>
-            {[...preview.skipped, ...preview.warnings].map((note, index) => (
-              <li key={index}>{noteLine(note)}</li>
-            ))}
-          </ul>
+          <ul>{noteLines([...preview.skipped, ...preview.warnings])}</ul>
         </details>
+      ) : (
+        // Entries that are imported but lose something are still named.
+        preview.warnings.length > 0 && (
+          <ul class="import-notes import-warnings">{noteLines(preview.warnings)}</ul>
+        )
       )}
       <div class="import-targets">
         <div class="field">

@@ -41,6 +41,9 @@ describe('ActivityPanel', () => {
     expect(rows[0]!.textContent).toContain('Failed sign-in attempt');
     expect(rows[0]!.getAttribute('data-alarming')).toBe('true');
     expect(rows[1]!.getAttribute('data-alarming')).toBe('false');
+    // Marked by a sign as well as by colour.
+    expect(rows[0]!.querySelector('svg.icon')).not.toBeNull();
+    expect(rows[1]!.querySelector('svg.icon')).toBeNull();
     await click(button(root, 'Older'));
     await until(() => root.querySelectorAll('tbody tr').length === 250);
     expect(calls).toEqual(['/api/audit', '/api/audit?before=51']);

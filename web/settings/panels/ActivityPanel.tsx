@@ -9,6 +9,7 @@ import {
 } from '../../core/audit';
 import { formatDateTime } from '../../core/dates';
 import { Button } from '../../ui/Button';
+import { Icon } from '../../ui/Icon';
 import { ProblemLine } from '../../ui/ProblemLine';
 import { useRunner } from '../../ui/runner';
 
@@ -40,7 +41,10 @@ export function ActivityPanel() {
             return (
               <tr key={entry.id} class={alarming ? 'alarming' : undefined} data-alarming={alarming}>
                 <td>{formatDateTime(entry.at)}</td>
-                <td>{auditLabel(entry)}</td>
+                <td>
+                  {alarming && <Icon name="alert" />}
+                  {auditLabel(entry)}
+                </td>
               </tr>
             );
           })}

@@ -16,7 +16,7 @@ import {
   unmountAll,
   until,
 } from '../../ui/testing';
-import { BAD_TOTP } from './editorRules';
+import { BAD_TOTP, MISSING_TITLE } from './editorRules';
 import { ItemEditor, type ItemEditorProps } from './ItemEditor';
 
 afterEach(unmountAll);
@@ -107,6 +107,23 @@ describe('ItemEditor', () => {
     expect(problemOf(root)).toBeNull();
     await click(button(root, 'Save'));
     expect(onSave).toHaveBeenCalledTimes(1);
+  });
+
+  it('refuses an item without a title in place and saves once one is typed', async () => {
+    const { root, onSave } = await editor({ isNew: true });
+    await type(field(root, 'Notes'), 'kept');
+    for (const title of ['', '   ']) {
+      await type(field(root, 'Title'), title);
+      await click(button(root, 'Save'));
+      expect(onSave).not.toHaveBeenCalled();
+      expect(problemOf(root)).toBe(MISSING_TITLE);
+      expect(field(root, 'Title').getAttribute('aria-invalid')).toBe('true');
+    }
+    expect(field(root, 'Notes').value).toBe('kept');
+    await type(field(root, 'Title'), 'Shop');
+    expect(problemOf(root)).toBeNull();
+    await click(button(root, 'Save'));
+    expect(onSave.mock.calls[0]![0]).toMatchObject({ title: 'Shop', fields: { notes: 'kept' } });
   });
 
   it('reveals a secret field with Show and hides it with Hide', async () => {

@@ -22,6 +22,7 @@ import { ProblemLine } from '../../ui/ProblemLine';
 import {
   changeKind,
   finishedItem,
+  MISSING_TITLE,
   matchModeLabels,
   reminderDecision,
   reminderForm,
@@ -102,6 +103,11 @@ export function ItemEditor({
   const save = (event: Event) => {
     event.preventDefault();
     if (busy) return;
+    if (!value.title.trim()) {
+      setProblem(MISSING_TITLE);
+      document.getElementById(`${id}-title`)?.focus();
+      return;
+    }
     const badTotp = totpProblem(value);
     if (badTotp) return setProblem(badTotp);
     const decided = reminderDecision(value, reminder, stored);
@@ -218,9 +224,13 @@ export function ItemEditor({
         <input
           id={`${id}-title`}
           required
+          aria-invalid={problem === MISSING_TITLE || undefined}
           maxLength={200}
           value={value.title}
-          onInput={(event) => update({ title: typed(event) })}
+          onInput={(event) => {
+            update({ title: typed(event) });
+            if (problem === MISSING_TITLE) setProblem(null);
+          }}
         />
       </div>
       {template.fields.map(fieldInput)}

@@ -23,6 +23,7 @@ export const matchModeLabels: Record<MatchMode, string> = {
 
 export const BAD_TOTP =
   'That is not a one-time code secret. Paste the otpauth:// link or the base32 key the site showed.';
+export const MISSING_TITLE = 'Enter a title.';
 export const BAD_REMINDER_EMAIL = 'Enter the email address to warn.';
 export const BAD_REMINDER_LEAD =
   'Enter a whole number of days, weeks or months (at most ten years).';

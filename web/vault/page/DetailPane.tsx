@@ -100,7 +100,7 @@ export function DetailPane({ page, seams, onView, onDownload }: DetailPaneProps)
   if (!selected) return null;
 
   const attach = (files: File[]) =>
-    void page.run(() => attachFiles(app.http, folder, selected, files, replaced));
+    void page.run(() => attachFiles(app.http, folder, selected, files, replaced, page.upload));
   const remove = (att: Attachment) =>
     void page.run(async () =>
       replaced(await removeAttachment(app.http, folder, selected, att.fileId)),

@@ -31,6 +31,8 @@ vi.mock('../../core/operations', async (original) => ({
   setReminder: vi.fn(),
   getReminder: vi.fn(async () => undefined),
   deleteItem: vi.fn(),
+  downloadFile: vi.fn(async () => new Uint8Array([1, 2, 3])),
+  attachFile: vi.fn(),
 }));
 const ops = vi.mocked(operations);
 
@@ -74,6 +76,7 @@ beforeEach(() => {
   }));
 });
 afterEach(async () => {
+  delete globalThis.__tessalockHost;
   await unmountAll();
   vi.clearAllMocks();
 });
@@ -211,5 +214,74 @@ describe('VaultPage', () => {
     await until(() => ops.saveItem.mock.calls.length === 2);
     const second = ops.saveItem.mock.calls[1]![2] as Partial<SavedItem>;
     expect(second).toMatchObject({ id: 'new-id', version: 1 });
+  });
+
+  it('says so when the desktop could not save an attachment', async () => {
+    const save = vi.fn(async () => undefined);
+    globalThis.__tessalockHost = { origin: 'https://vault.example', fetch: vi.fn(), save };
+    const lease = { fileId: 'file-1', name: 'Lease.pdf', type: 'application/pdf', size: 3 };
+    ops.listItems.mockResolvedValue({
+      access: 'write',
+      items: [
+        {
+          id: 'i1',
+          folderId: 'f1',
+          version: 1,
+          value: { type: 'note', title: 'Flat', fields: {}, attachments: [lease] },
+        } as unknown as SavedItem,
+      ],
+    });
+    const root = await page();
+    await click(button(root, 'Home'));
+    await until(() => pageText(root).includes('Documents and IDs'));
+    await click(button(root, 'Documents and IDs'));
+    await until(() => pageText(root).includes('Flat'));
+    await click(root.querySelector<HTMLElement>('.item-list button[aria-pressed]')!);
+    await until(() => !!root.querySelector('[aria-label="Download Lease.pdf"]'));
+    await click(root.querySelector<HTMLElement>('[aria-label="Download Lease.pdf"]')!);
+    await until(() => problemOf(root) !== null);
+    expect(save).toHaveBeenCalledWith('Lease.pdf', 'application/pdf', new Uint8Array([1, 2, 3]));
+    expect(problemOf(root)).toBe(
+      'The file could not be saved. Check the Downloads folder and try again.',
+    );
+  });
+
+  it('shows how far an attachment upload is in the item view', async () => {
+    ops.listItems.mockResolvedValue({
+      access: 'write',
+      items: [
+        {
+          id: 'i1',
+          version: 1,
+          value: { type: 'note', title: 'Flat', fields: {}, attachments: [] },
+        },
+      ],
+    } as never);
+    let finish!: () => void;
+    ops.attachFile.mockImplementation(async (_http, _folder, item, file, options) => {
+      options?.onProgress?.(0.4);
+      await new Promise<void>((resolve) => (finish = resolve));
+      const attachment = { fileId: 'f', name: file.name, type: 'application/pdf', size: 1 };
+      return {
+        ...item,
+        version: 2,
+        value: { ...item.value, attachments: [attachment] },
+      } as SavedItem;
+    });
+    const root = await page();
+    await click(button(root, 'Home'));
+    await until(() => pageText(root).includes('Documents and IDs'));
+    await click(button(root, 'Documents and IDs'));
+    await until(() => pageText(root).includes('Flat'));
+    await click(root.querySelector<HTMLElement>('.item-list button[aria-pressed]')!);
+    await until(() => !!root.querySelector('input[type="file"]'));
+    const input = root.querySelector<HTMLInputElement>('input[type="file"]')!;
+    Object.defineProperty(input, 'files', { value: [new File(['x'], 'scan.pdf')] });
+    input.dispatchEvent(new Event('change', { bubbles: true }));
+    const status = () => root.querySelector('.progress-line[role="status"]')?.textContent;
+    await until(() => status() === 'Uploading scan.pdf… 40%', `progress: ${pageText(root)}`);
+    finish();
+    await until(() => status() === undefined);
+    expect(pageText(root)).toContain('scan.pdf');
   });
 });

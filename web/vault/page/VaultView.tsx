@@ -1,12 +1,13 @@
 import { useState } from 'preact/hooks';
 import { useApp } from '../../pageKit/AppContext';
-import { downloadBytes } from '../../pageKit/downloadBytes';
+import { downloadOrFail } from '../../pageKit/downloadBytes';
 import { downloadFile } from '../../core/operations';
 import { Button } from '../../ui/Button';
 import type { Attachment } from '../attachments/previews';
 import { ColumnResizer, useColumnWidths } from '../navigation/columnWidths';
 import { FolderNav } from '../navigation/FolderNav';
 import { UnitSwitcher } from '../navigation/menus';
+import { RenderGuard } from '../../ui/RenderGuard';
 import { DetailPane } from './DetailPane';
 import { FolderContextMenu } from './FolderContextMenu';
 import { FolderHead } from './FolderHead';
@@ -109,7 +110,7 @@ export function VaultView({ page, seams }: { page: VaultPageModel; seams: VaultP
     void page.run(async () => {
       if (!folder) return;
       const bytes = await downloadFile(app.http, folder, att.fileId);
-      await downloadBytes(att.name, att.type, bytes);
+      await downloadOrFail(att.name, att.type, bytes);
     });
 
   const switcherVaults = (page.vaults ?? [])
@@ -125,7 +126,7 @@ export function VaultView({ page, seams }: { page: VaultPageModel; seams: VaultP
     run: page.run,
     upload: page.upload,
     uploadVersion: (file, each) => page.upload([file], each),
-    download: (name, type, bytes) => downloadBytes(name, type, bytes),
+    download: (name, type, bytes) => downloadOrFail(name, type, bytes),
     folders: page.folders,
     items: page.items,
     setItems: page.setItems,
@@ -226,7 +227,9 @@ export function VaultView({ page, seams }: { page: VaultPageModel; seams: VaultP
       )}
       {folder && documents ? (
         (page.panel && (
-          <DetailPane page={page} seams={seams} onView={viewers.view} onDownload={download} />
+          <RenderGuard key={`${page.panel}-${page.selectedId}-${page.editing}`}>
+            <DetailPane page={page} seams={seams} onView={viewers.view} onDownload={download} />
+          </RenderGuard>
         )) ||
         seams.documentFolder?.(documentHost(folder))
       ) : (
@@ -303,7 +306,9 @@ function VaultColumns({
         <ColumnResizer cols={columns} i={0} />
       </div>
       <div class="detail-pane" onClick={() => page.touch()}>
-        <DetailPane page={page} seams={seams} onView={onView} onDownload={onDownload} />
+        <RenderGuard key={`${page.panel}-${page.selectedId}-${page.editing}`}>
+          <DetailPane page={page} seams={seams} onView={onView} onDownload={onDownload} />
+        </RenderGuard>
       </div>
     </div>
   );

@@ -6,10 +6,21 @@ import {
   type SavedItem,
 } from '../../core/operations';
 
+/** Runs one upload after another, each told how far its bytes have gone (0..1). */
+export type Uploads = (
+  files: readonly File[],
+  each: (file: File, progress: (share: number) => void) => Promise<unknown>,
+) => Promise<void>;
+
+const quietUploads: Uploads = async (files, each) => {
+  for (const file of files) await each(file, () => {});
+};
+
 /**
  * Attaches files one after another, each to the item the previous attach
  * answered, so every save is based on the version before it. `saved` hears
- * each new state of the item; a failure stops the rest.
+ * each new state of the item; a failure stops the rest. `uploads` runs them,
+ * the page's showing how far each one is.
  */
 export async function attachFiles(
   http: ServiceClient,
@@ -17,16 +28,19 @@ export async function attachFiles(
   item: SavedItem,
   files: readonly File[],
   saved: (item: SavedItem) => void,
+  uploads: Uploads = quietUploads,
 ): Promise<SavedItem> {
   let current = item;
-  for (const file of files) {
-    current = await attachFile(http, folder, current, {
-      name: file.name,
-      type: file.type,
-      data: file,
-    });
+  await uploads(files, async (file, progress) => {
+    current = await attachFile(
+      http,
+      folder,
+      current,
+      { name: file.name, type: file.type, data: file },
+      { onProgress: progress },
+    );
     saved(current);
-  }
+  });
   return current;
 }
 
