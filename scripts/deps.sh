@@ -14,7 +14,7 @@ packages=(
   zbar-tools librsvg2-bin webp chromium qpdf poppler-utils oathtool qrencode
   gstreamer1.0-libav gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-good gstreamer1.0-tools
   keepassxc pass gnupg
-  python3-cryptography python3-cbor2 python3-nacl sqlite3 time xdg-utils
+  python3-cryptography python3-cbor2 python3-nacl sqlite3 time xdg-utils openssl
   nodejs npm
 )
 

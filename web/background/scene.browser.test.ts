@@ -69,7 +69,8 @@ beforeAll(async () => {
 
 afterAll(async () => {
   await browser?.close();
-  await new Promise((done) => server?.close(done));
+  // Nothing to close when the set-up failed before the server started.
+  if (server) await new Promise((done) => server!.close(done));
   if (folder) await rm(folder, { recursive: true, force: true });
 });
 

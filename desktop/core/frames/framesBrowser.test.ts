@@ -79,7 +79,8 @@ beforeAll(async () => {
 
 afterAll(async () => {
   await browser?.close();
-  await new Promise((resolve) => site?.close(resolve));
+  // Nothing to close when the set-up failed before the server started.
+  if (site) await new Promise((resolve) => site!.close(resolve));
   await service?.close();
   if (certs) await rm(certs, { recursive: true, force: true });
 });
