@@ -103,6 +103,15 @@ async function openList(root: HTMLElement) {
   await until(() => pageText(root).includes('Nothing here yet.'));
 }
 
+/** Opens the list "Documents and IDs" of Home and selects its one item. */
+async function openItem(root: HTMLElement, title: string) {
+  await click(button(root, 'Home'));
+  await until(() => pageText(root).includes('Documents and IDs'));
+  await click(button(root, 'Documents and IDs'));
+  await until(() => pageText(root).includes(title));
+  await click(root.querySelector<HTMLElement>('.item-list button[aria-pressed]')!);
+}
+
 describe('VaultPage', () => {
   it('shows the own vaults, without the passwords vault, filtered by the search', async () => {
     const root = await page();
@@ -232,11 +241,7 @@ describe('VaultPage', () => {
       ],
     });
     const root = await page();
-    await click(button(root, 'Home'));
-    await until(() => pageText(root).includes('Documents and IDs'));
-    await click(button(root, 'Documents and IDs'));
-    await until(() => pageText(root).includes('Flat'));
-    await click(root.querySelector<HTMLElement>('.item-list button[aria-pressed]')!);
+    await openItem(root, 'Flat');
     await until(() => !!root.querySelector('[aria-label="Download Lease.pdf"]'));
     await click(root.querySelector<HTMLElement>('[aria-label="Download Lease.pdf"]')!);
     await until(() => problemOf(root) !== null);
@@ -269,11 +274,7 @@ describe('VaultPage', () => {
       } as SavedItem;
     });
     const root = await page();
-    await click(button(root, 'Home'));
-    await until(() => pageText(root).includes('Documents and IDs'));
-    await click(button(root, 'Documents and IDs'));
-    await until(() => pageText(root).includes('Flat'));
-    await click(root.querySelector<HTMLElement>('.item-list button[aria-pressed]')!);
+    await openItem(root, 'Flat');
     await until(() => !!root.querySelector('input[type="file"]'));
     const input = root.querySelector<HTMLInputElement>('input[type="file"]')!;
     Object.defineProperty(input, 'files', { value: [new File(['x'], 'scan.pdf')] });
