@@ -107,7 +107,7 @@ class HealthJourney(unittest.TestCase):
         # The organisation turns the breach check off: nothing is sent.
         before = len(self.range_requests())
         self.phone.do("policy", clipClearSeconds=30, hibp=False)
-        app.wait_text("Your organisation has turned off checking for breaches.", 90)
+        app.wait_text("Your organisation has turned off checking for breaches.")
         self.check("Check again")
         app.wait_text("Breaches were not checked.")
         self.assertEqual(len(self.range_requests()), before)

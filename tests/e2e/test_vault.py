@@ -140,10 +140,10 @@ class VaultJourneys(unittest.TestCase):
     def test_0_the_first_copy_after_sign_in_follows_the_organisation(self):
         # The organisation's delay was published before the app started; the
         # first thing done after signing in already uses it.
-        self.new_vault("Early")
-        self.new_list("First")
+        self.app.new_vault("Early")
+        self.app.new_list("First")
         self.add_login("Shop", "ann", "copy-me-first")
-        self.click_within(".item-line", "Password", "Copy")
+        self.app.click_within(".item-line", "Password", "Copy")
         self.app.wait_text(f"cleared in {CLEAR_SECONDS} seconds")
 
     def test_1_vault_picture_lock_and_a_login_from_making_to_deleting(self):
