@@ -78,6 +78,12 @@ class AdministratorRecovery(unittest.TestCase):
         self.service.sql(f"UPDATE accounts SET role = 'member' WHERE email = '{mo.email}'")
 
         self.open_business(admin)
+        # The switch waits for the organisation's signing key, which the page
+        # loads after setting up; a click on it before then does nothing.
+        wait_for(lambda: admin.script(
+            "return [...document.querySelectorAll('button')].some((b) => !b.disabled &&"
+            " b.textContent.trim() === 'Turn on administrator recovery')"),
+            what="the administrator recovery switch enabled")
         admin.click("Turn on administrator recovery")
         admin.wait_text("Administrator recovery is on. Members are asked the next time they "
                         "open Tessalock.")
