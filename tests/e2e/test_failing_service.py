@@ -276,6 +276,7 @@ class FailingService(unittest.TestCase):
                              what=f"a synchronisation meeting {fault}")
                 wait_for(lambda: NOT_SYNCED in self.banner(), SAID_WITHIN,
                          what=f"the line that says synchronisation fails ({self.banner()!r})")
+                app.shoot(f"not-synced-{fault.replace(' ', '-')}")
                 self.proxy.heals()
                 self.resync()
                 wait_for(lambda: NOT_SYNCED not in self.banner(), SAID_WITHIN,
