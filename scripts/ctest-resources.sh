@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Writes CTest's resource specification: "apps", the number of copies of the
+# Writes the resource file CTest reads: "apps", the number of copies of the
 # app or of a browser that may run at once. Tests that start one ask for
 # RESOURCE_GROUPS "apps:1", so a small or busy machine runs fewer of them side
 # by side while the plain unit tests still fill every core. Usage: ctest-resources.sh SLOTS
