@@ -89,6 +89,23 @@ return [...document.querySelectorAll('.vault-tile')]
   .find((tile) => tile.querySelector('span')?.textContent === arguments[0]) || null;
 """
 
+# Notes whether the next mouse press reaches the element (or what is inside it).
+LISTEN_FOR_PRESS = """
+const element = arguments[0];
+element.__e2ePressed = false;
+element.addEventListener('mousedown', () => { element.__e2ePressed = true; },
+  { capture: true, once: true });
+"""
+
+# A press counts as felt when it reached the element, when the element left
+# the page, or when it can no longer be pressed (a disabled control feels none;
+# WebDriver picks an option of a list without pressing anything).
+PRESS_FELT = """
+const element = arguments[0];
+return element.__e2ePressed !== false || !element.isConnected || element.disabled === true
+  || element.tagName === 'OPTION' || element.getClientRects().length === 0;
+"""
+
 SMALLEST = {"width": 420, "height": 480}
 USUAL = {"width": 1000, "height": 760}
 STALE = "stale element reference"
@@ -184,8 +201,24 @@ class AppPages:
             "POST", f"/element/{element[ELEMENT]}/{command}", body or {}), element)
 
     def press(self, element):
-        """Clicks a found element as the pointer would."""
-        self.element_command(element, "click")
+        """Clicks a found element as the pointer would. WebDriver aims at where
+        the element was a moment before: when something loading above it
+        pushes it down in between, the press lands beside it. A press the
+        element never felt is made again, while it is still there to press."""
+        for _ in range(3):
+            self.script(LISTEN_FOR_PRESS, element)
+            self.element_command(element, "click")
+            if self._felt_press(element):
+                return
+
+    def _felt_press(self, element):
+        try:
+            return self.driver.script(PRESS_FELT, element)
+        except WebDriverError as error:
+            # Gone with what the press did (a re-render, another page).
+            if error.args[0] in (STALE, "no such element", "javascript error"):
+                return True
+            raise
 
     def click(self, text):
         self.press(self.control(text))

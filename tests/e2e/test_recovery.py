@@ -79,7 +79,10 @@ class AdministratorRecovery(unittest.TestCase):
 
         self.open_business(admin)
         # The switch waits for the organisation's signing key, which the page
-        # loads after setting up; a click on it before then does nothing.
+        # loads after setting up; a click on it before then does nothing. The
+        # member list above it loads on its own and pushes it down when it
+        # comes, so a click before then can land beside the switch.
+        admin.wait_text(mo.email)
         wait_for(lambda: admin.script(
             "return [...document.querySelectorAll('button')].some((b) => !b.disabled &&"
             " b.textContent.trim() === 'Turn on administrator recovery')"),
