@@ -1,6 +1,9 @@
+import { useCallback, useEffect, useMemo, useRef } from 'preact/hooks';
 import { itemSubtitle } from '../../core/items';
 import type { SavedItem } from '../../core/operations';
 import { Button } from '../../ui/Button';
+import { memo } from '../../ui/memo';
+import { rowStyle, useWindowedList } from '../../ui/useWindowedList';
 import { AttachmentTray } from '../attachments/AttachmentCards';
 import { isImage } from '../attachments/classify';
 import { FileCount } from '../attachments/FileCount';
@@ -12,6 +15,9 @@ import type { PageFolder } from './seams';
 /** Items a list shows: checklists live in lists but have their own screen. */
 export const listedItems = (items: readonly SavedItem[]): SavedItem[] =>
   items.filter((item) => item.value.type !== 'checklist');
+
+/** A row's usual height: a title and a subtitle. Rows are measured once drawn. */
+const ROW_HEIGHT = 56;
 
 export interface ItemListProps {
   folder: PageFolder | null;
@@ -27,19 +33,85 @@ export interface ItemListProps {
   onDownload: (att: Attachment) => void;
 }
 
-/** The items of the open list with their first picture and file count; or what to do first. */
-export function ItemList({
+interface ItemRowProps {
+  folder: PageFolder;
+  item: SavedItem;
+  index: number;
+  count: number;
+  offset: number;
+  selected: boolean;
+  tabbable: boolean;
+  draggable: boolean;
+  measure: (node: Element | null) => void;
+  onSelect: (index: number, id: string) => void;
+  onView: (item: SavedItem, att: Attachment) => void;
+  onDownload: (att: Attachment) => void;
+}
+
+/** One item with its first picture and file count; the selected one shows its files. */
+const ItemRow = memo(function ItemRow({
   folder,
-  hasFolders,
-  items,
-  selectedId,
-  readOnly,
+  item,
+  index,
+  count,
+  offset,
+  selected,
+  tabbable,
   draggable,
-  onAdd,
+  measure,
   onSelect,
   onView,
   onDownload,
-}: ItemListProps) {
+}: ItemRowProps) {
+  const atts = (item.value.attachments ?? []) as Attachment[];
+  const picture = atts.find(isImage);
+  return (
+    <li
+      ref={measure}
+      data-index={index}
+      aria-setsize={count}
+      aria-posinset={index + 1}
+      style={rowStyle(offset, 0, 1, 0)}
+      class={selected ? 'item-row item-row-selected' : 'item-row'}
+    >
+      <button
+        type="button"
+        class="item-row-button"
+        aria-pressed={selected}
+        tabIndex={tabbable ? 0 : -1}
+        draggable={draggable}
+        onDragStart={
+          draggable
+            ? (event: DragEvent) => {
+                event.dataTransfer?.setData(itemsMime, JSON.stringify([item.id]));
+                if (event.dataTransfer) event.dataTransfer.effectAllowed = 'move';
+              }
+            : undefined
+        }
+        onClick={() => onSelect(index, item.id)}
+      >
+        {picture && <Thumbnail folder={folder} att={picture} size={36} />}
+        <span class="item-row-text">
+          <strong class="item-row-title">{item.value.title || '(untitled)'}</strong>
+          <span class="item-row-subtitle">{itemSubtitle(item.value)}</span>
+        </span>
+        <FileCount n={atts.length} />
+      </button>
+      {selected && atts.length > 0 && (
+        <AttachmentTray
+          folder={folder}
+          atts={atts}
+          onView={(att) => onView(item, att)}
+          onDownload={onDownload}
+        />
+      )}
+    </li>
+  );
+});
+
+/** The items of the open list with their first picture and file count; or what to do first. */
+export function ItemList(props: ItemListProps) {
+  const { folder, hasFolders, items, readOnly, onAdd } = props;
   if (!folder)
     return (
       <p class="empty-state">
@@ -48,7 +120,6 @@ export function ItemList({
           : 'No lists yet. Use “New list or folder”.'}
       </p>
     );
-  const shown = listedItems(items);
   return (
     <div class="item-list-body">
       {!readOnly && (
@@ -57,47 +128,78 @@ export function ItemList({
         </Button>
       )}
       {items.length === 0 && <p class="empty-state">Nothing here yet.</p>}
-      <ul class="item-rows" aria-label={`Items in ${folder.name}`}>
-        {shown.map((item) => {
-          const atts = (item.value.attachments ?? []) as Attachment[];
-          const picture = atts.find(isImage);
-          const selected = item.id === selectedId;
-          return (
-            <li key={item.id} class={selected ? 'item-row item-row-selected' : 'item-row'}>
-              <button
-                type="button"
-                class="item-row-button"
-                aria-pressed={selected}
-                draggable={draggable}
-                onDragStart={
-                  draggable
-                    ? (event: DragEvent) => {
-                        event.dataTransfer?.setData(itemsMime, JSON.stringify([item.id]));
-                        if (event.dataTransfer) event.dataTransfer.effectAllowed = 'move';
-                      }
-                    : undefined
-                }
-                onClick={() => onSelect(item.id)}
-              >
-                {picture && <Thumbnail folder={folder} att={picture} size={36} />}
-                <span class="item-row-text">
-                  <strong class="item-row-title">{item.value.title || '(untitled)'}</strong>
-                  <span class="item-row-subtitle">{itemSubtitle(item.value)}</span>
-                </span>
-                <FileCount n={atts.length} />
-              </button>
-              {selected && atts.length > 0 && (
-                <AttachmentTray
-                  folder={folder}
-                  atts={atts}
-                  onView={(att) => onView(item, att)}
-                  onDownload={onDownload}
-                />
-              )}
-            </li>
-          );
-        })}
-      </ul>
+      <ItemRows {...props} folder={folder} />
     </div>
+  );
+}
+
+/** The rows, of which only those on screen are drawn. */
+function ItemRows(props: ItemListProps & { folder: PageFolder }) {
+  const { folder, items, selectedId, draggable } = props;
+  const shown = useMemo(() => listedItems(items), [items]);
+  const list = useWindowedList<HTMLUListElement>({
+    count: shown.length,
+    rowHeight: ROW_HEIGHT,
+    getKey: (index) => shown[index]!.id,
+  });
+
+  // Rows keep the same handlers from one drawing to the next.
+  const latest = useRef(props);
+  latest.current = props;
+  const { setActive, scrollToRow } = list;
+  const onSelect = useCallback(
+    (index: number, id: string) => {
+      setActive(index);
+      latest.current.onSelect(id);
+    },
+    [setActive],
+  );
+  const onView = useCallback(
+    (item: SavedItem, att: Attachment) => latest.current.onView(item, att),
+    [],
+  );
+  const onDownload = useCallback((att: Attachment) => latest.current.onDownload(att), []);
+
+  // The selected item (also one named in the address) is the row Tab reaches, scrolled into view.
+  const selectedIndex = useMemo(
+    () => (selectedId === null ? -1 : shown.findIndex((item) => item.id === selectedId)),
+    [shown, selectedId],
+  );
+  useEffect(() => {
+    if (selectedIndex < 0) return;
+    setActive(selectedIndex);
+    scrollToRow(selectedIndex);
+  }, [selectedIndex, setActive, scrollToRow]);
+
+  return (
+    <ul
+      ref={list.listRef}
+      class="item-rows"
+      aria-label={`Items in ${folder.name}`}
+      style={`height:${list.totalSize}px`}
+      onKeyDown={list.onKeyDown}
+      onFocusIn={list.onFocusIn}
+    >
+      {list.rows.map((row) => {
+        const item = shown[row.index]!;
+        return (
+          <ItemRow
+            key={item.id}
+            folder={folder}
+            item={item}
+            index={row.index}
+            count={shown.length}
+            offset={list.offsetOf(row)}
+            selected={row.index === selectedIndex}
+            tabbable={row.index === list.active}
+            draggable={draggable}
+            measure={list.measure}
+            onSelect={onSelect}
+            onView={onView}
+            onDownload={onDownload}
+          />
+        );
+      })}
+    </ul>
   );
 }
