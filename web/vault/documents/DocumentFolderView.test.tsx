@@ -4,6 +4,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { SavedItem } from '../../core/operations';
 import { button, click, mount, pageText, queryButton, unmountAll } from '../../ui/testing';
 import { DocumentFolderView, type DocumentFolderViewProps } from './DocumentFolderView';
+import * as rules from './documentRules';
 import type { DocFolder } from './documentRules';
 
 const papers: DocFolder = { id: 'p', vaultId: 'v', name: 'Papers', kind: 'folder', parentId: null };
@@ -201,5 +202,59 @@ describe('DocumentFolderView', () => {
     await click(button(root, 'Delete file'));
     await click(button(root, 'Delete it for good'));
     expect(props.onDelete).toHaveBeenCalledWith(clip);
+  });
+});
+
+describe('DocumentFolderView with a hundred thousand documents', () => {
+  const many = Array.from({ length: 100_000 }, (_, n) =>
+    doc(`d${n}`, `File ${String(n + 1).padStart(6, '0')}`),
+  );
+  const entries = (root: HTMLElement) => [...root.querySelectorAll('.document-entries li')];
+  const focused = () => document.activeElement?.closest('li')?.getAttribute('aria-posinset');
+  const press = (key: string) =>
+    act(() => {
+      document.activeElement!.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true }));
+    });
+
+  afterEach(() => vi.restoreAllMocks());
+
+  // Tiles of at least 132 pixels with 8 between them: four fit in 600.
+  it.each([
+    [
+      'List',
+      ['ArrowDown', 'ArrowRight', 'End', 'ArrowUp', 'Home'],
+      ['2', '2', '100000', '99999', '1'],
+    ],
+    [
+      'Tiles',
+      ['ArrowDown', 'ArrowRight', 'End', 'ArrowUp', 'Home'],
+      ['5', '6', '100000', '99996', '1'],
+    ],
+  ])('draws a bounded number as %s, and keys reach every end', async (mode, keys, places) => {
+    vi.spyOn(HTMLElement.prototype, 'clientWidth', 'get').mockReturnValue(600);
+    const root = await show({ items: many, folders: [papers] }).mounted;
+    await click(button(root, mode));
+    expect(entries(root).length).toBeGreaterThan(0);
+    expect(entries(root).length).toBeLessThan(100);
+    expect(entries(root)[0]!.getAttribute('aria-setsize')).toBe('100000');
+
+    await act(() => entries(root)[0]!.querySelector('button')!.focus());
+    for (const [step, key] of keys.entries()) {
+      await press(key);
+      expect([key, focused()]).toEqual([key, places[step]]);
+    }
+    expect(entries(root).length).toBeLessThan(100);
+    expect(document.activeElement?.getAttribute('aria-label')).toBe('File 000001, No file');
+  });
+
+  it('selecting draws again only the entries that changed', async () => {
+    const root = await show({ items: many, folders: [papers] }).mounted;
+    const drawn = vi.spyOn(rules, 'documentMeta');
+    await click(tile(root, 'File 000003, No file'));
+    // The chosen entry, and the first, which Tab reached until now.
+    expect(drawn).toHaveBeenCalledTimes(2);
+    drawn.mockClear();
+    await click(tile(root, 'File 000005, No file'));
+    expect(drawn).toHaveBeenCalledTimes(2);
   });
 });

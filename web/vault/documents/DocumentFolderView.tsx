@@ -1,10 +1,12 @@
 import type { JSX } from 'preact';
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { folderPath } from '../../core/folders';
 import type { FileVersion } from '../../core/items';
 import { keepOf, type SavedItem } from '../../core/operations';
 import { Button } from '../../ui/Button';
 import { Icon } from '../../ui/Icon';
+import { memo } from '../../ui/memo';
+import { rowStyle, useWindowedList } from '../../ui/useWindowedList';
 import { formatSize } from '../attachments/classify';
 import { FileIcon } from '../attachments/FileIcon';
 import { Recorder } from '../attachments/Recorder';
@@ -101,7 +103,7 @@ export function DocumentFolderView<F extends DocFolder>(props: DocumentFolderVie
   const [pendingKeep, setPendingKeep] = useState<number | null>(null);
   const [dragging, setDragging] = useState(false);
 
-  const entries = documentEntries(folder, folders, items);
+  const entries = useMemo(() => documentEntries(folder, folders, items), [folder, folders, items]);
   const path = folderPath(folders, folder.id);
   const keep = keepOf(folder);
   const chosen = entries.find((entry) => entry.key === selected);
@@ -275,41 +277,15 @@ export function DocumentFolderView<F extends DocFolder>(props: DocumentFolderVie
           <p>{writable ? 'Drop files here, or use Upload files.' : 'No files in this folder.'}</p>
         </div>
       ) : (
-        <ul class={`document-entries document-${mode}`} aria-label={`Contents of ${folder.name}`}>
-          {entries.map((entry) => {
-            const icon = mode === 'grid' ? 48 : 24;
-            const name = entry.kind === 'folder' ? entry.folder.name : documentTitle(entry.item);
-            const meta = entry.kind === 'folder' ? 'Folder' : documentMeta(entry.item);
-            return (
-              <li key={entry.key}>
-                <button
-                  type="button"
-                  class="document-entry"
-                  aria-label={`${name}, ${meta}`}
-                  aria-pressed={selected === entry.key}
-                  onClick={() => select(entry.key)}
-                  onDblClick={() => open(entry)}
-                  onKeyDown={(event) => {
-                    if (event.key !== 'Enter') return;
-                    event.preventDefault();
-                    select(entry.key);
-                    open(entry);
-                  }}
-                >
-                  <span class="document-entry-icon">
-                    {entry.kind === 'folder' ? (
-                      <FolderPicture folder={entry.folder} size={icon} />
-                    ) : (
-                      <FileIcon kind={documentKind(entry.item)} size={icon} />
-                    )}
-                  </span>
-                  <span class="document-entry-name">{name}</span>
-                  <span class="document-entry-meta">{meta}</span>
-                </button>
-              </li>
-            );
-          })}
-        </ul>
+        <DocumentEntries
+          key={`${folder.id}:${mode}`}
+          folder={folder}
+          entries={entries}
+          mode={mode}
+          selected={selected}
+          onSelect={select}
+          onOpen={open}
+        />
       )}
 
       {document && (
@@ -333,6 +309,155 @@ export function DocumentFolderView<F extends DocFolder>(props: DocumentFolderVie
         </div>
       )}
     </div>
+  );
+}
+
+/** A tile's and a list row's usual heights, and the narrowest tile; entries are measured once drawn. */
+const TILE_HEIGHT = 112;
+const LIST_ROW_HEIGHT = 44;
+const TILE_WIDTH = 132;
+const TILE_GAP = 8;
+const LIST_GAP = 2;
+
+interface EntryProps {
+  entry: DocEntry<DocFolder>;
+  index: number;
+  count: number;
+  offset: number;
+  line: number;
+  column: number;
+  columns: number;
+  mode: Mode;
+  selected: boolean;
+  tabbable: boolean;
+  measure: (node: Element | null) => void;
+  onSelect: (index: number, key: string) => void;
+  onOpen: (entry: DocEntry<DocFolder>) => void;
+}
+
+/** One subfolder or document: a tile, or a row of the list. */
+const DocumentEntryRow = memo(function DocumentEntryRow({
+  entry,
+  index,
+  count,
+  offset,
+  line,
+  column,
+  columns,
+  mode,
+  selected,
+  tabbable,
+  measure,
+  onSelect,
+  onOpen,
+}: EntryProps) {
+  const icon = mode === 'grid' ? 48 : 24;
+  const name = entry.kind === 'folder' ? entry.folder.name : documentTitle(entry.item);
+  const meta = entry.kind === 'folder' ? 'Folder' : documentMeta(entry.item);
+  return (
+    <li
+      ref={column === 0 ? measure : undefined}
+      data-index={index}
+      data-line={line}
+      aria-setsize={count}
+      aria-posinset={index + 1}
+      style={rowStyle(offset, column, columns, mode === 'grid' ? TILE_GAP : LIST_GAP)}
+    >
+      <button
+        type="button"
+        class="document-entry"
+        aria-label={`${name}, ${meta}`}
+        aria-pressed={selected}
+        tabIndex={tabbable ? 0 : -1}
+        onClick={() => onSelect(index, entry.key)}
+        onDblClick={() => onOpen(entry)}
+        onKeyDown={(event) => {
+          if (event.key !== 'Enter') return;
+          event.preventDefault();
+          onSelect(index, entry.key);
+          onOpen(entry);
+        }}
+      >
+        <span class="document-entry-icon">
+          {entry.kind === 'folder' ? (
+            <FolderPicture folder={entry.folder} size={icon} />
+          ) : (
+            <FileIcon kind={documentKind(entry.item)} size={icon} />
+          )}
+        </span>
+        <span class="document-entry-name">{name}</span>
+        <span class="document-entry-meta">{meta}</span>
+      </button>
+    </li>
+  );
+});
+
+/** The folder's entries as tiles or a list, of which only those on screen are drawn. */
+function DocumentEntries<F extends DocFolder>(props: {
+  folder: F;
+  entries: readonly DocEntry<F>[];
+  mode: Mode;
+  selected: string | null;
+  onSelect: (key: string) => void;
+  onOpen: (entry: DocEntry<F>) => void;
+}) {
+  const { folder, entries, mode, selected } = props;
+  const grid = mode === 'grid';
+  const list = useWindowedList<HTMLUListElement>({
+    count: entries.length,
+    rowHeight: grid ? TILE_HEIGHT : LIST_ROW_HEIGHT,
+    gap: grid ? TILE_GAP : LIST_GAP,
+    getKey: useCallback((index: number) => entries[index]!.key, [entries]),
+    ...(grid ? { minColumnWidth: TILE_WIDTH } : {}),
+  });
+
+  // Entries keep the same handlers from one drawing to the next.
+  const latest = useRef(props);
+  latest.current = props;
+  const { setActive } = list;
+  const onSelect = useCallback(
+    (index: number, key: string) => {
+      setActive(index);
+      latest.current.onSelect(key);
+    },
+    [setActive],
+  );
+  const onOpen = useCallback(
+    (entry: DocEntry<DocFolder>) => latest.current.onOpen(entry as DocEntry<F>),
+    [],
+  );
+
+  return (
+    <ul
+      ref={list.listRef}
+      class={`document-entries document-${mode}`}
+      aria-label={`Contents of ${folder.name}`}
+      style={`height:${list.totalSize}px`}
+      onKeyDown={list.onKeyDown}
+      onFocusIn={list.onFocusIn}
+    >
+      {list.drawn.map(({ index, line, column, offset }) => {
+        const entry = entries[index]!;
+        return (
+          <DocumentEntryRow
+            key={entry.key}
+            entry={entry}
+            index={index}
+            count={entries.length}
+            offset={offset}
+            line={line}
+            column={column}
+            columns={list.columns}
+            mode={mode}
+            selected={selected === entry.key}
+            tabbable={index === list.active}
+            measure={list.measure}
+            onSelect={onSelect}
+            onOpen={onOpen}
+          />
+        );
+      })}
+    </ul>
   );
 }
 

@@ -69,6 +69,7 @@ const ItemRow = memo(function ItemRow({
     <li
       ref={measure}
       data-index={index}
+      data-line={index}
       aria-setsize={count}
       aria-posinset={index + 1}
       style={rowStyle(offset, 0, 1, 0)}
@@ -128,7 +129,7 @@ export function ItemList(props: ItemListProps) {
         </Button>
       )}
       {items.length === 0 && <p class="empty-state">Nothing here yet.</p>}
-      <ItemRows {...props} folder={folder} />
+      <ItemRows key={folder.id} {...props} folder={folder} />
     </div>
   );
 }
@@ -140,7 +141,7 @@ function ItemRows(props: ItemListProps & { folder: PageFolder }) {
   const list = useWindowedList<HTMLUListElement>({
     count: shown.length,
     rowHeight: ROW_HEIGHT,
-    getKey: (index) => shown[index]!.id,
+    getKey: useCallback((index: number) => shown[index]!.id, [shown]),
   });
 
   // Rows keep the same handlers from one drawing to the next.
@@ -180,18 +181,18 @@ function ItemRows(props: ItemListProps & { folder: PageFolder }) {
       onKeyDown={list.onKeyDown}
       onFocusIn={list.onFocusIn}
     >
-      {list.rows.map((row) => {
-        const item = shown[row.index]!;
+      {list.drawn.map(({ index, offset }) => {
+        const item = shown[index]!;
         return (
           <ItemRow
             key={item.id}
             folder={folder}
             item={item}
-            index={row.index}
+            index={index}
             count={shown.length}
-            offset={list.offsetOf(row)}
-            selected={row.index === selectedIndex}
-            tabbable={row.index === list.active}
+            offset={offset}
+            selected={index === selectedIndex}
+            tabbable={index === list.active}
             draggable={draggable}
             measure={list.measure}
             onSelect={onSelect}
