@@ -23,8 +23,8 @@ def call(app, name, argument):
     return page_call(app.driver, "vaultPageBench", name, argument)
 
 
-def scroll(app):
-    call(app, "startScroll", None)
+def scroll(app, frames):
+    call(app, "startScroll", frames)
     while True:
         result = call(app, "scrollResult", None)
         if result:
@@ -54,7 +54,7 @@ def main():
                 "open": [call(app, "openList", job["at"]) for _ in range(job["runs"])],
                 "fetch": [call(app, "fetchAndDecrypt", job["folder"])["ms"]
                           for _ in range(job["runs"])],
-                "scroll": scroll(app),
+                "scroll": scroll(app, job["scrollFrames"]),
                 "select": [call(app, "select", title) for title in job["titles"]],
                 "memory": app_memory(app),
             }

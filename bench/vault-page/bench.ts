@@ -35,13 +35,16 @@ import {
 import { sized } from '../smoke';
 import type { FolderKey, ListAt } from './page';
 
-const ITEMS = Number(process.env.BENCH_ITEMS ?? sized(10_000, 50));
-const RUNS = Number(process.env.BENCH_RUNS ?? sized(5, 1));
+// List sizes, one list each: BENCH_ITEMS=10000,100000 by default.
+const SIZES = (process.env.BENCH_ITEMS ?? sized('10000,100000', '50')).split(',').map(Number);
+const RUNS = Number(process.env.BENCH_RUNS ?? sized(3, 1));
+// A long list is scrolled for at most this many frames.
+const SCROLL_FRAMES = Number(process.env.BENCH_SCROLL_FRAMES ?? sized(1500, 100));
 const PICTURE_EVERY = 100;
 const ROOT = join(import.meta.dirname, '../..');
 const EMAIL = 'bench@example.com';
 const PASSWORD = 'vault page benchmark';
-const AT: ListAt = { vault: 'Bench', list: 'Everything', rows: ITEMS };
+const AT_VAULT = 'Bench';
 const WORDS = ['Bank', 'Mail', 'Shop', 'Forum', 'Cloud', 'Travel', 'Games', 'News'];
 
 interface Results {
@@ -58,10 +61,14 @@ const title = (index: number) => `${WORDS[index % WORDS.length]} ${index}`;
 /** A small opaque PNG, as a phone photo stand-in. */
 const picture = readFileSync(join(ROOT, 'tests/e2e/fixtures/picture.png'));
 
-async function seed(http: ReturnType<typeof createHttp>, folder: OpsFolder): Promise<void> {
+async function seed(
+  http: ReturnType<typeof createHttp>,
+  folder: OpsFolder,
+  items: number,
+): Promise<void> {
   let next = 0;
   const worker = async () => {
-    while (next < ITEMS) {
+    while (next < items) {
       const index = next++;
       const word = WORDS[index % WORDS.length]!;
       const saved = await saveItem(http, folder, {
@@ -152,6 +159,7 @@ async function inChromium(
   url: string,
   code: () => string,
   bundle: string,
+  at: ListAt,
   folder: FolderKey,
   titles: string[],
   window: [number, number],
@@ -176,11 +184,11 @@ async function inChromium(
         [name, argument] as const,
       );
     const open: Results['open'] = [];
-    for (let run = 0; run < RUNS; run++) open.push(await call('openList', AT));
+    for (let run = 0; run < RUNS; run++) open.push(await call('openList', at));
     const fetch: number[] = [];
     for (let run = 0; run < RUNS; run++)
       fetch.push((await call<{ ms: number }>('fetchAndDecrypt', folder)).ms);
-    await call('startScroll', null);
+    await call('startScroll', SCROLL_FRAMES);
     let scroll: Results['scroll'] | null = null;
     while (!scroll) {
       await new Promise((resolve) => setTimeout(resolve, 1000));
@@ -249,53 +257,59 @@ try {
     const http = createHttp({ base: service.url, fetch: cookieJarFetch().fetch });
     const created = await signUp(http, { email: EMAIL, password: PASSWORD });
     const session = await confirmSignUpTotp(http, created, totpCode(created.totpSecret).code);
-    const vault = await createVault(http, session, AT.vault);
-    const folder = await createFolder(http, vault, AT.list, undefined, 'list');
-    const seeding = performance.now();
-    await seed(http, folder);
-    console.log(
-      `seeded ${ITEMS} items (${Math.ceil(ITEMS / PICTURE_EVERY)} with a picture) in ${((performance.now() - seeding) / 1000).toFixed(1)} s`,
-    );
-    const folderKey: FolderKey = {
-      id: folder.id,
-      key: await b64uEncode(folder.key!),
-      keyVersion: folder.keyVersion,
-    };
-    const titles = [1, 2_500, 5_000, 7_501, ITEMS - 100]
-      .filter((index) => index >= 0 && index < ITEMS)
-      .map(title);
+    const vault = await createVault(http, session, AT_VAULT);
+    for (const items of SIZES) {
+      const at: ListAt = { vault: AT_VAULT, list: `Everything ${items}`, rows: items };
+      const folder = await createFolder(http, vault, at.list, undefined, 'list');
+      const seeding = performance.now();
+      await seed(http, folder, items);
+      console.log(
+        `\n${items} items: seeded (${Math.ceil(items / PICTURE_EVERY)} with a picture) in ${((performance.now() - seeding) / 1000).toFixed(1)} s`,
+      );
+      const folderKey: FolderKey = {
+        id: folder.id,
+        key: await b64uEncode(folder.key!),
+        keyVersion: folder.keyVersion,
+      };
+      const titles = [1, items / 4, items / 2, (3 * items) / 4 + 1, items - 100]
+        .map(Math.floor)
+        .filter((index) => index >= 0 && index < items)
+        .map(title);
 
-    ahead = 60_000;
-    const app = JSON.parse(
-      await output(
-        'python3',
-        [join(import.meta.dirname, 'app.py')],
-        JSON.stringify({
-          origin: service.url,
-          email: EMAIL,
-          password: PASSWORD,
-          // The app's side makes the code when its page asks: the app may be slow to start.
-          authenticator: { secret: created.totpSecret, aheadMs: ahead },
-          bundle: bundlePath,
-          at: AT,
-          folder: folderKey,
-          titles,
-          runs: RUNS,
-        }),
-        4000,
-      ),
-    ) as Results;
+      ahead += 90_000;
+      const app = JSON.parse(
+        await output(
+          'python3',
+          [join(import.meta.dirname, 'app.py')],
+          JSON.stringify({
+            origin: service.url,
+            email: EMAIL,
+            password: PASSWORD,
+            // The app's side makes the code when its page asks: the app may be slow to start.
+            authenticator: { secret: created.totpSecret, aheadMs: ahead },
+            bundle: bundlePath,
+            at,
+            folder: folderKey,
+            titles,
+            runs: RUNS,
+            scrollFrames: SCROLL_FRAMES,
+          }),
+          4000,
+        ),
+      ) as Results;
 
-    ahead = 150_000;
-    const browser = await inChromium(
-      service.url,
-      () => authenticatorCode(created.totpSecret, now()),
-      readFileSync(bundlePath, 'utf8'),
-      folderKey,
-      titles,
-      app.window ?? [1280, 800],
-    );
-    table(app, browser);
+      ahead += 90_000;
+      const browser = await inChromium(
+        service.url,
+        () => authenticatorCode(created.totpSecret, now()),
+        readFileSync(bundlePath, 'utf8'),
+        at,
+        folderKey,
+        titles,
+        app.window ?? [1280, 800],
+      );
+      table(app, browser);
+    }
   } finally {
     await service.close();
   }

@@ -31,7 +31,23 @@ async function until<T>(check: () => T | null | undefined | false, what: string)
   }
 }
 
-const rows = () => document.querySelectorAll('.item-list li').length;
+const rowElements = () => document.querySelectorAll<HTMLElement>('.item-list li');
+
+/** The rows the list holds: as its rows tell screen readers, or (drawing all of them) as drawn. */
+function rows(): number {
+  const drawn = rowElements();
+  const first = drawn[0];
+  if (!first) return 0;
+  const size = first.getAttribute('aria-setsize');
+  return size === null ? drawn.length : Number(size);
+}
+
+/** A drawn row's place in the list, counted from 0. */
+const placeOf = (row: Element, all: NodeListOf<Element>) =>
+  Number(row.getAttribute('aria-posinset') ?? [...all].indexOf(row) + 1) - 1;
+
+// The titles in the order the list shows them, as the page reads them.
+let order: string[] = [];
 const folderTile = (name: string) =>
   [...document.querySelectorAll<HTMLButtonElement>('.folder-tile')].find(
     (tile) => tile.title === name,
@@ -83,7 +99,9 @@ async function fetchAndDecrypt(folder: FolderKey): Promise<{ ms: number; items: 
   } as Parameters<typeof listItems>[1];
   const start = performance.now();
   const { items } = await listItems(http, opened);
-  return { ms: performance.now() - start, items: items.length };
+  const ms = performance.now() - start;
+  order = items.filter((item) => item.value.type !== 'checklist').map((item) => item.value.title);
+  return { ms, items: items.length };
 }
 
 /** What scrolls the rows: the list itself when it has its own scroll bar, else the document. */
@@ -98,21 +116,21 @@ function scroller(): Element {
   return document.scrollingElement ?? document.documentElement;
 }
 
-/** Scrolls from the first row to the last, half a screen per frame; the time between frames. */
-async function scrollAll(): Promise<ScrollResult> {
+/** Scrolls from the first row towards the last, half a screen per frame, for at most `frames` frames. */
+async function scrollAll(most: number): Promise<ScrollResult> {
   const box = scroller();
   box.scrollTop = 0;
   await frame();
   const step = Math.max(100, Math.round(box.clientHeight / 2));
   const frames: number[] = [];
   let last = await frame();
-  while (box.scrollTop + box.clientHeight < box.scrollHeight - 1) {
+  while (box.scrollTop + box.clientHeight < box.scrollHeight - 1 && frames.length < most) {
     box.scrollTop += step;
     const now = await frame();
     frames.push(now - last);
     last = now;
   }
-  return { frames, height: box.scrollHeight };
+  return { frames, height: box.scrollTop };
 }
 
 interface ScrollResult {
@@ -124,9 +142,9 @@ interface ScrollResult {
 let scrolled: Promise<ScrollResult> | undefined;
 let scrollOutcome: ScrollResult | { error: string } | undefined;
 
-async function startScroll(): Promise<void> {
+async function startScroll(most: number): Promise<void> {
   scrollOutcome = undefined;
-  scrolled = scrollAll();
+  scrolled = scrollAll(most);
   scrolled.then(
     (result) => (scrollOutcome = result),
     (error: unknown) => (scrollOutcome = { error: String(error) }),
@@ -140,15 +158,36 @@ async function scrollResult(): Promise<ScrollResult | null> {
   return scrollOutcome;
 }
 
+const rowTitled = (title: string) =>
+  [...document.querySelectorAll<HTMLButtonElement>('.item-list li button')].find(
+    (button) => button.querySelector('strong')?.textContent === title,
+  );
+
+/**
+ * Scrolls as a user would until the row is drawn: to where it should be by the
+ * rows' average height, then on by what the drawn rows say is left.
+ */
+async function reveal(title: string): Promise<HTMLButtonElement> {
+  const wanted = order.indexOf(title);
+  if (wanted < 0) throw new Error(`${title} is not in the list`);
+  const box = scroller();
+  for (let step = 0; step < 50; step++) {
+    const found = rowTitled(title);
+    if (found) return found;
+    const all = rowElements();
+    const list = document.querySelector('.item-list .item-rows') ?? all[0]!.parentElement!;
+    const average = list.getBoundingClientRect().height / Math.max(rows(), 1);
+    const middle = all[Math.floor(all.length / 2)]!;
+    box.scrollTop += (wanted - placeOf(middle, all)) * average;
+    await frame();
+    await frame();
+  }
+  throw new Error(`could not scroll to ${title}`);
+}
+
 /** Clicks an item's row and waits for its view, until the next frame is drawn. */
 async function select(title: string): Promise<number> {
-  const row = await until(
-    () =>
-      [...document.querySelectorAll<HTMLButtonElement>('.item-list li button')].find(
-        (button) => button.querySelector('strong')?.textContent === title,
-      ),
-    `the row ${title}`,
-  );
+  const row = await reveal(title);
   row.scrollIntoView({ block: 'center' });
   await frame();
   await frame();
