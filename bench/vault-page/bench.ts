@@ -72,7 +72,7 @@ async function seed(
       const index = next++;
       const word = WORDS[index % WORDS.length]!;
       const saved = await saveItem(http, folder, {
-        id: `item-${String(index).padStart(6, '0')}`,
+        id: `item-${items}-${String(index).padStart(6, '0')}`,
         value: normaliseItem({
           v: 2,
           type: 'login',

@@ -99,10 +99,9 @@ export function rowAfterKey(key: string, index: number, count: number, columns =
 
 /** The position of a drawn entry: absolute within the list element, in its column. */
 export function rowStyle(offset: number, column: number, columns: number, gap: number) {
-  if (columns <= 1)
-    return `position:absolute;top:0;left:0;width:100%;transform:translateY(${offset}px)`;
+  if (columns <= 1) return `position:absolute;top:${offset}px;left:0;width:100%`;
   const width = `(100% - ${(columns - 1) * gap}px) / ${columns}`;
-  return `position:absolute;top:0;left:calc(${column} * (${width} + ${gap}px));width:calc(${width});transform:translateY(${offset}px)`;
+  return `position:absolute;top:${offset}px;left:calc(${column} * (${width} + ${gap}px));width:calc(${width})`;
 }
 
 const lineKey = (line: number) => line;

@@ -17,7 +17,7 @@ export const listedItems = (items: readonly SavedItem[]): SavedItem[] =>
   items.filter((item) => item.value.type !== 'checklist');
 
 /** A row's usual height: a title and a subtitle. Rows are measured once drawn. */
-const ROW_HEIGHT = 56;
+const ROW_HEIGHT = 47;
 
 export interface ItemListProps {
   folder: PageFolder | null;
