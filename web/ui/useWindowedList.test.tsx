@@ -1,36 +1,45 @@
 // @vitest-environment happy-dom
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act } from 'preact/test-utils';
 import { mount, unmountAll } from './testing';
 import { rowAfterKey, rowStyle, useWindowedList } from './useWindowedList';
 
-afterEach(unmountAll);
+afterEach(async () => {
+  vi.restoreAllMocks();
+  await unmountAll();
+});
 
-function Rows({ count }: { count: number }) {
-  const list = useWindowedList<HTMLUListElement>({ count, rowHeight: 40 });
+function Rows({ count, scroller }: { count: number; scroller: 'window' | 'element' }) {
+  const list = useWindowedList<HTMLUListElement, HTMLDivElement>({
+    count,
+    rowHeight: 40,
+    scroller,
+  });
   return (
-    <ul
-      ref={list.listRef}
-      style={`position:relative;height:${list.totalSize}px`}
-      onKeyDown={list.onKeyDown}
-      onFocusIn={list.onFocusIn}
-    >
-      {list.drawn.map((entry) => (
-        <li
-          key={entry.key}
-          data-index={entry.index}
-          data-line={entry.line}
-          ref={entry.column === 0 ? list.measure : undefined}
-          style={rowStyle(entry.offset, entry.column, list.columns, 0)}
-          aria-setsize={count}
-          aria-posinset={entry.index + 1}
-        >
-          <button type="button" tabIndex={entry.index === list.active ? 0 : -1}>
-            Row {entry.index + 1}
-          </button>
-        </li>
-      ))}
-    </ul>
+    <div ref={list.scrollRef} style="overflow:auto;height:400px">
+      <ul
+        ref={list.listRef}
+        style={`position:relative;height:${list.totalSize}px`}
+        onKeyDown={list.onKeyDown}
+        onFocusIn={list.onFocusIn}
+      >
+        {list.drawn.map((entry) => (
+          <li
+            key={entry.key}
+            data-index={entry.index}
+            data-line={entry.line}
+            ref={entry.column === 0 ? list.measure : undefined}
+            style={rowStyle(entry.offset, entry.column, list.columns, 0)}
+            aria-setsize={count}
+            aria-posinset={entry.index + 1}
+          >
+            <button type="button" tabIndex={entry.index === list.active ? 0 : -1}>
+              Row {entry.index + 1}
+            </button>
+          </li>
+        ))}
+      </ul>
+    </div>
   );
 }
 
@@ -43,30 +52,35 @@ async function press(key: string) {
 }
 
 describe('useWindowedList', () => {
-  it('draws a bounded number of a hundred thousand rows and the keys reach every end', async () => {
-    const root = await mount(<Rows count={100_000} />);
-    const drawn = root.querySelectorAll('li').length;
-    expect(drawn).toBeGreaterThan(0);
-    expect(drawn).toBeLessThan(100);
-    expect(root.querySelectorAll('button[tabindex="0"]')).toHaveLength(1);
+  it.each(['window', 'element'] as const)(
+    'draws a bounded number of a hundred thousand rows and the keys reach every end (%s scrolls)',
+    async (scroller) => {
+      // The scrolling element's height, which happy-dom does not lay out.
+      vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockReturnValue(400);
+      const root = await mount(<Rows count={100_000} scroller={scroller} />);
+      const drawn = root.querySelectorAll('li').length;
+      expect(drawn).toBeGreaterThan(0);
+      expect(drawn).toBeLessThan(100);
+      expect(root.querySelectorAll('button[tabindex="0"]')).toHaveLength(1);
 
-    await act(() => root.querySelector('button')!.focus());
-    expect(focusedRow()).toBe('1');
-    const steps: [string, string][] = [
-      ['ArrowDown', '2'],
-      ['End', '100000'],
-      ['ArrowUp', '99999'],
-      ['ArrowDown', '100000'],
-      ['ArrowDown', '100000'],
-      ['Home', '1'],
-      ['ArrowUp', '1'],
-    ];
-    for (const [key, row] of steps) {
-      await press(key);
-      expect([key, focusedRow()]).toEqual([key, row]);
-      expect(root.querySelectorAll('li').length).toBeLessThan(100);
-    }
-  });
+      await act(() => root.querySelector('button')!.focus());
+      expect(focusedRow()).toBe('1');
+      const steps: [string, string][] = [
+        ['ArrowDown', '2'],
+        ['End', '100000'],
+        ['ArrowUp', '99999'],
+        ['ArrowDown', '100000'],
+        ['ArrowDown', '100000'],
+        ['Home', '1'],
+        ['ArrowUp', '1'],
+      ];
+      for (const [key, row] of steps) {
+        await press(key);
+        expect([key, focusedRow()]).toEqual([key, row]);
+        expect(root.querySelectorAll('li').length).toBeLessThan(100);
+      }
+    },
+  );
 });
 
 describe('rowAfterKey', () => {
