@@ -3,6 +3,8 @@ export { folderLabel, importedFolderName, maxFolderLabel } from './folderLabel';
 export { folderPathNames, type NamedFolder } from './folderPathNames';
 export {
   importSummary,
+  importSummaryInSlices,
+  nextTask,
   type ExistingItem,
   type ImportDuplicate,
   type ImportPreview,
