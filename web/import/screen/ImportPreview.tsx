@@ -13,7 +13,10 @@ export function ImportPreview({ model }: { model: ImportScreenModel }) {
   const client = model.client!;
   const vaults = offeredVaults(client);
   const lists = folderPathNames(writableLists(client, model.vaultId));
-  const duplicates = new Set(preview.duplicates.map((duplicate) => duplicate.index)).size;
+  const duplicates = useMemo(
+    () => new Set(preview.duplicates.map((duplicate) => duplicate.index)).size,
+    [preview.duplicates],
+  );
   const count = preview.total - (model.skipDuplicates ? duplicates : 0);
   const notes = useMemo(
     () => [...preview.skipped, ...preview.warnings],
