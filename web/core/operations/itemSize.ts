@@ -19,10 +19,27 @@ export function itemRequestBytes(value: unknown): number {
   return requestBytes(utf8.encode(JSON.stringify(value) ?? '').length);
 }
 
+/**
+ * More bytes than the value's JSON can take: no character of a text takes more than six
+ * (written as an escape), and each member, key and value adds at most `perPart` beside its
+ * texts. Walking the value costs far less than writing it out.
+ */
+function jsonBytesBound(value: unknown, depth = 0): number {
+  const perPart = 32;
+  if (typeof value === 'string') return value.length * 6 + perPart;
+  // Numbers, true, false and null write as at most 24 characters.
+  if (typeof value !== 'object' || value === null) return perPart;
+  if (depth > 8) return Infinity;
+  let bound = perPart;
+  for (const [key, member] of Object.entries(value)) {
+    bound += key.length * 6 + jsonBytesBound(member, depth + 1);
+  }
+  return bound;
+}
+
 /** Whether the service can take this value as one item, or refuses it as "too_large". */
 export function itemFitsService(value: unknown): boolean {
-  const json = JSON.stringify(value) ?? '';
-  // No character takes more than three bytes in UTF-8, so most items need no counting.
-  if (requestBytes(json.length * 3) <= maxRequestBytes) return true;
-  return requestBytes(utf8.encode(json).length) <= maxRequestBytes;
+  // Most items are far below the limit: a bound on their size settles it without writing them.
+  if (requestBytes(jsonBytesBound(value)) <= maxRequestBytes) return true;
+  return itemRequestBytes(value) <= maxRequestBytes;
 }
