@@ -109,7 +109,11 @@ export function useImportScreen({ makeWorker, save = saveImported }: ImportScree
         (pass && answer.code === 'no_key');
       setUnlockShown(asks || pass);
       setProblem(importErrorText(answer.code));
-      if (!pass && !asks) setSource(null);
+      if (!pass && !asks) {
+        // This file will not be opened again: its worker goes with it.
+        stopReader();
+        setSource(null);
+      }
     } else if (client) {
       stopReader();
       clearSecrets();
