@@ -24,9 +24,12 @@ export interface ExistingItem {
 
 type Origin = { existing: string } | { imported: number };
 
+/** Entries between two looks at the clock. */
+const stepSize = 32;
+
 /**
- * The summary's work, one entry (of the vaults', then of the file's) a step: each step yields
- * how many of all the entries are done.
+ * The summary's work, `stepSize` entries (of the vaults', then of the file's) a step: each
+ * step yields how many of all the entries are done.
  */
 function* summarySteps(
   result: ImportResult,
@@ -39,7 +42,7 @@ function* summarySteps(
   let done = 0;
   for (const item of existing) {
     if (!item.error) remember(duplicateKeys(item.value), { existing: item.id });
-    yield ++done;
+    if (++done % stepSize === 0) yield done;
   }
   const counts: Record<string, number> = {};
   const folders = new Set<string>();
@@ -47,11 +50,11 @@ function* summarySteps(
   for (const [index, { path, value }] of result.items.entries()) {
     counts[value.type] = (counts[value.type] ?? 0) + 1;
     path.forEach((_, depth) => folders.add(path.slice(0, depth + 1).join('/')));
-    const keys = duplicateKeys(value);
+    const keys = duplicateKeys(value, { normalised: true });
     const first = keys.find((key) => known.has(key));
     if (first !== undefined) duplicates.push({ index, ...known.get(first)! });
     remember(keys, { imported: index });
-    yield ++done;
+    if (++done % stepSize === 0) yield done;
   }
   return {
     total: result.items.length,
@@ -108,7 +111,7 @@ export async function importSummaryInSlices(
   for (;;) {
     const step = steps.next();
     if (step.done) return step.value;
-    if (step.value % 32 === 0 && performance.now() >= deadline) {
+    if (performance.now() >= deadline) {
       onProgress?.(step.value, of);
       await pause();
       deadline = performance.now() + sliceMs;
