@@ -93,7 +93,9 @@ export function createClientSync({
           // They stay stale and are read at the next pass.
         }
       }
-      await view.build();
+      // The outbox takes its folders from the view; with nothing queued, the
+      // pass builds the view once, at its end.
+      if ((await cache.keys(cachePrefixes.outbox)).length > 0) await view.build();
       const refresh = async () => {
         await syncStep();
         await view.build();
