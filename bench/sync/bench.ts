@@ -64,7 +64,7 @@ async function inWebView(
   account: Account,
   aheadMs: number,
   items: number,
-): Promise<number[]> {
+): Promise<{ firstSync: number[]; fetch: number }> {
   const work = mkdtempSync(join(tmpdir(), 'sync-bench-'));
   try {
     buildBenchPage(import.meta.dirname, work);
@@ -87,9 +87,9 @@ async function inWebView(
     };
     const answer = JSON.parse(
       await output('python3', [join(import.meta.dirname, 'webview.py')], JSON.stringify(job)),
-    ) as { firstSync: number[]; shown: number };
+    ) as { firstSync: number[]; shown: number; fetch: number };
     if (answer.shown !== items) throw new Error(`the web view showed ${answer.shown} items`);
-    return answer.firstSync;
+    return answer;
   } finally {
     rmSync(work, { recursive: true, force: true });
   }
@@ -192,12 +192,16 @@ async function measure(items: number): Promise<void> {
       last = client;
       heapAfterFirst.push(heapMiB());
     }
+    const fetching = performance.now();
+    await http.get('/api/sync?since=0');
+    const fetchMs = performance.now() - fetching;
     const heapAfterLater: number[] = [];
     for (let run = 0; run < LATER_SYNCS; run++) {
       await last!.sync();
       heapAfterLater.push(heapMiB());
     }
     console.log(`items shown after the first sync: ${shown}`);
+    console.log(`fetching and parsing the answer alone, Node: ${fetchMs.toFixed(0)} ms`);
     console.log(
       `first sync and decryption (fetch, encrypted cache, view), Node: ${runsOf(firstSync)}`,
     );
@@ -214,8 +218,9 @@ async function measure(items: number): Promise<void> {
 
     if (WEBVIEW) {
       ahead = 90_000;
-      const inPage = await inWebView(service.url, account, ahead, items);
+      const { firstSync: inPage, fetch } = await inWebView(service.url, account, ahead, items);
       console.log(`the same in the app's web view (WebKitGTK): ${runsOf(inPage)}`);
+      console.log(`of which fetching and parsing the answer alone: ${fetch.toFixed(0)} ms`);
       console.log(
         `web view / Node: ${(median(inPage) / median(firstSync)).toFixed(2)} (medians, ${items} items)`,
       );

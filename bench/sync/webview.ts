@@ -46,4 +46,12 @@ async function firstSync(keys: Keys): Promise<{ ms: number; shown: number }> {
   return { ms, shown: client.items().length };
 }
 
-(globalThis as { syncBench?: unknown }).syncBench = { signIn, firstSync };
+/** Milliseconds to fetch and parse the whole synchronisation answer alone. */
+async function fetchAnswer(): Promise<{ ms: number }> {
+  if (!http) throw new Error('not signed in');
+  const start = performance.now();
+  await http.get('/api/sync?since=0');
+  return { ms: performance.now() - start };
+}
+
+(globalThis as { syncBench?: unknown }).syncBench = { signIn, firstSync, fetchAnswer };
