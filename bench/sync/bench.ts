@@ -233,7 +233,7 @@ async function measure(items: number): Promise<void> {
 for (const items of SIZES) await measure(items);
 
 // Every cache entry is encrypted with a fresh random nonce.
-const NONCES = Math.max(...SIZES);
+const NONCES = Math.min(10_000, Math.max(...SIZES));
 const s = await sodium();
 const drawing = performance.now();
 for (let index = 0; index < NONCES; index++) s.randombytes_buf(24);
