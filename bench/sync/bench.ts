@@ -16,6 +16,7 @@ import { randomNonce } from '../../web/core/crypto/random';
 import { createVaultClient } from '../../web/core/vault';
 import { createService } from '../../service/service';
 import { SMOKE, sized } from '../smoke';
+import { firstSyncPhases, phasesLine, type Phases } from './phases';
 import { buildBenchPage, median, output, signUpBenchAccount } from '../support';
 
 const SIZES = process.env.BENCH_ITEMS
@@ -64,7 +65,7 @@ async function inWebView(
   account: Account,
   aheadMs: number,
   items: number,
-): Promise<{ firstSync: number[]; fetch: number }> {
+): Promise<{ firstSync: number[]; phases: Phases }> {
   const work = mkdtempSync(join(tmpdir(), 'sync-bench-'));
   try {
     buildBenchPage(import.meta.dirname, work);
@@ -87,7 +88,7 @@ async function inWebView(
     };
     const answer = JSON.parse(
       await output('python3', [join(import.meta.dirname, 'webview.py')], JSON.stringify(job)),
-    ) as { firstSync: number[]; shown: number; fetch: number };
+    ) as { firstSync: number[]; shown: number; phases: Phases };
     if (answer.shown !== items) throw new Error(`the web view showed ${answer.shown} items`);
     return answer;
   } finally {
@@ -192,16 +193,14 @@ async function measure(items: number): Promise<void> {
       last = client;
       heapAfterFirst.push(heapMiB());
     }
-    const fetching = performance.now();
-    await http.get('/api/sync?since=0');
-    const fetchMs = performance.now() - fetching;
+    const phases = await firstSyncPhases(http, session);
     const heapAfterLater: number[] = [];
     for (let run = 0; run < LATER_SYNCS; run++) {
       await last!.sync();
       heapAfterLater.push(heapMiB());
     }
     console.log(`items shown after the first sync: ${shown}`);
-    console.log(`fetching and parsing the answer alone, Node: ${fetchMs.toFixed(0)} ms`);
+    console.log(`of one first sync, each part alone, Node: ${phasesLine(phases)}`);
     console.log(
       `first sync and decryption (fetch, encrypted cache, view), Node: ${runsOf(firstSync)}`,
     );
@@ -218,9 +217,14 @@ async function measure(items: number): Promise<void> {
 
     if (WEBVIEW) {
       ahead = 90_000;
-      const { firstSync: inPage, fetch } = await inWebView(service.url, account, ahead, items);
+      const { firstSync: inPage, phases: pagePhases } = await inWebView(
+        service.url,
+        account,
+        ahead,
+        items,
+      );
       console.log(`the same in the app's web view (WebKitGTK): ${runsOf(inPage)}`);
-      console.log(`of which fetching and parsing the answer alone: ${fetch.toFixed(0)} ms`);
+      console.log(`of one first sync, each part alone, web view: ${phasesLine(pagePhases)}`);
       console.log(
         `web view / Node: ${(median(inPage) / median(firstSync)).toFixed(2)} (medians, ${items} items)`,
       );
