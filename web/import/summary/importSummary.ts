@@ -1,3 +1,4 @@
+import { yieldToPage } from '../../core/slices';
 import type { ImportNote, ImportResult, SkipReason, WarningReason } from '../protocol';
 import { duplicateKeys } from './duplicateKeys';
 
@@ -87,23 +88,11 @@ export interface SliceOptions {
   pause?: () => Promise<void>;
 }
 
-/** A task of its own for whatever comes next, without the delay timers add when nested. */
-export function nextTask(): Promise<void> {
-  return new Promise((resolve) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      channel.port1.close();
-      resolve();
-    };
-    channel.port2.postMessage(null);
-  });
-}
-
 /** `importSummary` in short slices, so that a large file never keeps the page from answering. */
 export async function importSummaryInSlices(
   result: ImportResult,
   existing: readonly ExistingItem[],
-  { onProgress, sliceMs = 8, pause = nextTask }: SliceOptions = {},
+  { onProgress, sliceMs = 8, pause = yieldToPage }: SliceOptions = {},
 ): Promise<ImportPreview> {
   const of = existing.length + result.items.length;
   const steps = summarySteps(result, existing);

@@ -4,7 +4,6 @@ export { folderPathNames, type NamedFolder } from './folderPathNames';
 export {
   importSummary,
   importSummaryInSlices,
-  nextTask,
   type ExistingItem,
   type ImportDuplicate,
   type ImportPreview,
