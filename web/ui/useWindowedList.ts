@@ -10,6 +10,7 @@ import {
   windowScroll,
   type Key,
   type Range,
+  type VirtualItem,
 } from '@tanstack/virtual-core';
 import type { JSX } from 'preact';
 import {
@@ -21,6 +22,8 @@ import {
   useState,
   type MutableRef,
 } from 'preact/hooks';
+
+export type { VirtualItem };
 
 /** A drawn entry: its index in the list, its line of the screen, its column and its top. */
 export interface DrawnEntry {
@@ -56,11 +59,18 @@ export interface WindowedList<L extends HTMLElement, S extends HTMLElement> {
   scrollRef: MutableRef<S | null>;
   /** The entries to draw (with the active one always among them). */
   drawn: DrawnEntry[];
+  /** The lines to draw: with one column, the rows themselves. */
+  rows: VirtualItem[];
+  /** A line's top within the list element. */
+  offsetOf: (row: VirtualItem) => number;
   totalSize: number;
   columns: number;
   /** The entry that Tab reaches; arrow keys move it. */
   active: number;
-  /** The ref of the first entry of each line, which carries `data-line`. */
+  /**
+   * The ref of the first entry of each line, which carries `data-line` (with
+   * one column, every row, whose `data-index` is enough).
+   */
   measure: (node: Element | null) => void;
   setActive: (index: number) => void;
   /** Makes a row active, scrolls it into view and focuses it once drawn. */
@@ -166,7 +176,7 @@ export function useWindowedList<
     gap,
     scrollMargin: margin,
     rangeExtractor,
-    indexAttribute: 'data-line',
+    indexAttribute: columns > 1 ? 'data-line' : 'data-index',
     estimateSize: () => rowHeight,
     getItemKey: getKey && columns === 1 ? getKey : lineKey,
     getScrollElement: () => (onPage ? window : scrollRef.current),
@@ -257,8 +267,10 @@ export function useWindowedList<
     if (index !== null) setActiveState(index);
   }, []);
 
+  const offsetOf = useCallback((row: VirtualItem) => row.start - margin, [margin]);
+  const rows = virtualizer.getVirtualItems();
   const drawn: DrawnEntry[] = [];
-  for (const line of virtualizer.getVirtualItems()) {
+  for (const line of rows) {
     const first = line.index * columns;
     for (let index = first; index < Math.min(first + columns, count); index++)
       drawn.push({
@@ -274,6 +286,8 @@ export function useWindowedList<
     listRef,
     scrollRef,
     drawn,
+    rows,
+    offsetOf,
     totalSize: virtualizer.getTotalSize(),
     columns,
     active: kept,
