@@ -1,12 +1,7 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { useApp } from '../pageKit/AppContext';
 import { hostClipboard } from '../core/api';
-import {
-  copyWithClear,
-  defaultClearSeconds,
-  NO_CLIPBOARD_SENTENCE,
-  type CopyOptions,
-} from '../core/clipboard';
+import { copyWithClear, NO_CLIPBOARD_SENTENCE, type CopyOptions } from '../core/clipboard';
 import type { FolderLike } from '../core/folders';
 import type { OpsFolder } from '../core/operations';
 import {
@@ -247,8 +242,8 @@ export function useAuthenticator({ ops: givenOps, copy: copyOptions }: Authentic
   }
 
   async function copyCode(row: CodeRow, code: string) {
-    const seconds = app.policy.clipClearSeconds ?? defaultClearSeconds;
     try {
+      const seconds = (await app.settledPolicy()).clipClearSeconds;
       await copyWithClear(code, seconds, copyOptions ?? { host: hostClipboard() });
     } catch {
       setNotice(NO_CLIPBOARD_SENTENCE);
