@@ -32,6 +32,12 @@ export interface SceneTesting {
   advance(seconds: number): void;
 }
 
+/**
+ * The light (before tone mapping) above which a pixel glows. The lit steel
+ * reflects the room's lights at several times 1, so a lower threshold blooms
+ * the whole door into a white haze; above this only the hottest glows bloom.
+ */
+const BLOOM_THRESHOLD = 8;
 const LABEL_FONT_FACE = '600 76px "Barlow Condensed"';
 const PROBE_WARNING = '[tessalock-bg] frame time probe median over 24ms; switching to lite mode';
 const FRAME_WARNING =
@@ -88,7 +94,12 @@ export function startTessalockBackground(
     composer.addPass(new RenderPass(scene, camera));
     bloom = undefined;
     if (!lite && settings.bloom > 0) {
-      bloom = new UnrealBloomPass(new THREE.Vector2(256, 256), 0.5 * settings.bloom, 0.6, 0.82);
+      bloom = new UnrealBloomPass(
+        new THREE.Vector2(256, 256),
+        0.5 * settings.bloom,
+        0.6,
+        BLOOM_THRESHOLD,
+      );
       composer.addPass(bloom);
     }
     composer.addPass(new OutputPass());
