@@ -147,6 +147,23 @@ describe('sign-in background scene in Chromium', () => {
     }
   }, 150_000);
 
+  it('frames the door from the first frame', async () => {
+    const page = await browser.newPage({ viewport: { width: 480, height: 300 } });
+    await page.goto(address);
+    await page.waitForFunction(() => 'startScene' in window);
+    // Read as it starts, before any animation frame could step the scene.
+    const distance = await page.evaluate(() => {
+      const scope = window as unknown as {
+        startScene(o: unknown): boolean;
+        sceneHandle: { testing: { camera: { position: { z: number } } } };
+      };
+      scope.startScene({ lite: true, fit: 'element' });
+      return scope.sceneHandle.testing.camera.position.z;
+    });
+    expect(distance).toBeGreaterThan(10);
+    await page.close();
+  }, 150_000);
+
   it('glows only where it is hot: the full scene is as light as the lite one', async () => {
     const shown: number[] = [];
     for (const lite of [true, false]) {

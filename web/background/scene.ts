@@ -25,6 +25,7 @@ export interface SceneHandle {
 export interface SceneTesting {
   renderer: THREE.WebGLRenderer;
   scene: THREE.Scene;
+  camera: THREE.PerspectiveCamera;
   readonly phase: Phase;
   readonly time: number;
   readonly lite: boolean;
@@ -268,6 +269,9 @@ export function startTessalockBackground(
     .catch(() => undefined);
 
   resize();
+  // The camera and the pieces take their places before anything is drawn:
+  // the first frame of the loop has no time to step.
+  simulate(0);
   if (reducedMotion) drawStill();
   else startLoop();
 
@@ -306,6 +310,7 @@ export function startTessalockBackground(
   const testing: SceneTesting = {
     renderer,
     scene,
+    camera,
     get phase() {
       return cycle.phase;
     },
