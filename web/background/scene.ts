@@ -38,7 +38,7 @@ export interface SceneTesting {
  * reflects the room's lights at several times 1, so a lower threshold blooms
  * the whole door into a white haze; above this only the hottest glows bloom.
  */
-const BLOOM_THRESHOLD = 8;
+const BLOOM_THRESHOLD = 12;
 const LABEL_FONT_FACE = '600 76px "Barlow Condensed"';
 const PROBE_WARNING = '[tessalock-bg] frame time probe median over 24ms; switching to lite mode';
 const FRAME_WARNING =
