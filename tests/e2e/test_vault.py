@@ -59,6 +59,13 @@ return cards && cards.querySelector(
   `.attachment-actions [aria-label="Download ${CSS.escape(arguments[0])}"]`) || null;
 """
 
+# A row of the passwords screen, by its title.
+PASSWORDS_ROW = """
+return [...document.querySelectorAll('.passwords-list .item-row')]
+  .find((row) => row.querySelector('.item-row-title').textContent === arguments[0])
+  ?.querySelector('button') || null;
+"""
+
 ROW = """
 return [...document.querySelectorAll('.item-list li button')]
   .find((row) => row.querySelector('strong')?.textContent === arguments[0]) || null;
@@ -148,12 +155,15 @@ class VaultJourneys(unittest.TestCase):
         # was published before the app started.
         app = self.app
         app.click("Passwords")
+        app.wait_path("/passwords")
         app.click("All (1)")
-        app.press(app.find(ROW, "Early", what="the row of Early"))
+        app.press(app.find(PASSWORDS_ROW, "Early", what="the row of Early"))
         self.wait_viewing("Early")
         app.click_within(".item-line", "Password", "Copy")
         app.wait_text(f"cleared in {CLEAR_SECONDS} seconds")
         self.assertEqual(self.clipboard(), "copy-me-first")
+        app.click("Vault")
+        app.wait_text("Search vaults")
 
     def test_1_vault_picture_lock_and_a_login_from_making_to_deleting(self):
         app = self.app
