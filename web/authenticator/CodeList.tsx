@@ -1,4 +1,4 @@
-import { useState } from 'preact/hooks';
+import { useCallback, useState } from 'preact/hooks';
 import { periodCode, type ParsedSecret } from '../core/otp';
 import { memo } from '../ui/memo';
 import { useStableActions } from '../ui/useStableActions';
@@ -64,7 +64,7 @@ function CodeTiles({
     minColumnWidth: TILE_WIDTH,
     gap: TILE_GAP,
     overscan: 12,
-    getKey: (index) => rows[index]!.id,
+    getKey: useCallback((index: number) => rows[index]!.id, [rows]),
   });
   return (
     <ul
@@ -74,16 +74,17 @@ function CodeTiles({
       style={`height:${list.totalSize}px`}
       onFocusIn={list.onFocusIn}
     >
-      {list.rows.map((tile) => {
-        const row = rows[tile.index]!;
+      {list.drawn.map(({ index, line, column, offset }) => {
+        const row = rows[index]!;
         return (
           <CodeLine
             key={row.id}
             row={row}
-            index={tile.index}
+            index={index}
+            line={line}
             count={rows.length}
-            style={rowStyle(list.offsetOf(tile), tile.lane, list.columns, TILE_GAP)}
-            measure={list.measure}
+            style={rowStyle(offset, column, list.columns, TILE_GAP)}
+            measure={column === 0 ? list.measure : undefined}
             writable={writable}
             actions={actions}
             clock={clock}
@@ -101,9 +102,11 @@ interface CodeLineProps {
   row: CodeRow;
   /** Where the card stands among all the listed ones, and how it is placed. */
   index: number;
+  /** The line of cards it is on; the first card of each line is measured for it. */
+  line: number;
   count: number;
   style: string;
-  measure: (node: Element | null) => void;
+  measure: ((node: Element | null) => void) | undefined;
   writable: readonly CodesFolder[];
   actions: CodeActions;
   clock: SecondClock;
@@ -112,6 +115,7 @@ interface CodeLineProps {
 const CodeLine = memo(function CodeLine({
   row,
   index,
+  line,
   count,
   style,
   measure,
@@ -128,6 +132,7 @@ const CodeLine = memo(function CodeLine({
     <li
       ref={measure}
       data-index={index}
+      data-line={line}
       aria-setsize={count}
       aria-posinset={index + 1}
       style={style}

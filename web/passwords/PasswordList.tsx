@@ -1,3 +1,4 @@
+import { useCallback } from 'preact/hooks';
 import { Button } from '../ui/Button';
 import { itemsMime } from '../vault/navigation/dropRules';
 import { useApp, type AppContextValue } from '../pageKit/AppContext';
@@ -60,7 +61,7 @@ function PasswordRows({
   const list = useWindowedList<HTMLUListElement>({
     count: rows.length,
     rowHeight: ROW_HEIGHT,
-    getKey: (index) => rows[index]!.id,
+    getKey: useCallback((index: number) => rows[index]!.id, [rows]),
   });
   const actions = useStableActions({ clickRow: model.clickRow, dragIds: model.dragIds });
   const shownId = model.selected?.id;
@@ -73,15 +74,15 @@ function PasswordRows({
       onKeyDown={list.onKeyDown}
       onFocusIn={list.onFocusIn}
     >
-      {list.rows.map((at) => {
-        const row = rows[at.index]!;
+      {list.drawn.map(({ index, offset }) => {
+        const row = rows[index]!;
         return (
           <Row
             key={row.id}
             row={row}
-            index={at.index}
+            index={index}
             count={rows.length}
-            style={rowStyle(list.offsetOf(at), 0, 1, 0)}
+            style={rowStyle(offset, 0, 1, 0)}
             measure={list.measure}
             health={app.health}
             actions={actions}
@@ -132,6 +133,7 @@ const Row = memo(function Row({
     <li
       ref={measure}
       data-index={index}
+      data-line={index}
       aria-setsize={count}
       aria-posinset={index + 1}
       style={style}

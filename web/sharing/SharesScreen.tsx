@@ -1,5 +1,5 @@
 import type { VNode } from 'preact';
-import { useCallback, useEffect, useState } from 'preact/hooks';
+import { useCallback, useEffect, useMemo, useState } from 'preact/hooks';
 import { AppShell } from '../ui/AppShell';
 import { useApp } from '../pageKit/AppContext';
 import { errorMessage } from '../core/errors';
@@ -92,6 +92,11 @@ export function SharesScreen() {
       void removeMember(shared, member),
   });
 
+  const listKeys = useMemo(() => overview?.lists.map((list) => list.folder.id) ?? [], [overview]);
+  const vaultKeys = useMemo(
+    () => overview?.vaults.map((shared) => shared.vault.id) ?? [],
+    [overview],
+  );
   const nothing = overview && overview.lists.length === 0 && overview.vaults.length === 0;
   return (
     <AppShell current="shares">
@@ -112,8 +117,7 @@ export function SharesScreen() {
         <section aria-labelledby="shares-lists">
           <h2 id="shares-lists">Lists</h2>
           <ShareRows
-            count={overview.lists.length}
-            keyOf={(index) => overview.lists[index]!.folder.id}
+            keys={listKeys}
             row={(place) => {
               const list = overview.lists[place.index]!;
               return (
@@ -134,8 +138,7 @@ export function SharesScreen() {
         <section aria-labelledby="shares-vaults">
           <h2 id="shares-vaults">Shared vaults</h2>
           <ShareRows
-            count={overview.vaults.length}
-            keyOf={(index) => overview.vaults[index]!.vault.id}
+            keys={vaultKeys}
             row={(place) => {
               const shared = overview.vaults[place.index]!;
               return (
@@ -176,15 +179,16 @@ const ROW_HEIGHT = 52;
 
 /** A list of shares of which only the rows on screen are drawn. */
 function ShareRows({
-  count,
-  keyOf,
+  keys,
   row,
 }: {
-  count: number;
-  keyOf: (index: number) => string;
+  /** The key of each row, in order. */
+  keys: readonly string[];
   row: (place: RowPlace) => VNode;
 }) {
-  const list = useWindowedList<HTMLUListElement>({ count, rowHeight: ROW_HEIGHT, getKey: keyOf });
+  const count = keys.length;
+  const getKey = useCallback((index: number) => keys[index]!, [keys]);
+  const list = useWindowedList<HTMLUListElement>({ count, rowHeight: ROW_HEIGHT, getKey });
   return (
     <ul
       ref={list.listRef}
@@ -192,9 +196,7 @@ function ShareRows({
       style={`height:${list.totalSize}px`}
       onFocusIn={list.onFocusIn}
     >
-      {list.rows.map((at) =>
-        row({ index: at.index, count, offset: list.offsetOf(at), measure: list.measure }),
-      )}
+      {list.drawn.map(({ index, offset }) => row({ index, count, offset, measure: list.measure }))}
     </ul>
   );
 }
@@ -203,6 +205,7 @@ function ShareRows({
 const placed = ({ index, count, offset, measure }: RowPlace) => ({
   ref: measure,
   'data-index': index,
+  'data-line': index,
   'aria-setsize': count,
   'aria-posinset': index + 1,
   style: `transform:translateY(${offset}px)`,
