@@ -25,6 +25,7 @@ import {
   type CodesFilter,
 } from './codesView';
 import { useOpenedPasswords } from '../passwords/useOpenedPasswords';
+import { secondClock } from './secondClock';
 
 /** What the screen uses of the App's vault client. */
 export type CodesClient = Pick<
@@ -85,7 +86,7 @@ export function useAuthenticator({ ops: givenOps, copy: copyOptions }: Authentic
   const opening = opened.opening;
   const [version, setVersion] = useState(0);
   const refresh = () => setVersion((n) => n + 1);
-  const [now, setNow] = useState(() => Date.now());
+  const clock = useMemo(() => secondClock(), []);
   const [query, setQuery] = useState('');
   const [filter, setFilter] = useState<CodesFilter>({ kind: 'home' });
   const [adding, setAdding] = useState(false);
@@ -96,11 +97,12 @@ export function useAuthenticator({ ops: givenOps, copy: copyOptions }: Authentic
   // The first visit's making of the "Codes" vault, while it runs.
   const ensuring = useRef<Promise<void> | null>(null);
 
-  // The codes and their countdowns move with the clock.
+  // The countdowns move with the clock, and each code when its period turns;
+  // the rest of the screen stays as it is.
   useEffect(() => {
-    const timer = setInterval(() => setNow(Date.now()), 1000);
+    const timer = setInterval(clock.tick, 1000);
     return () => clearInterval(timer);
-  }, []);
+  }, [clock]);
 
   const ticks = `${version}:${app.syncTick}:${app.lockTick}`;
   const data = useMemo(() => (client ? codesData(client) : null), [client, ticks]);
@@ -347,7 +349,7 @@ export function useAuthenticator({ ops: givenOps, copy: copyOptions }: Authentic
     client,
     opening,
     data,
-    now,
+    clock,
     query,
     setQuery,
     filter: shownFilter,
