@@ -1,7 +1,8 @@
 // Benchmarks the vault client against the reference service: the first
-// synchronisation and decryption of many items, then search as a user types.
-// With --webview (and in the smoke run) the same first synchronisation also runs
-// in the app's own page (WebKitGTK), signed in through its host bridge, beside Node.
+// synchronisation and decryption of many items, then search as a user types,
+// at each size. With --webview (and in the smoke run) the same runs also take
+// place in the app's own page (WebKitGTK), signed in through its host bridge,
+// beside Node.
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -13,27 +14,20 @@ import { randomNonce } from '../../web/core/crypto/random';
 import { createVaultClient } from '../../web/core/vault';
 import { createService } from '../../service/service';
 import { SMOKE, sized } from '../smoke';
-import { buildBenchPage, median, output, signUpBenchAccount } from '../support';
+import { buildBenchPage, median, output, percentile, signUpBenchAccount } from '../support';
+import { typeQueries, type Typing } from './typing';
 
-const ITEMS = Number(process.env.BENCH_ITEMS ?? sized(10_000, 50));
-const RUNS = Number(process.env.BENCH_RUNS ?? sized(5, 1));
+const SIZES = process.env.BENCH_ITEMS
+  ? [Number(process.env.BENCH_ITEMS)]
+  : sized([10_000, 100_000], [50]);
+/** First synchronisations per size: fewer of the largest, which take long. */
+const runsAt = (size: number): number =>
+  Number(process.env.BENCH_RUNS ?? sized(size > 10_000 ? 2 : 5, 1));
+/** How many times each run types the query sequence. */
+const PASSES = sized(10, 1);
 // The smoke run takes the web view's path too: at its size it costs one start of the app.
 const WEBVIEW = SMOKE || process.argv.includes('--webview');
 const EMAIL = 'bench@example.com';
-const QUERIES = [
-  'b',
-  'ba',
-  'ban',
-  'bank',
-  'bank 7',
-  'm',
-  'ma',
-  'mai',
-  'mail',
-  'ann',
-  'example.org',
-  'zzz',
-];
 const WORDS = ['Bank', 'Mail', 'Shop', 'Forum', 'Cloud', 'Travel', 'Games', 'News'];
 
 interface Account {
@@ -43,8 +37,14 @@ interface Account {
   totpSecret: string;
 }
 
-/** The first synchronisation in the app's main page, `RUNS` times. */
-async function inWebView(url: string, account: Account, aheadMs: number): Promise<number[]> {
+/** The first synchronisation and typing in the app's main page, `runs` times. */
+async function inWebView(
+  url: string,
+  account: Account,
+  aheadMs: number,
+  size: number,
+  runs: number,
+): Promise<{ firstSync: number[]; typing: Typing[] }> {
   const work = mkdtempSync(join(tmpdir(), 'sync-bench-'));
   try {
     buildBenchPage(import.meta.dirname, work);
@@ -63,13 +63,14 @@ async function inWebView(url: string, account: Account, aheadMs: number): Promis
         publicKey: await b64uEncode(keyPair.publicKey),
         privateKey: await b64uEncode(keyPair.privateKey),
       },
-      runs: RUNS,
+      passes: PASSES,
+      runs,
     };
     const answer = JSON.parse(
       await output('python3', [join(import.meta.dirname, 'webview.py')], JSON.stringify(job)),
-    ) as { firstSync: number[]; shown: number };
-    if (answer.shown !== ITEMS) throw new Error(`the web view showed ${answer.shown} items`);
-    return answer.firstSync;
+    ) as { firstSync: number[]; typing: Typing[]; shown: number };
+    if (answer.shown !== size) throw new Error(`the web view showed ${answer.shown} items`);
+    return answer;
   } finally {
     rmSync(work, { recursive: true, force: true });
   }
@@ -96,11 +97,16 @@ function itemValue(index: number) {
   };
 }
 
-/** Writes the items straight to the service, many requests at a time. */
-async function seed(http: ServiceClient, folder: { id: string; key: Uint8Array }) {
-  let next = 0;
+/** Writes items `from`..`to` straight to the service, many requests at a time. */
+async function seed(
+  http: ServiceClient,
+  folder: { id: string; key: Uint8Array },
+  from: number,
+  to: number,
+) {
+  let next = from;
   const worker = async () => {
-    while (next < ITEMS) {
+    while (next < to) {
       const index = next++;
       const id = `item-${String(index).padStart(6, '0')}`;
       const ciphertext = await encryptJson(folder.key, id, itemValue(index));
@@ -115,8 +121,7 @@ async function seed(http: ServiceClient, folder: { id: string; key: Uint8Array }
   await Promise.all(Array.from({ length: 32 }, worker));
 }
 
-// The service's clock runs ahead for the web view's sign-in, so that its
-// authenticator code falls in a later step than the one used at sign-up.
+// How far the service's clock runs ahead of this one (see the web view's sign-ins).
 let ahead = 0;
 const now = () => Date.now() + ahead;
 const service = await createService({ db: ':memory:', port: 0, now });
@@ -126,60 +131,73 @@ try {
   const setup = await createVaultClient({ http, store: memoryStore(), ...session });
   const folderId = await setup.ensureBaseList('Passwords');
   const folder = setup.folders.find((candidate) => candidate.id === folderId)!;
-  const seeding = performance.now();
-  await seed(http, { id: folder.id, key: folder.key! });
-  console.log(`seeded ${ITEMS} items in ${((performance.now() - seeding) / 1000).toFixed(1)} s`);
-
-  const firstSync: number[] = [];
-  const firstKeystrokes: number[] = [];
-  const searches: number[] = [];
-  let shown = 0;
-  let answer = 0;
-  for (let run = 0; run < RUNS; run++) {
-    const client = await createVaultClient({ http, store: memoryStore(), ...session });
-    const start = performance.now();
-    await client.sync();
-    firstSync.push(performance.now() - start);
-    shown = client.items().length;
-    for (const [index, query] of QUERIES.entries()) {
-      const typed = performance.now();
-      answer += client.search(query).length;
-      (index === 0 ? firstKeystrokes : searches).push(performance.now() - typed);
-    }
-  }
-  console.log(`items shown after the first sync: ${shown}`);
-  if (shown !== ITEMS) throw new Error(`the first sync showed ${shown} of ${ITEMS} items`);
+  const keystrokeLine = (typings: Typing[]) => {
+    const keystrokes = typings.flatMap((typing) => typing.keystrokes);
+    const firsts = typings.map((typing) => typing.first);
+    const views = typings.map((typing) => typing.view);
+    return (
+      `median ${median(keystrokes).toFixed(2)} ms, p99 ${percentile(keystrokes, 0.99).toFixed(2)} ms over ${keystrokes.length} keystrokes; ` +
+      `first keystroke after a sync: median ${median(firsts).toFixed(1)} ms [${firsts.map((ms) => ms.toFixed(1)).join(', ')}]; ` +
+      `the view's items first asked after a sync: median ${median(views).toFixed(1)} ms`
+    );
+  };
   const runsOf = (times: number[]) =>
     `median ${median(times).toFixed(0)} ms over ${times.length} runs [${times.map((ms) => ms.toFixed(0)).join(', ')}]`;
-  console.log(
-    `first sync and decryption (fetch, encrypted cache, view), Node: ${runsOf(firstSync)}`,
-  );
-  console.log(
-    `search per keystroke over ${shown} items: median ${median(searches).toFixed(2)} ms, max ${Math.max(...searches).toFixed(2)} ms over ${searches.length} keystrokes (${answer} results)`,
-  );
-  console.log(
-    `first keystroke after a sync (also makes each item's search text): median ${median(firstKeystrokes).toFixed(1)} ms`,
-  );
+
+  let seeded = 0;
+  for (const size of SIZES) {
+    const seeding = performance.now();
+    await seed(http, { id: folder.id, key: folder.key! }, seeded, size);
+    seeded = size;
+    console.log(
+      `\n${size} items (seeded in ${((performance.now() - seeding) / 1000).toFixed(1)} s)`,
+    );
+
+    const firstSync: number[] = [];
+    const typings: Typing[] = [];
+    for (let run = 0; run < runsAt(size); run++) {
+      const client = await createVaultClient({ http, store: memoryStore(), ...session });
+      const start = performance.now();
+      await client.sync();
+      firstSync.push(performance.now() - start);
+      const typing = typeQueries(client, PASSES);
+      if (typing.shown !== size)
+        throw new Error(`the first sync showed ${typing.shown} of ${size} items`);
+      typings.push(typing);
+    }
+    console.log(
+      `first sync and decryption (fetch, encrypted cache, view), Node: ${runsOf(firstSync)}`,
+    );
+    console.log(`search per keystroke over ${size} items, Node: ${keystrokeLine(typings)}`);
+
+    if (WEBVIEW) {
+      // The service's clock runs ahead for each sign-in of the web view, so that its
+      // authenticator code falls in a later step than any used before.
+      ahead += 90_000;
+      const inPage = await inWebView(service.url, account, ahead, size, runsAt(size));
+      console.log(
+        `the same in the app's web view (WebKitGTK): first sync ${runsOf(inPage.firstSync)}`,
+      );
+      console.log(`search per keystroke, web view: ${keystrokeLine(inPage.typing)}`);
+      const perKeystroke = (typing: Typing[]) => median(typing.flatMap((one) => one.keystrokes));
+      console.log(
+        `web view / Node (medians, ${size} items): first sync ${(median(inPage.firstSync) / median(firstSync)).toFixed(2)}, ` +
+          `keystroke ${(perKeystroke(inPage.typing) / perKeystroke(typings)).toFixed(2)}`,
+      );
+    }
+  }
 
   // Every cache entry is encrypted with a fresh random nonce.
+  const count = SIZES[0]!;
   const s = await sodium();
   const drawing = performance.now();
-  for (let index = 0; index < ITEMS; index++) s.randombytes_buf(24);
+  for (let index = 0; index < count; index++) s.randombytes_buf(24);
   const libsodiumMs = performance.now() - drawing;
   const batched = performance.now();
-  for (let index = 0; index < ITEMS; index++) randomNonce(24);
+  for (let index = 0; index < count; index++) randomNonce(24);
   console.log(
-    `${ITEMS} nonces: ${(performance.now() - batched).toFixed(0)} ms from crypto.getRandomValues in blocks (used), ${libsodiumMs.toFixed(0)} ms from libsodium's random source in Node`,
+    `\n${count} nonces: ${(performance.now() - batched).toFixed(0)} ms from crypto.getRandomValues in blocks (used), ${libsodiumMs.toFixed(0)} ms from libsodium's random source in Node`,
   );
-
-  if (WEBVIEW) {
-    ahead = 90_000;
-    const inPage = await inWebView(service.url, account, ahead);
-    console.log(`the same in the app's web view (WebKitGTK): ${runsOf(inPage)}`);
-    console.log(
-      `web view / Node: ${(median(inPage) / median(firstSync)).toFixed(2)} (medians, ${ITEMS} items)`,
-    );
-  }
 } finally {
   await service.close();
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Runs the first synchronisation inside the app's own main page (WebKitGTK),
 through the end-to-end harness: its own X server, bus and home folder, and
-WebKitWebDriver. Reads {"bundle", "signIn", "keys", "runs"} as JSON on stdin;
-prints {"firstSync": [ms, ...], "shown": n} as JSON."""
+WebKitWebDriver. Reads {"bundle", "signIn", "keys", "passes", "runs"} as JSON
+on stdin; prints {"firstSync": [ms, ...], "typing": [typing, ...], "shown": n}
+as JSON, each typing as the page measured it."""
 
 import json
 import sys
@@ -25,8 +26,16 @@ def main():
         sign_in = dict(job["signIn"])
         sign_in["code"] = service_code(sign_in.pop("authenticator"))()
         call(driver, "signIn", sign_in)
-        runs = [call(driver, "firstSync", job["keys"]) for _ in range(job["runs"])]
-    json.dump({"firstSync": [run["ms"] for run in runs], "shown": runs[-1]["shown"]}, sys.stdout)
+        asked = dict(job["keys"], passes=job["passes"])
+        runs = [call(driver, "firstSync", asked) for _ in range(job["runs"])]
+    json.dump(
+        {
+            "firstSync": [run["ms"] for run in runs],
+            "typing": [run["typing"] for run in runs],
+            "shown": runs[-1]["shown"],
+        },
+        sys.stdout,
+    )
 
 
 if __name__ == "__main__":
