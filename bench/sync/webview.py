@@ -23,6 +23,8 @@ def call(driver, name, argument):
 def main():
     job = json.load(sys.stdin)
     with app_page(job["bundle"], "syncBench") as driver:
+        # A first synchronisation of the largest size takes minutes in the page.
+        driver.command("POST", "/timeouts", {"script": 900_000})
         sign_in = dict(job["signIn"])
         sign_in["code"] = service_code(sign_in.pop("authenticator"))()
         call(driver, "signIn", sign_in)
