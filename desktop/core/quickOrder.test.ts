@@ -14,26 +14,36 @@ const title = fc.oneof(
   fc.constantFrom('', '(untitled)', '(', '(u', 'untitled', ' ', '\u0001', 'a', 'A', 'á', 'Bank'),
   fc.string({ unit: fc.constantFrom('a', 'B', '(', ' ', 'é'), maxLength: 3 }),
 );
-// The vault's list in its own order, and which of its items match.
+// The vault's list in its own order, which of its items match and which cannot be read.
 const listed = fc
-  .uniqueArray(fc.tuple(fc.string({ minLength: 1, maxLength: 3 }), title, fc.boolean()), {
-    selector: ([id]) => id,
-    maxLength: 60,
-  })
+  .uniqueArray(
+    fc.tuple(fc.string({ minLength: 1, maxLength: 3 }), title, fc.boolean(), fc.boolean()),
+    {
+      selector: ([id]) => id,
+      maxLength: 60,
+    },
+  )
   .map((entries) =>
-    entries.map(([id, name, matches]) => ({
+    entries.map(([id, name, matches, unreadable]) => ({
       matches,
-      item: { id, folderId: 'f', version: 1, value: normaliseItem({ title: name }) },
+      item: {
+        id,
+        folderId: 'f',
+        version: 1,
+        value: normaliseItem({ title: name }),
+        ...(unreadable ? { error: 'unreadable' as const } : {}),
+      },
     })),
   );
 
 describe('the quick window order', () => {
-  it('keeps the same first entries as sorting every match by shown title', () => {
+  it('keeps the same first entries as sorting every readable match by shown title', () => {
     fc.assert(
       fc.property(listed, fc.integer({ min: 1, max: 10 }), (entries, limit) => {
         const list: DecryptedItem[] = entries.map((entry) => entry.item);
         const matches = entries.filter((entry) => entry.matches).map((entry) => entry.item);
         const everyMatchSorted = matches
+          .filter((item) => !item.error)
           .map((item) => itemSummary(item, noPaths))
           .sort((a, b) => collator.compare(a.title, b.title))
           .slice(0, limit);

@@ -21,8 +21,8 @@ const quickCompare =
     collator.compare(shownTitle(a), shownTitle(b)) || placeOf(a) - placeOf(b);
 
 /**
- * The first `limit` items in the quick window's order, the same as sorting
- * them all, from `inTitleOrder` (sorted by `value.title`). Only an untitled item
+ * The first `limit` readable items in the quick window's order, the same as
+ * sorting them all, from `inTitleOrder` (sorted by `value.title`). Only an untitled item
  * is shown by another title, and all of them come first in title order, so the
  * walk ends once an item's own title comes after the last one kept.
  */
@@ -34,6 +34,7 @@ export function firstInQuickOrder(
   const before = quickCompare(order);
   const kept: DecryptedItem[] = [];
   for (const item of inTitleOrder) {
+    if (item.error) continue;
     const last = kept[limit - 1];
     if (last) {
       // Every later item has a title at least this one's, and none of them is

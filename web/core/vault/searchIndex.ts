@@ -80,10 +80,14 @@ export interface SearchIndex {
   search(text: string, order?: SearchOrder): DecryptedItem[];
 }
 
+/** How many recent results each order keeps to narrow from. */
+const RECENT = 4;
+
 /**
  * The items of one view, made searchable with it: each item's search text and
  * the title order are made up front, so that a keystroke only filters. A text
- * that contains the one searched before looks only through that one's result.
+ * that contains one searched recently (the previous one when a letter is added,
+ * an earlier one when a letter is taken back) looks only through that result.
  */
 export function createSearchIndex(items: DecryptedItem[], earlier?: SearchIndex): SearchIndex {
   const orders: Record<SearchOrder, readonly DecryptedItem[]> = {
@@ -91,7 +95,10 @@ export function createSearchIndex(items: DecryptedItem[], earlier?: SearchIndex)
     title: titleOrder(items, earlier?.byTitle),
   };
   for (const item of items) searchTextOf(item);
-  const last: Partial<Record<SearchOrder, { wanted: string; found: DecryptedItem[] }>> = {};
+  const recent: Record<SearchOrder, Map<string, readonly DecryptedItem[]>> = {
+    view: new Map(),
+    title: new Map(),
+  };
 
   return {
     items,
@@ -99,10 +106,17 @@ export function createSearchIndex(items: DecryptedItem[], earlier?: SearchIndex)
     search(text, order = 'view') {
       const wanted = searchWanted(text);
       if (wanted === '') return [...orders[order]];
-      const before = last[order];
-      const from = before && wanted.includes(before.wanted) ? before.found : orders[order];
-      const found = from.filter((item) => searchTextOf(item).includes(wanted));
-      last[order] = { wanted, found };
+      const kept = recent[order];
+      let from = orders[order];
+      for (const [earlierText, found] of kept)
+        if (found.length < from.length && wanted.includes(earlierText)) from = found;
+      const found =
+        from === kept.get(wanted)
+          ? from
+          : from.filter((item) => searchTextOf(item).includes(wanted));
+      kept.delete(wanted);
+      kept.set(wanted, found);
+      if (kept.size > RECENT) kept.delete(kept.keys().next().value!);
       return [...found];
     },
   };
