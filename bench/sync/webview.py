@@ -2,8 +2,9 @@
 """Runs the first synchronisation inside the app's own main page (WebKitGTK),
 through the end-to-end harness: its own X server, bus and home folder, and
 WebKitWebDriver. Reads {"bundle", "signIn", "keys", "passes", "runs"} as JSON
-on stdin; prints {"firstSync": [ms, ...], "typing": [typing, ...], "shown": n}
-as JSON, each typing as the page measured it."""
+on stdin; prints {"firstSync": [ms, ...], "typing": [...], "shown": n,
+"phases": {...}} as JSON: the first synchronisations with the search typed
+after each, and the parts of one timed alone."""
 
 import json
 import sys
@@ -30,11 +31,13 @@ def main():
         call(driver, "signIn", sign_in)
         asked = dict(job["keys"], passes=job["passes"])
         runs = [call(driver, "firstSync", asked) for _ in range(job["runs"])]
+        phases = call(driver, "phases", job["keys"])
     json.dump(
         {
             "firstSync": [run["ms"] for run in runs],
             "typing": [run["typing"] for run in runs],
             "shown": runs[-1]["shown"],
+            "phases": phases,
         },
         sys.stdout,
     )

@@ -1,9 +1,10 @@
 // The page side of the web view mode: signs in through the host bridge, then
-// runs the same first synchronisation and typing as the Node mode, timed in the page.
+// runs the same first synchronisation and search as the Node mode, timed in the page.
 import { createHttp, type CookieClient } from '../../web/core/api';
 import { memoryStore } from '../../web/core/cache';
 import { b64uDecode } from '../../web/core/crypto';
 import { createVaultClient } from '../../web/core/vault';
+import { firstSyncPhases, type Phases } from './phases';
 import { typeQueries, type Typing } from './typing';
 
 export interface SignIn {
@@ -51,4 +52,16 @@ async function firstSync({
   return { ms, shown: typing.shown, typing };
 }
 
-(globalThis as { syncBench?: unknown }).syncBench = { signIn, firstSync };
+/** The parts of one first synchronisation, each timed alone. */
+async function phases(keys: Keys): Promise<Phases> {
+  if (!http) throw new Error('not signed in');
+  return firstSyncPhases(http, {
+    vmk: await b64uDecode(keys.vmk),
+    keyPair: {
+      publicKey: await b64uDecode(keys.publicKey),
+      privateKey: await b64uDecode(keys.privateKey),
+    },
+  });
+}
+
+(globalThis as { syncBench?: unknown }).syncBench = { signIn, firstSync, phases };
