@@ -220,7 +220,7 @@ async function measure(items: number): Promise<void> {
       console.log(`of one first sync, each part alone, web view: ${phasesLine(pagePhases)}`);
       console.log(`search per keystroke, web view: ${keystrokesOf(pageTyping)}`);
       console.log(
-        `web view / Node: ${(median(inPage) / median(firstSync)).toFixed(2)} (medians, ${items} items); search per keystroke ${(keystrokeMedian(pageTyping) / keystrokeMedian(typings)).toFixed(2)}`,
+        `web view / Node: ${(median(inPage) / median(firstSync)).toFixed(2)} (medians, ${items} items); search per keystroke ${keystrokeMedian(typings) > 0 ? (keystrokeMedian(pageTyping) / keystrokeMedian(typings)).toFixed(2) : '–'}`,
       );
     }
   } finally {

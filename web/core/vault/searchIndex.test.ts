@@ -59,7 +59,8 @@ describe('search index', () => {
         typing,
         fc.constantFrom('view', 'title') as fc.Arbitrary<'view' | 'title'>,
         (items, steps, order) => {
-          const index = createSearchIndex(items);
+          // Made again over the same items, as a rebuild without changes does.
+          const index = createSearchIndex([...items], createSearchIndex(items));
           let text = '';
           for (const step of steps) {
             text = step(text);

@@ -80,6 +80,9 @@ export interface SearchIndex {
   search(text: string, order?: SearchOrder): DecryptedItem[];
 }
 
+const sameItems = (a: readonly DecryptedItem[], b: readonly DecryptedItem[]): boolean =>
+  a.length === b.length && a.every((item, at) => item === b[at]);
+
 /** How many recent results each order keeps to narrow from. */
 const RECENT = 4;
 
@@ -92,7 +95,10 @@ const RECENT = 4;
 export function createSearchIndex(items: DecryptedItem[], earlier?: SearchIndex): SearchIndex {
   const orders: Record<SearchOrder, readonly DecryptedItem[]> = {
     view: items,
-    title: titleOrder(items, earlier?.byTitle),
+    title:
+      earlier && sameItems(items, earlier.items)
+        ? earlier.byTitle
+        : titleOrder(items, earlier?.byTitle),
   };
   for (const item of items) searchTextOf(item);
   const recent: Record<SearchOrder, Map<string, readonly DecryptedItem[]>> = {
