@@ -3,7 +3,7 @@ import { useState } from 'preact/hooks';
 import { afterEach, describe, expect, it } from 'vitest';
 import { AppContext, idleAppContext, type AppContextValue } from '../pageKit/AppContext';
 import { normalisePolicy } from '../core/organisations/policy';
-import { sha1Hex, type HealthResult } from '../core/health';
+import { scoreEach, sha1Hex, type HealthResult } from '../core/health';
 import type { VaultClient } from '../core/vault';
 import { button, click, mount, pageText, queryButton, unmountAll, until } from '../ui/testing';
 import { HealthScreen } from './HealthScreen';
@@ -74,8 +74,8 @@ async function seamsWith(breached: Record<string, number>, { fail = false } = {}
   }
   const asked: string[] = [];
   const seams: HealthCheckSeams = {
-    loadStrength: () =>
-      Promise.resolve((password: string) => ({ score: password === 'hunter2' ? 0 : 4 })),
+    loadScorer: () =>
+      Promise.resolve(scoreEach((password) => ({ score: password === 'hunter2' ? 0 : 4 }))),
     loadSites: () => Promise.resolve([{ name: 'GitHub', domains: ['github.com'] }]),
     fetch: (url) => {
       asked.push(url);
