@@ -209,4 +209,23 @@ describe('HealthScreen', () => {
     expect(app().health?.checked).toBe(3);
     expect(pageText(root)).toContain('3 logins checked: 0 breached, 0 reused, 1 weak');
   });
+
+  it('draws only the rows on screen of a long finding, each knowing its place', async () => {
+    const { seams } = await seamsWith({});
+    const client = fakeClient();
+    client.items = Array.from({ length: 3000 }, (_, i) =>
+      login(`w${i}`, 'pf', `Weak ${i}`, 'hunter2'.repeat(1 + (i % 3)) + i),
+    );
+    seams.loadScorer = () => Promise.resolve(scoreEach(() => ({ score: 1 })));
+    const { root } = await show(seams, { hibp: false, client });
+    await runCheck(root);
+    const section = root.querySelector<HTMLElement>('[aria-labelledby="health-weak"]')!;
+    expect(section.querySelector('h2')?.textContent).toBe('Weak (3000)');
+    const rows = [...section.querySelectorAll('li')];
+    expect(rows.length).toBeGreaterThan(0);
+    expect(rows.length).toBeLessThan(100);
+    expect(rows[0]!.getAttribute('aria-setsize')).toBe('3000');
+    expect(rows[0]!.getAttribute('aria-posinset')).toBe('1');
+    expect(rows.filter((row) => row.querySelector('button')?.tabIndex === 0)).toHaveLength(1);
+  });
 });
