@@ -451,8 +451,9 @@ struct WholeRead {
 
 void read_whole(std::unique_ptr<WholeRead> read) {
   GInputStream* stream = read->request->response_body;
+  GCancellable* cancellable = read->request->cancellable;
   g_input_stream_read_bytes_async(
-      stream, kChunk, G_PRIORITY_DEFAULT, read->request->cancellable,
+      stream, kChunk, G_PRIORITY_DEFAULT, cancellable,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<WholeRead> read(static_cast<WholeRead*>(data));
         GError* error = nullptr;
