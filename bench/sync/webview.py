@@ -2,7 +2,8 @@
 """Runs the first synchronisation inside the app's own main page (WebKitGTK),
 through the end-to-end harness: its own X server, bus and home folder, and
 WebKitWebDriver. Reads {"bundle", "signIn", "keys", "runs"} as JSON on stdin;
-prints {"firstSync": [ms, ...], "shown": n} as JSON."""
+prints {"firstSync": [ms, ...], "shown": n, "phases": {...}} as JSON: the
+first synchronisations, and the parts of one timed alone."""
 
 import json
 import sys
@@ -26,7 +27,11 @@ def main():
         sign_in["code"] = service_code(sign_in.pop("authenticator"))()
         call(driver, "signIn", sign_in)
         runs = [call(driver, "firstSync", job["keys"]) for _ in range(job["runs"])]
-    json.dump({"firstSync": [run["ms"] for run in runs], "shown": runs[-1]["shown"]}, sys.stdout)
+        phases = call(driver, "phases", job["keys"])
+    json.dump(
+        {"firstSync": [run["ms"] for run in runs], "shown": runs[-1]["shown"], "phases": phases},
+        sys.stdout,
+    )
 
 
 if __name__ == "__main__":

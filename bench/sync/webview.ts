@@ -4,6 +4,7 @@ import { createHttp, type CookieClient } from '../../web/core/api';
 import { memoryStore } from '../../web/core/cache';
 import { b64uDecode } from '../../web/core/crypto';
 import { createVaultClient } from '../../web/core/vault';
+import { firstSyncPhases, type Phases } from './phases';
 
 export interface SignIn {
   base: string;
@@ -46,4 +47,16 @@ async function firstSync(keys: Keys): Promise<{ ms: number; shown: number }> {
   return { ms, shown: client.items().length };
 }
 
-(globalThis as { syncBench?: unknown }).syncBench = { signIn, firstSync };
+/** The parts of one first synchronisation, each timed alone. */
+async function phases(keys: Keys): Promise<Phases> {
+  if (!http) throw new Error('not signed in');
+  return firstSyncPhases(http, {
+    vmk: await b64uDecode(keys.vmk),
+    keyPair: {
+      publicKey: await b64uDecode(keys.publicKey),
+      privateKey: await b64uDecode(keys.privateKey),
+    },
+  });
+}
+
+(globalThis as { syncBench?: unknown }).syncBench = { signIn, firstSync, phases };

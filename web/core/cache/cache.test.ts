@@ -41,6 +41,24 @@ describe('openCache', () => {
     });
   });
 
+  it('seals values put in one go each under its own key, as single puts are', async () => {
+    const store = memoryStore();
+    const records = Array.from({ length: 300 }, (_, index) => ({
+      id: `i${index}`,
+      secret: 'hunter2-secret',
+    }));
+    await (
+      await openCache(store, vmk)
+    ).putMany(records.map((record) => [`item:${record.id}`, record]));
+    expect([...store.raw.values()].some((text) => text.includes('hunter2'))).toBe(false);
+    // A later opening, with nothing remembered, reads every entry from its sealed text.
+    const reopened = await openCache(store, vmk);
+    await expect(reopened.list('item:')).resolves.toHaveLength(300);
+    await expect(reopened.get('item:i7')).resolves.toEqual({ id: 'i7', secret: 'hunter2-secret' });
+    store.raw.set('item:i8', store.raw.get('item:i7')!);
+    await expect((await openCache(store, vmk)).get('item:i8')).resolves.toBeUndefined();
+  });
+
   it('clears a store written under another master key', async () => {
     const store = memoryStore();
     await (await openCache(store, vmk)).put('item:a', 1);

@@ -1,10 +1,14 @@
 import {
-  decryptCacheEntry,
   encryptCacheText,
   newCacheKey,
+  openCacheEntry,
   openCacheKey,
+  sealCacheText,
+  sodium,
   type Bytes,
+  type Sodium,
 } from '../crypto';
+import { mapInSlices } from '../slices';
 import { cacheKeys } from './cacheKeys';
 import type { RawStore } from './rawStore';
 
@@ -13,6 +17,11 @@ export interface Cache {
   /** The value, or undefined when absent or damaged. Values are shared with later readers: never change them. */
   get<T = unknown>(key: string): Promise<T | undefined>;
   put(key: string, value: unknown): Promise<void>;
+  /**
+   * Puts many values in one go. The values are kept as given, for later
+   * readers: the caller hands them over and never changes them.
+   */
+  putMany(entries: readonly (readonly [string, unknown])[]): Promise<void>;
   delete(key: string): Promise<void>;
   /** [key, value] of every readable entry under the prefix, in key order. */
   list<T = unknown>(prefix: string): Promise<[string, T][]>;
@@ -55,17 +64,23 @@ export async function openCache(raw: RawStore, vmk: Bytes): Promise<Cache> {
     await raw.delete(cacheKeys.cursor);
   };
 
-  const read = async (key: string, text: string): Promise<{ value: unknown } | undefined> => {
+  /** The remembered or decrypted value of a stored text, or undefined when it does not open. */
+  const open = (s: Sodium, key: string, text: string): { value: unknown } | undefined => {
     const known = memo.get(key);
     if (known?.text === text) return known;
     try {
-      const value = await decryptCacheEntry(cacheKey, key, text);
+      const value = openCacheEntry(s, cacheKey, key, text);
       memo.set(key, { text, value });
       return { value };
     } catch {
-      await drop(key);
       return undefined;
     }
+  };
+
+  const read = async (key: string, text: string): Promise<{ value: unknown } | undefined> => {
+    const entry = open(await sodium(), key, text);
+    if (!entry) await drop(key);
+    return entry;
   };
 
   return {
@@ -81,15 +96,27 @@ export async function openCache(raw: RawStore, vmk: Bytes): Promise<Cache> {
       await raw.put(key, text);
       memo.set(key, { text, value: JSON.parse(json) as unknown });
     },
+    async putMany(entries) {
+      const s = await sodium();
+      const sealed = await mapInSlices(entries, ([key, value]): [string, string] => {
+        const text = sealCacheText(s, cacheKey, key, JSON.stringify(value));
+        memo.set(key, { text, value });
+        return [key, text];
+      });
+      await Promise.all(sealed.map(([key, text]) => raw.put(key, text)));
+    },
     async delete(key) {
       memo.delete(key);
       await raw.delete(key);
     },
     async list<T>(prefix: string) {
+      const stored = await raw.entries(prefix);
+      const s = await sodium();
+      const opened = await mapInSlices(stored, ([key, text]) => open(s, key, text));
       const listed: [string, T][] = [];
-      for (const [key, text] of await raw.entries(prefix)) {
-        const entry = await read(key, text);
-        if (entry) listed.push([key, entry.value as T]);
+      for (const [index, entry] of opened.entries()) {
+        if (entry) listed.push([stored[index]![0], entry.value as T]);
+        else await drop(stored[index]![0]);
       }
       return listed;
     },

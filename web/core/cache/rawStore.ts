@@ -27,7 +27,11 @@ export function memoryStore(): MemoryStore {
     get: async (key) => raw.get(key),
     put: async (key, value) => void raw.set(key, value),
     delete: async (key) => void raw.delete(key),
-    entries: async (prefix) => [...raw].filter(([key]) => key.startsWith(prefix)).sort(byKey),
+    entries: async (prefix) => {
+      const found: [string, string][] = [];
+      for (const entry of raw) if (entry[0].startsWith(prefix)) found.push(entry);
+      return found.sort(byKey);
+    },
     clear: async () => raw.clear(),
   };
 }

@@ -2,7 +2,7 @@ import { decodingAs, splitEnvelope, VERSION } from './envelope';
 import { encodeB64u, fromUtf8, utf8, type Bytes } from './encoding';
 import { cryptoError } from './errors';
 import { randomNonce } from './random';
-import { sodium } from './sodium';
+import { sodium, type Sodium } from './sodium';
 
 /** XChaCha20-Poly1305 of the value's JSON text, bound to `associatedData`. */
 export async function encryptJson(
@@ -19,7 +19,11 @@ export async function encryptJsonText(
   associatedData: string,
   json: string,
 ): Promise<string> {
-  const s = await sodium();
+  return sealJsonText(await sodium(), key, associatedData, json);
+}
+
+/** `encryptJsonText` with libsodium at hand, so that many values are sealed without a wait between them. */
+export function sealJsonText(s: Sodium, key: Bytes, associatedData: string, json: string): string {
   const nonce = randomNonce(s.crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
   const plaintext = utf8(json);
   const ciphertext = s.crypto_aead_xchacha20poly1305_ietf_encrypt(
@@ -37,7 +41,11 @@ export async function decryptJson(
   associatedData: string,
   text: string,
 ): Promise<unknown> {
-  const s = await sodium();
+  return openJson(await sodium(), key, associatedData, text);
+}
+
+/** `decryptJson` with libsodium at hand, so that many values are opened without a wait between them. */
+export function openJson(s: Sodium, key: Bytes, associatedData: string, text: string): unknown {
   const [nonce, ciphertext] = decodingAs('decryptFailed', () =>
     splitEnvelope(s, text, 3, 'itemFormat'),
   ) as [Bytes, Bytes];

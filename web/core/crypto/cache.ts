@@ -1,7 +1,7 @@
-import { decryptJson, encryptJsonText } from './aead';
+import { decryptJson, encryptJsonText, openJson, sealJsonText } from './aead';
 import { AD_LABELS } from './constants';
 import { type Bytes } from './encoding';
-import { sodium } from './sodium';
+import { sodium, type Sodium } from './sodium';
 import { unwrapKey, wrapKey } from './wrapping';
 
 export async function newCacheKey(
@@ -38,4 +38,19 @@ export async function decryptCacheEntry(
   text: string,
 ): Promise<unknown> {
   return decryptJson(cacheKey, AD_LABELS.cacheEntry + entryKey, text);
+}
+
+/** `encryptCacheText` with libsodium at hand, for sealing many entries in one go. */
+export function sealCacheText(s: Sodium, cacheKey: Bytes, entryKey: string, json: string): string {
+  return sealJsonText(s, cacheKey, AD_LABELS.cacheEntry + entryKey, json);
+}
+
+/** `decryptCacheEntry` with libsodium at hand, for opening many entries in one go. */
+export function openCacheEntry(
+  s: Sodium,
+  cacheKey: Bytes,
+  entryKey: string,
+  text: string,
+): unknown {
+  return openJson(s, cacheKey, AD_LABELS.cacheEntry + entryKey, text);
 }

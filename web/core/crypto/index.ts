@@ -29,7 +29,7 @@ export {
   wrapKey,
   type BoxKeyPair,
 } from './wrapping';
-export { decryptJson, encryptJson } from './aead';
+export { decryptJson, encryptJson, openJson } from './aead';
 export { blake2b, wipeBytes } from './hashing';
 export {
   defaultKdf,
@@ -110,6 +110,8 @@ export {
   encryptCacheEntry,
   encryptCacheText,
   decryptCacheEntry,
+  openCacheEntry,
+  sealCacheText,
 } from './cache';
 export {
   CLIP_MAX_AGE_MS,

@@ -76,7 +76,8 @@ export async function applyTombstones(
 /**
  * Stores an answer; the cursor goes last, so that an interrupted application
  * is repeated from the old one. An answer without the shape of one, or one
- * that takes a key version back, is refused before anything is stored.
+ * that takes a key version back, is refused before anything is stored. The
+ * cache keeps the answer's records as they are: the caller hands them over.
  */
 export async function applySync(cache: Cache, received: unknown): Promise<SyncAnswer> {
   const answer = checkedAnswer(received);
@@ -90,12 +91,15 @@ export async function applySync(cache: Cache, received: unknown): Promise<SyncAn
     [cachePrefixes.item, answer.items, 'id'],
     [cachePrefixes.file, answer.files, 'id'],
   ];
+  // The records of a parsed answer are handed to the cache as they are, sealed in one go.
+  const entries: [string, unknown][] = [];
   for (const [prefix, records = [], idMember] of groups) {
     for (const record of records) {
       const id = (record as Record<string, unknown>)[idMember];
-      if (typeof id === 'string' && id !== '') await cache.put(prefix + id, record);
+      if (typeof id === 'string' && id !== '') entries.push([prefix + id, record]);
     }
   }
+  await cache.putMany(entries);
   await keepKeyVersions(cache, keyVersions);
   await cache.put(cacheKeys.cursor, String(answer.cursor));
   return answer;

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { type NewFolder } from './vaultClient';
-import { failureOf, syncedClient, vmk } from './testing';
+import { ApiError } from '../api';
+import { account, clientOf, failureOf, syncedClient, vmk } from './testing';
 
 describe('folders', () => {
   it.each<[string, NewFolder & { open?: boolean }, number, string]>([
@@ -63,5 +64,17 @@ describe('folders', () => {
       code: 'vault_closed',
     });
     expect(client.vaults.filter((vault) => vault.name === 'Home')).toHaveLength(1);
+  });
+
+  it('makes no base list while no synchronisation has gone through', async () => {
+    const { service } = await account();
+    const { client } = await clientOf(service);
+    service.intercept((_, path) => {
+      if (path.startsWith('/api/sync')) throw new ApiError(0, 'offline');
+    });
+    await expect(failureOf(client.ensureBaseList('Passwords'))).resolves.toMatchObject({
+      code: 'offline',
+    });
+    expect(service.log.filter((line) => line.startsWith('POST'))).toEqual([]);
   });
 });

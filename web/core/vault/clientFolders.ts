@@ -18,12 +18,22 @@ export interface ClientFoldersOptions {
   locks: UnitLocks;
   newId: () => string;
   sync: () => Promise<unknown>;
+  /** Whether a synchronisation ever went through; until then the account's vaults are unknown. */
+  synced: () => Promise<boolean>;
 }
 
 const MAX_FOLDER_NAME = 200;
 
 /** Making and deleting folders, and the personal vault and top folder that a feature keeps its items in. */
-export function createClientFolders({ http, vmk, view, locks, newId, sync }: ClientFoldersOptions) {
+export function createClientFolders({
+  http,
+  vmk,
+  view,
+  locks,
+  newId,
+  sync,
+  synced,
+}: ClientFoldersOptions) {
   async function createFolder({
     vaultId,
     name,
@@ -80,7 +90,12 @@ export function createClientFolders({ http, vmk, view, locks, newId, sync }: Cli
     async ensureBaseList(name: string): Promise<string> {
       let vault = readablePersonal(name);
       if (!vault) {
-        await sync().catch(() => undefined);
+        const failure = await sync().then(
+          () => null,
+          (error: unknown) => error,
+        );
+        // Without the account's vaults known, making one could make a second of that name.
+        if (failure !== null && !(await synced())) throw failure;
         vault = readablePersonal(name);
       }
       // A vault of that name that is closed or out of reach is never made a second time.

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { ApiError } from '../api';
-import { login, syncedClient, titles } from './testing';
+import { account, clientOf, login, syncedClient, titles } from './testing';
 
 describe('synchronisation runs', () => {
   it('keeps reading from the cache while offline', async () => {
@@ -12,6 +12,34 @@ describe('synchronisation runs', () => {
     expect(client.online).toBe(false);
     expect(titles(client.items())).toContain('Bank');
   });
+
+  it.each([
+    ['no answer', new ApiError(0, 'offline'), false],
+    ['a broken service', new ApiError(503, 'http_503'), true],
+    ['a malformed answer', 'garbage', true],
+  ])(
+    'fails a first synchronisation that meets %s, showing no vault until one goes through',
+    async (_, fault, online) => {
+      const { service } = await account();
+      const { client } = await clientOf(service);
+      let failing = true;
+      service.intercept((method, path) => {
+        if (!failing || !path.startsWith('/api/sync')) return undefined;
+        if (fault instanceof ApiError) throw fault;
+        return fault;
+      });
+      const code = fault instanceof ApiError ? fault.code : 'bad_sync_answer';
+      await expect(client.sync()).rejects.toMatchObject({ code });
+      expect(client.syncFailure).toMatchObject({ code });
+      expect(client.online).toBe(online);
+      expect([client.vaults, client.folders, client.items()]).toEqual([[], [], []]);
+
+      failing = false;
+      await expect(client.sync()).resolves.toMatchObject({ online: true });
+      expect(client.syncFailure).toBeNull();
+      expect(titles(client.items())).toContain('Bank');
+    },
+  );
 
   it.each([
     ['a locked vault', new ApiError(423, 'vault_locked')],

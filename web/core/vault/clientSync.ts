@@ -1,5 +1,5 @@
 import { ApiError, isOffline, type ServiceClient } from '../api';
-import { cachePrefixes, type Cache } from '../cache';
+import { cacheKeys, cachePrefixes, type Cache } from '../cache';
 import {
   flushOutbox,
   syncOnce,
@@ -35,7 +35,8 @@ export interface ClientSyncOptions {
 /**
  * Synchronisation runs: fetch the changes, read the preferences when they
  * moved, send the outbox, then rebuild the view. Calls made during a run share
- * it and ask it for one more pass.
+ * it and ask it for one more pass. Getting no answer leaves the client offline;
+ * the run fails with it only while nothing was ever synchronised.
  */
 export function createClientSync({
   http,
@@ -67,6 +68,10 @@ export function createClientSync({
     return undefined;
   }
 
+  /** Whether the cache holds a whole synchronised state (its cursor is written last). */
+  const synced = async (): Promise<boolean> =>
+    (await cache.get<string>(cacheKeys.cursor)) !== undefined;
+
   const syncStep = async (): Promise<void> => {
     if ((await syncOnce(http, cache)).prefs) prefsStale = true;
   };
@@ -88,7 +93,9 @@ export function createClientSync({
           // They stay stale and are read at the next pass.
         }
       }
-      await view.build();
+      // The outbox takes its folders from the view; with nothing queued, the
+      // pass builds the view once, at its end.
+      if ((await cache.keys(cachePrefixes.outbox)).length > 0) await view.build();
       const refresh = async () => {
         await syncStep();
         await view.build();
@@ -103,11 +110,13 @@ export function createClientSync({
       failure = online ? null : result.stopped;
     } catch (error) {
       failure = error;
-      if (!isOffline(error)) {
+      if (isOffline(error)) online = false;
+      // Offline is quiet only while the cache holds what an earlier run brought:
+      // without it the view is empty or partial and must not pass for the vault.
+      if (!isOffline(error) || !(await synced())) {
         await finishPass();
         throw error;
       }
-      online = false;
     }
     totals.online = online;
     await finishPass();
@@ -140,6 +149,7 @@ export function createClientSync({
 
   return {
     sync,
+    synced,
     /** Starts a run whose failure is left to the next one. */
     syncLater: (): void => void sync().catch(() => undefined),
     /** False after a run that got no answer, until one gets an answer again. */

@@ -94,7 +94,7 @@ export async function createVaultClient(options: VaultClientOptions) {
   const { sync, syncLater } = runs;
   const unitsOf = createClientUnits({ cache, view, locks, vaultKeys, kdfOptions, changed });
   const changes = createClientChanges({ cache, view, locks, newId, now, syncLater, changed });
-  const folders = createClientFolders({ http, vmk, view, locks, newId, sync });
+  const folders = createClientFolders({ http, vmk, view, locks, newId, sync, synced: runs.synced });
 
   await view.build();
   await view.readPending();

@@ -2,6 +2,8 @@ import { cachePrefixes, type Cache } from '../cache';
 import {
   decryptJson,
   decryptVaultName,
+  openJson,
+  sodium,
   openFolderRecord,
   openSealed,
   unwrapKey,
@@ -9,10 +11,12 @@ import {
   type BoxKeyPair,
   type Bytes,
   type FolderKind,
+  type Sodium,
 } from '../crypto';
 import { sameBytes } from '../crypto/encoding';
 import { normaliseItem, type ItemValue } from '../items';
 import type { LockUnit } from '../locks';
+import { mapInSlices } from '../slices';
 import type {
   FolderAccess,
   FolderRecord,
@@ -196,11 +200,12 @@ async function openSharedFolder(
   }
 }
 
-async function openItem(
+function openItem(
+  s: Sodium,
   record: ItemRecord,
   folder: DecryptedFolder,
   memo?: ItemMemo,
-): Promise<DecryptedItem> {
+): DecryptedItem {
   const described = { id: record.id, folderId: record.folderId, version: record.version };
   if (!folder.key) return { ...described, value: normaliseItem({}), error: 'unreadable' };
   const known = memo?.get(record.id);
@@ -216,7 +221,7 @@ async function openItem(
   try {
     item = {
       ...described,
-      value: normaliseItem(await decryptJson(folder.key, record.id, record.ciphertext)),
+      value: normaliseItem(openJson(s, folder.key, record.id, record.ciphertext)),
     };
   } catch {
     item = { ...described, value: normaliseItem({}), error: 'unreadable' };
@@ -270,13 +275,14 @@ export async function decryptRecords(
     }
   }
 
-  const items: DecryptedItem[] = [];
+  let items: DecryptedItem[] = [];
   if (withItems) {
     const folderById = new Map(folders.map((folder) => [folder.id, folder]));
-    for (const record of records.items) {
-      const folder = folderById.get(record.folderId);
-      if (folder) items.push(await openItem(record, folder, memo));
-    }
+    const shown = records.items.filter((record) => folderById.has(record.folderId));
+    const s = await sodium();
+    items = await mapInSlices(shown, (record) =>
+      openItem(s, record, folderById.get(record.folderId)!, memo),
+    );
   }
   return { units, vaults, folders, items };
 }

@@ -1,0 +1,1 @@
+export { mapInSlices, SLICE_MS, yieldToPage } from './slices';
