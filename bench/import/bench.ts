@@ -2,7 +2,15 @@
 // files elsewhere, then the preview and the saving of the parsed entries.
 import { execFileSync, spawnSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import {
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
@@ -11,7 +19,7 @@ import { ensurePersonalVault, listFolders } from '../../web/core/operations';
 import { protectedExport } from '../../web/import/bitwarden/testing';
 import type { ImportResult } from '../../web/import/protocol';
 import { saveImported } from '../../web/import/save/saveImported';
-import { importSummary, plannedItems } from '../../web/import/summary';
+import { importSummary, importSummaryInSlices, plannedItems } from '../../web/import/summary';
 import { runImport } from '../../web/import/worker/runImport';
 import { createService } from '../../service/service';
 import { sized } from '../smoke';
@@ -21,6 +29,8 @@ const ENTRIES = Number(process.env.BENCH_ENTRIES ?? sized(10_000, 30));
 const PASS_ENTRIES = Number(process.env.BENCH_PASS_ENTRIES ?? sized(1_000, 3));
 const SAVED = Number(process.env.BENCH_SAVED ?? sized(1_000, 10));
 const RUNS = Number(process.env.BENCH_RUNS ?? sized(3, 1));
+// A 50 MB browser export (458,802 rows, as a user's large file); 0 leaves it out.
+const LARGE_ROWS = Number(process.env.BENCH_LARGE_ROWS ?? sized(458_802, 40));
 // gpg's agent unlocks the key again for every file (about half a second here): it
 // decrypts a sample of the store, and its time is scaled to the whole store.
 const GPG_SAMPLE = Number(process.env.BENCH_GPG_SAMPLE ?? sized(50, 2));
@@ -112,14 +122,30 @@ function pythonCsv(path: string): Measured {
   return { ms: median(runs.map((run) => run.ms)), peakMiB: median(runs.map((run) => run.peakMiB)) };
 }
 
-function writeCsv(): string {
+function writeCsv(entries = ENTRIES, name = 'chrome.csv', note = ''): string {
   const rows = ['name,url,username,password,note'];
-  for (let i = 0; i < ENTRIES; i++) {
+  for (let i = 0; i < entries; i++) {
     const { title, url, username } = site(i);
-    rows.push(`${title},${url},${username},${secret()},"note ${i}, with a comma"`);
+    rows.push(`${title},${url},${username},${secret()},"note ${i}, with a comma${note}"`);
   }
-  writeFileSync(at('chrome.csv'), `${rows.join('\n')}\n`);
-  return at('chrome.csv');
+  writeFileSync(at(name), `${rows.join('\n')}\n`);
+  return at(name);
+}
+
+/** The summary in slices, as the screen makes it: its whole time and its longest slice. */
+async function slicedSummary(result: ImportResult, existing: ReturnType<typeof existingItems>) {
+  let longest = 0;
+  let sliceStart = performance.now();
+  const start = sliceStart;
+  await importSummaryInSlices(result, existing, {
+    pause: async () => {
+      longest = Math.max(longest, performance.now() - sliceStart);
+      await new Promise((resolve) => setImmediate(resolve));
+      sliceStart = performance.now();
+    },
+  });
+  longest = Math.max(longest, performance.now() - sliceStart);
+  return { ms: performance.now() - start, longestMs: longest };
 }
 
 async function writeBitwarden(): Promise<string> {
@@ -294,7 +320,19 @@ async function main(): Promise<void> {
       }),
     );
     const duplicates = importSummary(csvResult, existing).duplicates.length;
+    const sliced = await slicedSummary(csvResult, existing);
     const saved = await savedPerSecond(csvResult);
+
+    // The large export: about 110 bytes a row, 50 MB at its full size.
+    const large = LARGE_ROWS > 0 ? writeCsv(LARGE_ROWS, 'large.csv', ' and a little more') : null;
+    const largeOurs = large ? ours(large) : null;
+    const largePeer = large ? pythonCsv(large) : null;
+    const largeSliced = large
+      ? await slicedSummary(
+          await runImport({ name: large, bytes: new Uint8Array(readFileSync(large)) }),
+          existing,
+        )
+      : null;
 
     console.log(
       `\nentries read: CSV ${csvOurs.items}, Bitwarden ${bitwardenOurs.items}, KDBX ${kdbxOurs.items}, pass ${passOurs.items}`,
@@ -341,6 +379,24 @@ async function main(): Promise<void> {
     console.log(
       `saved to the reference service: ${saved.toFixed(0)} items/s (${SAVED} items, one request each)`,
     );
+    console.log(
+      `the same summary in slices, as the screen makes it: ${sliced.ms.toFixed(1)} ms, longest slice ${sliced.longestMs.toFixed(1)} ms`,
+    );
+    if (large && largeOurs && largePeer && largeSliced) {
+      const mb = (statSync(large).size / 1e6).toFixed(1);
+      if (largeOurs.items !== LARGE_ROWS) throw new Error('the large CSV lost entries');
+      printRatioTable(
+        rows(`CSV, ${count(LARGE_ROWS)} (${mb} MB)`, 'Python csv'),
+        largeOurs,
+        largePeer,
+        widths,
+        undefined,
+        ['ours', 'peer'],
+      );
+      console.log(
+        `its summary in slices against ${ENTRIES} items: ${largeSliced.ms.toFixed(0)} ms, longest slice ${largeSliced.longestMs.toFixed(1)} ms`,
+      );
+    }
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }

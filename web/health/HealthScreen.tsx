@@ -84,7 +84,6 @@ function FindingRow({
     <li
       ref={measure}
       data-index={index}
-      data-line={index}
       aria-setsize={count}
       aria-posinset={index + 1}
       style={rowStyle(offset, 0, 1, 0)}
@@ -130,15 +129,15 @@ function FindingSection({
         onKeyDown={list.onKeyDown}
         onFocusIn={list.onFocusIn}
       >
-        {list.drawn.map(({ index, offset }) => (
+        {list.rows.map((drawn) => (
           <FindingRow
-            key={found[index]!.id}
-            found={found[index]!}
+            key={found[drawn.index]!.id}
+            found={found[drawn.index]!}
             finding={finding}
-            index={index}
+            index={drawn.index}
             count={found.length}
-            offset={offset}
-            tabbable={index === list.active}
+            offset={list.offsetOf(drawn)}
+            tabbable={drawn.index === list.active}
             measure={list.measure}
             onOpen={open}
           />

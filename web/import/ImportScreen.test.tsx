@@ -247,8 +247,10 @@ describe('opening an export', () => {
     expect(pageText(root)).toContain('Key file chosen.');
     await act(() => button(root, 'Open').click());
     await settle();
-    expect(lastWorker().posted[0]).toMatchObject({ name: 'Vault.KDBX', password: 'wrong' });
-    expect([...lastWorker().posted[0]!.keyFile!]).toEqual([...new TextEncoder().encode('key')]);
+    // The retry goes to the worker that read the file first.
+    expect(workers).toHaveLength(1);
+    expect(lastWorker().posted.at(-1)).toMatchObject({ name: 'Vault.KDBX', password: 'wrong' });
+    expect([...lastWorker().posted.at(-1)!.keyFile!]).toEqual([...new TextEncoder().encode('key')]);
     await answer({ ok: false, code: 'wrong_password' });
     expect(problemOf(root)).toBe(importErrorTexts.wrong_password);
     await type(field(root, 'Export password'), 'right');
@@ -424,15 +426,17 @@ describe('the preview', () => {
       skipped: [
         { title: '', reason: 'deleted' },
         { title: 'Scanner', reason: 'unsupported_type' },
+        { title: 'Scans', reason: 'too_large' },
       ],
       warnings: [{ title: 'Passport', reason: 'attachment_not_imported' }],
     });
     const notes = root.querySelector('details')!;
-    expect(pageText(notes.querySelector('summary')!)).toBe('2 entries cannot be imported');
+    expect(pageText(notes.querySelector('summary')!)).toBe('3 entries cannot be imported');
     expect(notes.open).toBe(false);
     expect([...notes.querySelectorAll('li')].map(pageText)).toEqual([
       "(untitled): in the other manager's bin",
       'Scanner: a kind of item Tessalock does not have yet',
+      'Scans: larger than an item can be (1 MB), so Tessalock cannot save it',
       'Passport: its attached files were not imported (attach them again here)',
     ]);
     const vaults = field(root, 'Import into') as unknown as HTMLSelectElement;

@@ -40,7 +40,7 @@ export interface ImportedEntry {
   value: ItemValueV2;
 }
 
-export type SkipReason = 'deleted' | 'unsupported_type' | 'no_key' | 'unreadable';
+export type SkipReason = 'deleted' | 'unsupported_type' | 'no_key' | 'unreadable' | 'too_large';
 export type WarningReason = 'attachment_not_imported';
 
 export interface ImportNote<Reason extends string = string> {

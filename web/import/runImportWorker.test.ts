@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ImportRequest } from './protocol';
-import { runImportWorker, type ImportWorkerLike } from './runImportWorker';
+import { answerMessages } from './worker/answerMessages';
+import { importWorkerSession, runImportWorker, type ImportWorkerLike } from './runImportWorker';
 
 class FakeWorker implements ImportWorkerLike {
   posted: unknown[] = [];
@@ -34,7 +35,7 @@ describe('runImportWorker', () => {
 
   it('posts the request once and stops the worker at its answer', async () => {
     const pending = runImportWorker(request, { makeWorker });
-    expect(worker.posted).toEqual([request]);
+    expect(worker.posted).toEqual([{ ...request, id: 1 }]);
     const answer = {
       ok: true,
       result: { format: 'csv:chrome', items: [], skipped: [], warnings: [] },
@@ -83,5 +84,55 @@ describe('runImportWorker', () => {
       ok: false,
       code: 'bad_file',
     });
+  });
+});
+
+describe('importWorkerSession', () => {
+  let made: FakeWorker[];
+  const makeWorker = () => {
+    const worker = new FakeWorker();
+    made.push(worker);
+    return worker;
+  };
+  beforeEach(() => {
+    made = [];
+  });
+
+  it('keeps one worker for every read of an import, and stops it on close', async () => {
+    const session = importWorkerSession({ makeWorker });
+    const first = session.run(request);
+    made[0]!.answer({ id: 1, ok: false, code: 'wrong_password' });
+    expect(await first).toEqual({ ok: false, code: 'wrong_password' });
+    const second = session.run({ ...request, password: 'pw' });
+    // A late message of the first read is not the second's answer.
+    made[0]!.answer({ id: 1, ok: false, code: 'bad_file' });
+    const entries = Array.from({ length: 4_500 }, (_, n) => ({
+      path: [],
+      value: { title: `Item ${n}` },
+    }));
+    const answer = {
+      ok: true as const,
+      result: { format: 'csv:chrome', items: entries, skipped: [], warnings: [] },
+    };
+    const messages = answerMessages(answer as never, 2);
+    expect(messages).toHaveLength(4);
+    for (const message of messages) made[0]!.answer(message);
+    expect(await second).toEqual(answer);
+    expect(made).toHaveLength(1);
+    expect(made[0]!.terminated).toBe(false);
+    session.close();
+    expect(made[0]!.terminated).toBe(true);
+  });
+
+  it('starts another worker after one fails', async () => {
+    const session = importWorkerSession({ makeWorker });
+    const first = session.run(request);
+    made[0]!.emit('error', new Event('error', { cancelable: true }));
+    expect(await first).toEqual({ ok: false, code: 'bad_file' });
+    expect(made[0]!.terminated).toBe(true);
+    const second = session.run(request);
+    made[1]!.answer({ id: 2, ok: false, code: 'needs_password' });
+    expect(await second).toEqual({ ok: false, code: 'needs_password' });
+    session.close();
   });
 });

@@ -1,4 +1,4 @@
-import type { ImportAnswer, ImportAnswerCode, ImportRequest } from './protocol';
+import type { ImportAnswer, ImportAnswerCode, ImportRequest, ImportedEntry } from './protocol';
 
 /** The part of a worker the screen uses, so tests can hand in their own. */
 export interface ImportWorkerLike {
@@ -23,52 +23,129 @@ export interface RunImportWorkerOptions {
   timeoutMs?: number;
 }
 
+/** One import's worker: started at the first read, kept for the next ones, stopped on close. */
+export interface ImportWorkerSession {
+  /** Reads an export. Never rejects: every outcome is an answer. */
+  run(request: ImportRequest): Promise<ImportAnswer>;
+  close(): void;
+}
+
+interface Pending {
+  id: number;
+  parts: ImportedEntry[][];
+  finish: (answer: ImportAnswer) => void;
+}
+
+/**
+ * Reads exports on one worker, one at a time, for the life of an import (a wrong password
+ * and the next try meet the same worker). A worker that fails or runs out of time is
+ * stopped, and the next read starts another.
+ */
+export function importWorkerSession({
+  makeWorker = startImportWorker,
+  timeoutMs = importTimeoutMs,
+}: RunImportWorkerOptions = {}): ImportWorkerSession {
+  let worker: ImportWorkerLike | undefined;
+  let pending: Pending | undefined;
+  let nextId = 0;
+
+  const stop = () => {
+    const stopping = worker;
+    worker = undefined;
+    try {
+      stopping?.terminate();
+    } catch {
+      // Already gone.
+    }
+  };
+
+  const started = (): ImportWorkerLike => {
+    if (worker) return worker;
+    const made = makeWorker();
+    const failed = (event: Event) => {
+      event.preventDefault();
+      if (worker === made) stop();
+      pending?.finish({ ok: false, code: 'bad_file' });
+    };
+    made.addEventListener('message', (event) => {
+      const data = (event as MessageEvent).data as Partial<Record<string, unknown>> | null;
+      const current = pending;
+      if (!current || worker !== made) return;
+      if (data && typeof data === 'object' && 'id' in data && data.id !== current.id) return;
+      if (data && typeof data === 'object' && Array.isArray(data.part)) {
+        current.parts.push(data.part as ImportedEntry[]);
+        return;
+      }
+      current.finish(answerOf(data, current.parts));
+    });
+    made.addEventListener('messageerror', failed);
+    made.addEventListener('error', failed);
+    worker = made;
+    return made;
+  };
+
+  return {
+    run(request) {
+      pending?.finish({ ok: false, code: 'bad_file' });
+      return new Promise((resolve) => {
+        const id = ++nextId;
+        let timer: ReturnType<typeof setTimeout> | undefined;
+        const mine: Pending = {
+          id,
+          parts: [],
+          finish: (answer) => {
+            if (pending !== mine) return;
+            pending = undefined;
+            clearTimeout(timer);
+            resolve(answer);
+          },
+        };
+        pending = mine;
+        try {
+          const running = started();
+          timer = setTimeout(() => {
+            stop();
+            mine.finish({ ok: false, code: 'timeout' });
+          }, timeoutMs);
+          running.postMessage({ ...request, id });
+        } catch {
+          stop();
+          mine.finish({ ok: false, code: 'bad_file' });
+        }
+      });
+    },
+    close() {
+      pending?.finish({ ok: false, code: 'bad_file' });
+      stop();
+    },
+  };
+}
+
 /**
  * Reads an export on a worker of its own, which is stopped as soon as it answers, fails or
  * runs out of time. Never rejects: every outcome is an answer.
  */
-export function runImportWorker(
+export async function runImportWorker(
   request: ImportRequest,
-  { makeWorker = startImportWorker, timeoutMs = importTimeoutMs }: RunImportWorkerOptions = {},
+  options: RunImportWorkerOptions = {},
 ): Promise<ImportAnswer> {
-  return new Promise((resolve) => {
-    let worker: ImportWorkerLike | undefined;
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    let settled = false;
-    const finish = (answer: ImportAnswer) => {
-      if (settled) return;
-      settled = true;
-      clearTimeout(timer);
-      try {
-        worker?.terminate();
-      } catch {
-        // Already gone.
-      }
-      resolve(answer);
-    };
-    try {
-      worker = makeWorker();
-      const failed = (event: Event) => {
-        event.preventDefault();
-        finish({ ok: false, code: 'bad_file' });
-      };
-      worker.addEventListener('message', (event) => finish(answerOf((event as MessageEvent).data)));
-      worker.addEventListener('messageerror', failed);
-      worker.addEventListener('error', failed);
-      timer = setTimeout(() => finish({ ok: false, code: 'timeout' }), timeoutMs);
-      worker.postMessage(request);
-    } catch {
-      finish({ ok: false, code: 'bad_file' });
-    }
-  });
+  const session = importWorkerSession(options);
+  try {
+    return await session.run(request);
+  } finally {
+    session.close();
+  }
 }
 
-/** The worker's message as an answer; anything malformed counts as a damaged file. */
-function answerOf(data: unknown): ImportAnswer {
+/** The worker's answer, its entries sent ahead in parts; anything malformed counts as damaged. */
+function answerOf(data: unknown, parts: ImportedEntry[][]): ImportAnswer {
   if (typeof data === 'object' && data !== null) {
     const answer = data as Partial<Record<string, unknown>>;
     if (answer.ok === true && typeof answer.result === 'object' && answer.result !== null) {
-      return data as ImportAnswer;
+      const result = answer.result as { items?: unknown };
+      if (!Array.isArray(result.items)) return { ok: false, code: 'bad_file' };
+      const items = parts.length > 0 ? [...parts.flat(), ...result.items] : result.items;
+      return { ok: true, result: { ...(answer.result as object), items } } as ImportAnswer;
     }
     if (answer.ok === false && typeof answer.code === 'string') {
       return { ok: false, code: answer.code as ImportAnswerCode };

@@ -27,6 +27,7 @@ export const skipReasonTexts: Record<string, string> = {
   unsupported_type: 'a kind of item Tessalock does not have yet',
   no_key: 'not encrypted to this GPG key',
   unreadable: 'could not be read',
+  too_large: 'larger than an item can be (1 MB), so Tessalock cannot save it',
   attachment_not_imported: 'its attached files were not imported (attach them again here)',
 };
 

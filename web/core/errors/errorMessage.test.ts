@@ -53,7 +53,6 @@ const withoutSentence = new Set([
   'incomplete_file',
   'name_taken',
   'stale_members',
-  'too_large',
   'wrong_number',
   'bad_reset_secret',
   'not_signed_in_yet',

@@ -51,6 +51,10 @@ export const messages: ReadonlyMap<string, Sentence> = new Map<string, Sentence>
   // Items, files, folders and vaults
   ['quota_exceeded', 'Your storage is full.'],
   [
+    'too_large',
+    'This is too large for Tessalock to save: an item holds up to 1 MB. Shorten it, or keep the large part as an attached file.',
+  ],
+  [
     'newer_item',
     'A newer Tessalock app saved this item, so it cannot be changed here without losing some of it. Edit it in that app.',
   ],

@@ -26,6 +26,7 @@ export {
   setFolderKeep,
 } from './folders';
 export { deleteItem, listItems, saveItem, type SavedItem } from './items';
+export { itemFitsService, itemRequestBytes, maxRequestBytes } from './itemSize';
 export { getReminder, setReminder, type Reminder } from './reminders';
 export { chunkCountOf, chunkOverhead, deleteFile, downloadFile, uploadFile } from './files';
 export {

@@ -14,10 +14,13 @@ export function readCsv(text: string): CsvTable {
   const [header, ...records] = parseCsv(text);
   if (!header) throw new ImportError('bad_file', 'The file is empty');
   const names = header.map((name) => name.trim().toLowerCase());
+  // A column's name to its place; the later of two columns of one name wins.
+  const places = new Map(names.map((name, place) => [name, place]));
   const rows = records.map((record): CsvRow => {
-    const cells = new Map<string, string>();
-    names.forEach((name, column) => cells.set(name, record[column] ?? ''));
-    return (column) => cells.get(column) ?? '';
+    return (column) => {
+      const place = places.get(column);
+      return place === undefined ? '' : (record[place] ?? '');
+    };
   });
   return { columns: new Set(names), rows };
 }

@@ -1,6 +1,4 @@
-import { gzipSync } from 'fflate';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
-import { deflatedZeros, concat } from '../testing/bytes';
 import { importCsv } from '../csv/importCsv';
 import { tempFolder, toolsMissing } from '../testing/tools';
 import { wasmArgon2 } from '../readerKit/argon2';
@@ -14,9 +12,13 @@ import {
   fakeArgon2,
   libraryDatabase,
   makeKeepassFiles,
+  openDatabase,
+  saveAsBomb,
   saveDatabase,
+  saveWithEntities,
   type KeepassFiles,
 } from './kdbxFixtures';
+import { kdbxByDocument } from './kdbxReference';
 import { kdbxweb } from './kdbxweb';
 import { maxKdbxXml } from './limitedInflate';
 
@@ -123,6 +125,43 @@ describe.skipIf(toolsMissing('keepassxc-cli'))('importKdbx on keepassxc-cli data
     ]);
   });
 
+  const opening = (): [string, Uint8Array, KdbxCredentials][] => [
+    ['password', files.password, { password: databasePassword }],
+    ['key file', files.keyFileOnly, { keyFile: files.keyFile }],
+    [
+      'password and key file',
+      files.both,
+      { password: databasePassword, keyFile: bothKeyFile(folder.path) },
+    ],
+    ['imported XML', files.imported, { password: databasePassword }],
+  ];
+
+  it('reads each database entry for entry, byte for byte, as its whole document gives it', async () => {
+    for (const [name, bytes, credentials] of opening()) {
+      const streamed = await importKdbx(bytes, credentials);
+      const whole = await kdbxByDocument(bytes, credentials);
+      expect(streamed.items.length + streamed.skipped.length, name).toBeGreaterThan(0);
+      expect(JSON.stringify(streamed), name).toBe(JSON.stringify(whole));
+    }
+  });
+
+  it('refuses the same database saved with nested entities, or as a bomb', async () => {
+    const db = await openDatabase(files.password, { password: databasePassword });
+    const entities = await saveWithEntities(db);
+    expect(await failure(entities, { password: databasePassword })).toEqual({
+      code: 'bad_file',
+      message: 'The database is damaged',
+    });
+    const bomb = await saveAsBomb(db, 8 * 1024 * 1024);
+    expect(
+      await failure(bomb, { password: databasePassword }, { maxXmlBytes: 4 * 1024 * 1024 }),
+    ).toEqual({
+      code: 'bad_file',
+      message: 'The database would unpack to more than this device can hold',
+    });
+    expect((await failure(bomb, { password: 'wrong' })).code).toBe('wrong_password');
+  });
+
   it('exports a CSV that the CSV reader takes as KeePassXC, its recycle bin skipped', () => {
     const result = importCsv(files.csv);
     expect(result.format).toBe('csv:keepassxc');
@@ -164,6 +203,9 @@ describe('importKdbx on databases made with the KeePass library', () => {
   ])('reads %s', async (_, shape) => {
     const bytes = await saveDatabase(await libraryDatabase(shape));
     const result = await importKdbx(bytes, { password: 'pw' });
+    expect(JSON.stringify(result)).toBe(
+      JSON.stringify(await kdbxByDocument(bytes, { password: 'pw' })),
+    );
     expect(titles(result)).toEqual([['Sites', 'Library entry']]);
     expect(result.items[0]!.value.fields.password).toBe('lib-secret');
     expect((await failure(bytes, { password: 'other' })).code).toBe('wrong_password');
@@ -257,21 +299,7 @@ describe('importKdbx on databases made with the KeePass library', () => {
 
   it('stops a payload that inflates past 256 MiB, quickly', async () => {
     const db = await libraryDatabase({ version: 4, password: 'pw' });
-    const format = kdbxweb.KdbxFormat.prototype as unknown as {
-      encryptData(data: ArrayBuffer, key: ArrayBuffer): Promise<ArrayBuffer>;
-    };
-    const encrypt = format.encryptData;
-    const gzipHeader = gzipSync(new Uint8Array()).subarray(0, 10);
-    const bomb = concat([gzipHeader, deflatedZeros(maxKdbxXml + 1024 * 1024), new Uint8Array(8)]);
-    format.encryptData = function (_data, key) {
-      return encrypt.call(this, bomb.slice().buffer, key);
-    };
-    let bytes: Uint8Array;
-    try {
-      bytes = await saveDatabase(db);
-    } finally {
-      format.encryptData = encrypt;
-    }
+    const bytes = await saveAsBomb(db, maxKdbxXml + 1024 * 1024);
     expect(await failure(bytes, { password: 'pw' })).toEqual({
       code: 'bad_file',
       message: 'The database would unpack to more than this device can hold',
@@ -279,30 +307,7 @@ describe('importKdbx on databases made with the KeePass library', () => {
   });
 
   it('refuses XML with nested entities', async () => {
-    const db = await libraryDatabase({ version: 4, password: 'pw' });
-    const xml = kdbxweb.XmlUtils as unknown as {
-      serialize(doc: Document, pretty?: boolean): string;
-    };
-    const serialize = xml.serialize;
-    const entities = ['<!ENTITY a "aaaaaaaaaa">']
-      .concat(
-        Array.from(
-          { length: 9 },
-          (_, n) => `<!ENTITY ${'b'.repeat(n + 1)} "${`&${n ? 'b'.repeat(n) : 'a'};`.repeat(10)}">`,
-        ),
-      )
-      .join('');
-    xml.serialize = (doc, pretty) =>
-      serialize(doc, pretty).replace(
-        '<KeePassFile>',
-        `<!DOCTYPE KeePassFile [${entities}]><KeePassFile>`,
-      );
-    let bytes: Uint8Array;
-    try {
-      bytes = await saveDatabase(db);
-    } finally {
-      xml.serialize = serialize;
-    }
+    const bytes = await saveWithEntities(await libraryDatabase({ version: 4, password: 'pw' }));
     expect(await failure(bytes, { password: 'pw' })).toEqual({
       code: 'bad_file',
       message: 'The database is damaged',

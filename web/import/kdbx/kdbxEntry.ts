@@ -3,7 +3,12 @@ import { makeImportItem, type ImportOldPassword } from '../readerKit/makeImportI
 import { kdbxTotp } from './kdbxTotp';
 import { kdbxweb } from './kdbxweb';
 
-type KdbxEntry = InstanceType<typeof kdbxweb.KdbxEntry>;
+/** The part of a KeePass entry an import reads. */
+export interface KdbxEntryFields {
+  fields: ReadonlyMap<string, unknown>;
+  history: readonly KdbxEntryFields[];
+  times: { lastModTime?: Date };
+}
 
 export const kdbxStandardFields = ['Title', 'UserName', 'Password', 'URL', 'Notes'];
 export const kdbxTotpFields = [
@@ -26,9 +31,10 @@ function fieldText(value: unknown): string {
   return typeof value === 'string' ? value : '';
 }
 
-const reader = (entry: KdbxEntry) => (name: string) => fieldText(entry.fields.get(name)).trim();
+const reader = (entry: KdbxEntryFields) => (name: string) =>
+  fieldText(entry.fields.get(name)).trim();
 
-function history(entry: KdbxEntry): ImportOldPassword[] {
+function history(entry: KdbxEntryFields): ImportOldPassword[] {
   const seen = new Set<string>();
   const list: ImportOldPassword[] = [];
   for (const old of [...entry.history].reverse()) {
@@ -45,9 +51,10 @@ function history(entry: KdbxEntry): ImportOldPassword[] {
 
 /** One KeePass entry as an imported item; an entry with files adds a warning. */
 export function kdbxEntry(
-  entry: KdbxEntry,
+  entry: KdbxEntryFields,
   path: string[],
   warnings: ImportNote<WarningReason>[],
+  hasFiles: boolean,
 ): ImportedEntry {
   const field = reader(entry);
   const title = field('Title');
@@ -64,7 +71,7 @@ export function kdbxEntry(
         hidden: value instanceof kdbxweb.ProtectedValue,
       };
     });
-  if (entry.binaries.size > 0) warnings.push({ title, reason: 'attachment_not_imported' });
+  if (hasFiles) warnings.push({ title, reason: 'attachment_not_imported' });
   return makeImportItem({
     title,
     path,

@@ -1,6 +1,8 @@
 import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { gzipSync } from 'fflate';
+import { concat, deflatedZeros } from '../testing/bytes';
 import { wasmArgon2, type Argon2Function } from '../readerKit/argon2';
 import { kdbxArgon2 } from './kdbxArgon2';
 import { kdbxweb } from './kdbxweb';
@@ -226,4 +228,64 @@ export async function libraryDatabase(shape: DatabaseShape, fill?: (entry: KdbxE
   entry.fields.set('Password', kdbxweb.ProtectedValue.fromString('lib-secret'));
   fill?.(entry);
   return db;
+}
+
+/** Opens a database with the library, for saving it again in another shape. */
+export async function openDatabase(
+  bytes: Uint8Array,
+  credentials: { password?: string; keyFile?: Uint8Array },
+): Promise<Kdbx> {
+  const password = credentials.password
+    ? kdbxweb.ProtectedValue.fromString(credentials.password)
+    : null;
+  return withXmlParser(() =>
+    kdbxweb.Kdbx.load(
+      bytes.slice().buffer,
+      new kdbxweb.Credentials(password, credentials.keyFile?.slice()),
+    ),
+  );
+}
+
+/** Saves `db` with a document type declaration of nested entities before its XML. */
+export async function saveWithEntities(db: Kdbx): Promise<Uint8Array> {
+  const xml = kdbxweb.XmlUtils as unknown as {
+    serialize(doc: Document, pretty?: boolean): string;
+  };
+  const serialize = xml.serialize;
+  const entities = ['<!ENTITY a "aaaaaaaaaa">']
+    .concat(
+      Array.from(
+        { length: 9 },
+        (_, n) => `<!ENTITY ${'b'.repeat(n + 1)} "${`&${n ? 'b'.repeat(n) : 'a'};`.repeat(10)}">`,
+      ),
+    )
+    .join('');
+  xml.serialize = (doc, pretty) =>
+    serialize(doc, pretty).replace(
+      '<KeePassFile>',
+      `<!DOCTYPE KeePassFile [${entities}]><KeePassFile>`,
+    );
+  try {
+    return await saveDatabase(db);
+  } finally {
+    xml.serialize = serialize;
+  }
+}
+
+/** Saves `db` (KDBX 4) with a payload of `inflatedBytes` zeros, gzipped, instead of its XML. */
+export async function saveAsBomb(db: Kdbx, inflatedBytes: number): Promise<Uint8Array> {
+  const format = kdbxweb.KdbxFormat.prototype as unknown as {
+    encryptData(data: ArrayBuffer, key: ArrayBuffer): Promise<ArrayBuffer>;
+  };
+  const encrypt = format.encryptData;
+  const gzipHeader = gzipSync(new Uint8Array()).subarray(0, 10);
+  const bomb = concat([gzipHeader, deflatedZeros(inflatedBytes), new Uint8Array(8)]);
+  format.encryptData = function (_data, key) {
+    return encrypt.call(this, bomb.slice().buffer, key);
+  };
+  try {
+    return await saveDatabase(db);
+  } finally {
+    format.encryptData = encrypt;
+  }
 }

@@ -1,8 +1,48 @@
+import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
+import { normaliseItem } from '../../core/items';
 import { makeImportItem } from './makeImportItem';
 import { decodeText, hostOrText, parseDate, splitPath } from './text';
 
 describe('makeImportItem', () => {
+  it("builds each value already in the normaliser's form, member order included", () => {
+    const text = fc.oneof(
+      fc.string({ unit: fc.constantFrom('a', ' ', '\r', '\n', 'é', '_') }),
+      fc.constantFrom(null, undefined, 7, true, '__proto__'),
+    );
+    const input = fc.record(
+      {
+        type: fc.constantFrom('login', 'note', 'card', ''),
+        title: text,
+        path: fc.array(text),
+        username: text,
+        password: text,
+        notes: text,
+        uris: fc.array(
+          fc.oneof(
+            text.map(String),
+            fc.record({ uri: text, match: fc.constantFrom('host', 'exact', 'odd', undefined) }),
+          ),
+        ),
+        totp: text,
+        custom: fc.array(
+          fc.record({ name: text, value: text, hidden: fc.constantFrom(true, 'yes') }),
+        ),
+        history: fc.array(fc.record({ password: text, changedAt: text }), { maxLength: 14 }),
+        favourite: fc.boolean(),
+        fields: fc.dictionary(fc.constantFrom('number', 'pin', '__proto__'), text),
+      },
+      { requiredKeys: [] },
+    );
+    fc.assert(
+      fc.property(input, (given) => {
+        const { value } = makeImportItem(given);
+        expect(JSON.stringify(normaliseItem(value))).toBe(JSON.stringify(value));
+      }),
+      { numRuns: 500 },
+    );
+  });
+
   it('builds a complete login value', () => {
     const entry = makeImportItem({
       title: '  Mail ',

@@ -1,4 +1,10 @@
-import { itemVersion, normaliseItem, type ItemValueV2 } from '../../core/items';
+import {
+  historyLimit,
+  itemVersion,
+  matchModes,
+  type ItemValueV2,
+  type MatchMode,
+} from '../../core/items';
 import type { ImportedEntry } from '../protocol';
 import { asText, unixLines } from './text';
 
@@ -52,32 +58,38 @@ function fieldsOf(input: ImportItemInput, type: string): Record<string, string> 
   return Object.fromEntries(fields);
 }
 
-function urisOf(list: (string | ImportUri)[]): { uri: string; match: string }[] {
+function urisOf(list: (string | ImportUri)[]): { uri: string; match: MatchMode }[] {
   const seen = new Set<string>();
-  const result: { uri: string; match: string }[] = [];
+  const result: { uri: string; match: MatchMode }[] = [];
   for (const entry of list) {
     const uri = asText(typeof entry === 'string' ? entry : entry.uri).trim();
     if (uri === '' || seen.has(uri)) continue;
     seen.add(uri);
     const match = typeof entry === 'string' ? undefined : entry.match;
-    result.push({ uri, match: match ?? 'domain' });
+    result.push({
+      uri,
+      match: matchModes.includes(match as MatchMode) ? (match as MatchMode) : 'domain',
+    });
   }
   return result;
 }
 
-/** One imported entry, its value complete and normalised like any saved item. */
+/**
+ * One imported entry, its value complete and well-formed like any saved item: built once, in
+ * the form (and the member order) the item normaliser gives.
+ */
 export function makeImportItem(input: ImportItemInput): ImportedEntry {
   const type = input.type ?? 'login';
   const password = asText(input.password);
-  const value = normaliseItem({
+  const totp = asText(input.totp).trim();
+  const value: ItemValueV2 = {
     v: itemVersion,
-    type,
+    type: type !== '' ? type : 'note',
     title: asText(input.title).trim() || 'Untitled',
-    favourite: input.favourite === true,
     fields: fieldsOf(input, type),
     attachments: [],
+    favourite: input.favourite === true,
     uris: urisOf(input.uris ?? []),
-    totp: asText(input.totp).trim(),
     custom: (input.custom ?? [])
       .map((field) => ({
         name: asText(field.name).trim(),
@@ -87,10 +99,12 @@ export function makeImportItem(input: ImportItemInput): ImportedEntry {
       .filter((field) => field.name !== '' && field.value !== ''),
     history: (input.history ?? [])
       .map((entry) => ({ password: asText(entry.password), changedAt: asText(entry.changedAt) }))
-      .filter((entry) => entry.password !== '' && entry.password !== password),
+      .filter((entry) => entry.password !== '' && entry.password !== password)
+      .slice(0, historyLimit),
     passkeys: [],
     updatedAt: '',
-  }) as ItemValueV2;
+    ...(totp === '' ? {} : { totp }),
+  };
   const path = (input.path ?? []).map((name) => asText(name).trim()).filter((name) => name !== '');
   return { path, value };
 }

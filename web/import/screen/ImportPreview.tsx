@@ -1,8 +1,9 @@
-import { useId } from 'preact/hooks';
+import { useId, useMemo } from 'preact/hooks';
 import { Button } from '../../ui/Button';
 import { folderPathNames } from '../summary';
 import { offeredVaults, writableLists } from './importTarget';
-import { cannotImportTitle, countLine, items, leaveOutLabel, noteLine } from './screenTexts';
+import { NoteList } from './NoteList';
+import { cannotImportTitle, countLine, items, leaveOutLabel } from './screenTexts';
 import type { ImportScreenModel } from './useImportScreen';
 
 /** What the export holds, where it goes, and the button that imports it. */
@@ -12,10 +13,15 @@ export function ImportPreview({ model }: { model: ImportScreenModel }) {
   const client = model.client!;
   const vaults = offeredVaults(client);
   const lists = folderPathNames(writableLists(client, model.vaultId));
-  const duplicates = new Set(preview.duplicates.map((duplicate) => duplicate.index)).size;
+  const duplicates = useMemo(
+    () => new Set(preview.duplicates.map((duplicate) => duplicate.index)).size,
+    [preview.duplicates],
+  );
   const count = preview.total - (model.skipDuplicates ? duplicates : 0);
-  const noteLines = (notes: readonly Parameters<typeof noteLine>[0][]) =>
-    notes.map((note, index) => <li key={index}>{noteLine(note)}</li>);
+  const notes = useMemo(
+    () => [...preview.skipped, ...preview.warnings],
+    [preview.skipped, preview.warnings],
+  );
   return (
     <section class="import-card" aria-labelledby={`${id}-heading`}>
       <h2 id={`${id}-heading`}>What will be imported</h2>
@@ -36,12 +42,12 @@ export function ImportPreview({ model }: { model: ImportScreenModel }) {
       {preview.skipped.length > 0 ? (
         <details class="import-notes">
           <summary>{cannotImportTitle(preview.skipped.length)}</summary>
-          <ul>{noteLines([...preview.skipped, ...preview.warnings])}</ul>
+          <NoteList notes={notes} class="import-skipped" />
         </details>
       ) : (
         // Entries that are imported but lose something are still named.
         preview.warnings.length > 0 && (
-          <ul class="import-notes import-warnings">{noteLines(preview.warnings)}</ul>
+          <NoteList notes={preview.warnings} class="import-notes import-warnings" />
         )
       )}
       <div class="import-targets">

@@ -1,4 +1,5 @@
 import { useId } from 'preact/hooks';
+import { OpeningStatus } from './OpeningStatus';
 import type { ImportScreenModel } from './useImportScreen';
 
 /** Folder inputs say so by type too: the desktop shell offers a folder chooser for them. */
@@ -41,11 +42,7 @@ export function SourceChoice({ model }: { model: ImportScreenModel }) {
           }}
         />
       </div>
-      {model.busy && (
-        <p class="progress-line" role="status">
-          Opening…
-        </p>
-      )}
+      <OpeningStatus model={model} reading />
     </section>
   );
 }

@@ -1,6 +1,7 @@
 import { useId } from 'preact/hooks';
 import { Button } from '../../ui/Button';
 import { PasswordField } from '../../ui/PasswordField';
+import { OpeningStatus } from './OpeningStatus';
 import type { ImportScreenModel } from './useImportScreen';
 
 const readFirst = (input: HTMLInputElement, read: (file: File) => Promise<void>) => {
@@ -54,6 +55,7 @@ export function UnlockForm({ model }: { model: ImportScreenModel }) {
           {model.keyFile && <span class="import-chosen"> Key file chosen.</span>}
         </div>
       )}
+      <OpeningStatus model={model} reading={false} />
       <div class="button-row">
         <Button
           variant="primary"

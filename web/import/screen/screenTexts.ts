@@ -11,6 +11,10 @@ export function countLine(total: number, counts: Record<string, number>): string
   return `${items(total)}: ${kinds.length > 0 ? kinds.join(', ') : 'none'}.`;
 }
 
+/** While a read file is compared with the items already there. */
+export const checkingLine = (n: number, of: number): string =>
+  `Checking for duplicates: ${n.toLocaleString('en')} of ${of.toLocaleString('en')}…`;
+
 export const leaveOutLabel = (n: number): string =>
   ` Leave out ${plural(n, 'duplicate', 'duplicates')} (the same site and username as an item you already have, or one earlier in the file)`;
 

@@ -4,9 +4,13 @@ import { errorMessage } from '../../core/errors';
 import { useOpenedPasswords } from '../../passwords/useOpenedPasswords';
 import { passFiles } from '../passFiles';
 import type { ImportRequest, ImportResult, PassFile } from '../protocol';
-import { runImportWorker, type ImportWorkerLike } from '../runImportWorker';
+import {
+  importWorkerSession,
+  type ImportWorkerLike,
+  type ImportWorkerSession,
+} from '../runImportWorker';
 import { saveImported } from '../save/saveImported';
-import { importSummary, plannedItems, type ImportPreview } from '../summary';
+import { importSummaryInSlices, plannedItems, type ImportPreview } from '../summary';
 import { chooseTarget, offeredVaults, rememberedList, writableLists } from './importTarget';
 import { importErrorText } from '../texts';
 import { noGpgFiles, partialFailure, type DoneSummary } from './screenTexts';
@@ -47,6 +51,15 @@ export function useImportScreen({ makeWorker, save = saveImported }: ImportScree
   const [vaultId, setVaultId] = useState('');
   const [listId, setListId] = useState('');
   const [progress, setProgress] = useState<{ n: number; of: number } | null>(null);
+  /** How far the search for duplicates has come, while a read file is being checked. */
+  const [checking, setChecking] = useState<{ n: number; of: number } | null>(null);
+  /** The worker of the import under way, kept while its file may be opened again. */
+  const reader = useRef<ImportWorkerSession | null>(null);
+  const stopReader = () => {
+    reader.current?.close();
+    reader.current = null;
+  };
+  useEffect(() => stopReader, []);
   const [done, setDone] = useState<DoneSummary | null>(null);
   const generation = useRef(0);
   // The latest secrets, for clearing from callbacks that outlive a render.
@@ -85,7 +98,8 @@ export function useImportScreen({ makeWorker, save = saveImported }: ImportScree
       chosen.kind === 'pass'
         ? { format: 'pass', files: chosen.files, ...unlock }
         : { name: chosen.name, bytes: chosen.bytes, ...unlock };
-    const answer = await runImportWorker(request, makeWorker ? { makeWorker } : {});
+    reader.current ??= importWorkerSession(makeWorker ? { makeWorker } : {});
+    const answer = await reader.current.run(request);
     if (generation.current !== mine) return;
     if (!answer.ok) {
       const pass = chosen.kind === 'pass';
@@ -95,16 +109,35 @@ export function useImportScreen({ makeWorker, save = saveImported }: ImportScree
         (pass && answer.code === 'no_key');
       setUnlockShown(asks || pass);
       setProblem(importErrorText(answer.code));
-      if (!pass && !asks) setSource(null);
+      if (!pass && !asks) {
+        // This file will not be opened again: its worker goes with it.
+        stopReader();
+        setSource(null);
+      }
     } else if (client) {
+      stopReader();
       clearSecrets();
+      const preview = await summarise(answer.result);
+      if (generation.current !== mine) return;
       setUnlockShown(false);
-      setParsed({ result: answer.result, preview: importSummary(answer.result, client.items()) });
+      setParsed({ result: answer.result, preview });
       const target = chooseTarget(client, vaultId, rememberedList());
       setVaultId(target.vaultId);
       setListId(target.listId);
     }
     setBusy(false);
+  }
+
+  /** The preview of a read file, worked out a slice at a time with its progress shown. */
+  async function summarise(result: ImportResult): Promise<ImportPreview> {
+    setChecking({ n: 0, of: result.items.length });
+    try {
+      return await importSummaryInSlices(result, client!.items(), {
+        onProgress: (n, of) => setChecking({ n, of }),
+      });
+    } finally {
+      setChecking(null);
+    }
   }
 
   async function chooseFile(file: File) {
@@ -192,13 +225,16 @@ export function useImportScreen({ makeWorker, save = saveImported }: ImportScree
     await client.sync().catch(() => {});
     // Cancel meanwhile keeps the screen on the choice.
     if (failed && generation.current === mine) {
-      setParsed({ result: parsed.result, preview: importSummary(parsed.result, client.items()) });
+      const preview = await summarise(parsed.result);
+      if (generation.current === mine) setParsed({ result: parsed.result, preview });
     }
   }
 
   /** Cancel and "Import another": back to the choice, anything in flight dropped. */
   function reset() {
     generation.current++;
+    stopReader();
+    setChecking(null);
     setBusy(false);
     setSource(null);
     setParsed(null);
@@ -232,6 +268,7 @@ export function useImportScreen({ makeWorker, save = saveImported }: ImportScree
     listId,
     setListId,
     progress,
+    checking,
     done,
     chooseFile,
     choosePassFolder,

@@ -3,6 +3,7 @@ export { folderLabel, importedFolderName, maxFolderLabel } from './folderLabel';
 export { folderPathNames, type NamedFolder } from './folderPathNames';
 export {
   importSummary,
+  importSummaryInSlices,
   type ExistingItem,
   type ImportDuplicate,
   type ImportPreview,

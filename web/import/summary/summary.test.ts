@@ -1,7 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import type { ImportResult } from '../protocol';
 import { makeImportItem, type ImportItemInput } from '../readerKit/makeImportItem';
-import { duplicateKeys, folderLabel, folderPathNames, importSummary, plannedItems } from './index';
+import {
+  duplicateKeys,
+  folderLabel,
+  folderPathNames,
+  importSummary,
+  importSummaryInSlices,
+  plannedItems,
+} from './index';
 
 const login = (uris: ImportItemInput['uris'], username = 'ann', extra: ImportItemInput = {}) =>
   makeImportItem({ title: 'x', username, uris, ...extra });
@@ -124,5 +131,38 @@ describe('folderPathNames', () => {
       { id: 'm', path: 'Work › Mail' },
       { id: 'a', path: 'Work › Mail › Archive' },
     ]);
+  });
+});
+
+describe('importSummaryInSlices', () => {
+  it('gives the whole summary, handing the page back between slices', async () => {
+    const items = Array.from({ length: 700 }, (_, n) =>
+      login([`https://site${n % 90}.example`], `user${n % 7}`, {
+        path: [`Group ${n % 5}`, n % 2 ? 'Sub' : ''],
+        type: n % 11 ? 'login' : 'note',
+      }),
+    );
+    const existing = Array.from({ length: 300 }, (_, n) => ({
+      id: `e${n}`,
+      value: login([`https://site${n}.example`], `user${n % 3}`).value,
+      ...(n % 50 ? {} : { error: 'unreadable' }),
+    }));
+    const result = resultOf(...items);
+    const progress: number[] = [];
+    let pauses = 0;
+    const sliced = await importSummaryInSlices(result, existing, {
+      sliceMs: 0,
+      onProgress: (done, of) => {
+        expect(of).toBe(1_000);
+        progress.push(done);
+      },
+      pause: async () => {
+        pauses += 1;
+      },
+    });
+    expect(sliced).toEqual(importSummary(result, existing));
+    expect(sliced.duplicates.length).toBeGreaterThan(0);
+    expect(pauses).toBeGreaterThan(10);
+    expect(progress).toEqual([...progress].sort((a, b) => a - b));
   });
 });

@@ -64,4 +64,21 @@ describe('runImport with the real readers', () => {
       result: { format: 'csv:generic', items: [{ value: { title: 'a.example' } }] },
     });
   });
+
+  it('leaves out as skipped the entries too large to save, and reads on past them', async () => {
+    const huge = 'x'.repeat(3_000_000);
+    const answer = await safeRunImport({
+      name: 'x.csv',
+      bytes: text(
+        `name,url,username,password,note\nHuge,https://a.example,ann,pw,${huge}\nSmall,https://b.example,bo,pw,hi\n`,
+      ),
+    });
+    expect(answer).toMatchObject({
+      ok: true,
+      result: {
+        items: [{ value: { title: 'Small' } }],
+        skipped: [{ title: 'Huge', reason: 'too_large' }],
+      },
+    });
+  });
 });

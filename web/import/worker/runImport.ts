@@ -2,6 +2,7 @@ import type { ImportAnswer, ImportRequest, ImportResult } from '../protocol';
 import { wasmArgon2 } from '../readerKit/argon2';
 import { ImportError } from '../readerKit/importError';
 import type { ImportEnv } from '../readerKit/importEnv';
+import { leaveOutOversized } from './leaveOutOversized';
 import { readers } from './readers';
 import { sniffFormat, type SniffedFormat } from './sniffFormat';
 
@@ -13,7 +14,10 @@ function chooseFormat(request: ImportRequest): string | null {
   return sniffFormat({ name: request.name ?? '', bytes: request.bytes ?? new Uint8Array() });
 }
 
-/** Reads an export with the reader its format (given, or detected) calls for. */
+/**
+ * Reads an export with the reader its format (given, or detected) calls for; entries too
+ * large for the service are left out as skipped.
+ */
 export async function runImport(
   request: ImportRequest,
   env: ImportEnv = defaultImportEnv,
@@ -22,7 +26,7 @@ export async function runImport(
   if (format === null || !Object.hasOwn(readers, format)) {
     throw new ImportError('unknown_format', 'No reader for this file');
   }
-  return readers[format as SniffedFormat](request, env);
+  return leaveOutOversized(await readers[format as SniffedFormat](request, env));
 }
 
 /** The worker's answer: the result, or only the code of whatever went wrong. */
