@@ -145,7 +145,7 @@ function table(app: Results, browser: Results) {
   );
   printRatioTable(rows, app, browser, { label: 48, column: 12 });
   console.log(
-    `\n${RUNS} typing runs of "${WORD}"; ${app.redraw.script.length} redraws (app), ${browser.redraw.script.length} (Chromium) over ${SECONDS} s; window ${app.window?.join('x') ?? 'unknown'}`,
+    `\n${LOGINS} logins; ${RUNS} typing runs of "${WORD}"; ${app.redraw.script.length} redraws (app), ${browser.redraw.script.length} (Chromium) over ${SECONDS} s, ${app.redraw.drawn} of ${app.redraw.codes} codes drawn; window ${app.window?.join('x') ?? 'unknown'}`,
   );
 }
 

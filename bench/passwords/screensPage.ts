@@ -43,7 +43,10 @@ function typeInto(field: HTMLInputElement, value: string): void {
   field.dispatchEvent(new Event('input', { bubbles: true }));
 }
 
-const passwordRows = () => document.querySelectorAll('.item-rows li').length;
+/** How many rows a windowed list holds (each drawn row tells), or 0 when none is drawn. */
+const listed = (selector: string) =>
+  Number(document.querySelector(selector)?.getAttribute('aria-setsize') ?? 0);
+const passwordRows = () => listed('.item-rows li');
 
 export interface SearchResult {
   /** Per keystroke, in typing order: ms until the rows were painted, and how many. */
@@ -91,6 +94,8 @@ async function search({ word, runs }: { word: string; runs: number }): Promise<S
 
 export interface RedrawResult {
   codes: number;
+  /** How many of them were drawn. */
+  drawn: number;
   /** Per tick of the clock: script (the tick and its render), and with style and layout. */
   script: number[];
   layout: number[];
@@ -138,10 +143,7 @@ async function redraw({
   go('/authenticator');
   const all = await until(() => button(`All (${codes})`), `"All (${codes})" on the authenticator`);
   all.click();
-  await until(
-    () => document.querySelectorAll('.codes-list .code-row').length === codes,
-    `${codes} codes listed`,
-  );
+  await until(() => listed('.codes-list .code-row') === codes, `${codes} codes listed`);
   await pause(1500);
   codesChanged = new MutationObserver(() => undefined);
   codesChanged.observe(document.querySelector('.codes-list')!, {
@@ -166,7 +168,8 @@ async function redraw({
   codesChanged.disconnect();
   if (ticks.length < seconds / 2) throw new Error(`only ${ticks.length} redraws in ${seconds} s`);
   return {
-    codes: document.querySelectorAll('.codes-list .code-row').length,
+    codes: listed('.codes-list .code-row'),
+    drawn: document.querySelectorAll('.codes-list .code-row').length,
     script: ticks.map((tick) => tick.script),
     layout: ticks.map((tick) => tick.layout),
     longestTask,

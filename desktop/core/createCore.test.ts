@@ -1,6 +1,12 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { ApiError } from '../../web/core/api';
-import { b64uEncode, newBoxKeyPair, openSealed } from '../../web/core/crypto';
+import {
+  b64uEncode,
+  createTenantSigningKey,
+  newBoxKeyPair,
+  openSealed,
+  signPolicy,
+} from '../../web/core/crypto';
 import { normalisePolicy } from '../../web/core/organisations';
 import { accountWithKeys } from '../../service/testing/devices';
 import { startTestService, type TestService } from '../../service/testing/testService';
@@ -250,6 +256,35 @@ describe('list, item, copy and typeIn', () => {
       ok: false,
       error: { status: 404, code: 'not_found' },
     });
+  });
+
+  it("opens with the organisation's delay published before, and copies with it", async () => {
+    const account = await accountWithKeys(service, email());
+    const made = await createTenantSigningKey({ [account.id]: account.publicKey });
+    // The organisation's delay is published before the app starts.
+    const { tenantId } = await account.app.put<{ tenantId: string }>('/api/tenant/keys', {
+      signPublicKey: made.publicKey,
+      sealed: made.sealedFor,
+    });
+    await account.app.put(
+      '/api/tenant/policy',
+      await signPolicy(made.keyPair, tenantId, { version: 1, clipClearSeconds: 45 }),
+    );
+    const earlier = await signedInCore({ service, account });
+    const { client } = await earlier.core.ensureOpen();
+    const folderId = await client.ensureBaseList('Home');
+    const id = await client.save({ folderId, value: login('Mail', { password: 'pw-mail' }) });
+    await client.sync();
+    // Another start of the app: once open, it follows the organisation.
+    const { core, commands } = await signedInCore({ service, account });
+    const open = await core.ensureOpen();
+    expect(open.policy.clipClearSeconds).toBe(45);
+    await open.client.sync();
+    await expect(core.handle({ type: 'copy', id, field: 'password' })).resolves.toEqual({
+      ok: true,
+      value: { clearsIn: 45 },
+    });
+    expect(commands.callsOf('clip_copy')).toEqual([{ value: 'pw-mail', clearAfterMs: 45_000 }]);
   });
 
   it.each([

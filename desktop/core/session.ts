@@ -292,7 +292,8 @@ export function createSession(options: SessionOptions) {
     }
     context = made;
     if (restore) await saveUnits();
-    void loadPolicy(made).catch(() => undefined);
+    // What the first copy or generated password follows; without it, the defaults.
+    await loadPolicy(made).catch(() => undefined);
     return made;
   }
 

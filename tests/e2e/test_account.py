@@ -256,6 +256,11 @@ class ForgottenSession(AccountSuite):
         app.wait_text(INACTIVITY)
         app.wait_text("Create a vault")
         self.assertFalse(app.has_control("Lock"))
+        # The notice takes its room from the page: at the usual size nothing scrolls.
+        self.assertLessEqual(
+            app.script("return document.documentElement.scrollHeight - innerHeight"), 0)
+        app.shoot("signin-notice")
+        app.fits(self, "signin-notice")
 
 
 class ServiceUnreachable(AccountSuite):

@@ -48,7 +48,7 @@ class Background(unittest.TestCase):
         self.assertFalse(script("return document.hidden"))
         folder = os.environ.get("TESSALOCK_E2E_SHOTS")
         if folder:
-            time.sleep(6)
+            # What a newcomer sees first: the scene as it stays, from its first frames.
             Path(folder).mkdir(parents=True, exist_ok=True)
             picture = capture(self.sandbox.display.name, int(self.window.id, 0))
             (Path(folder) / "signin-scene.png").write_bytes(picture)

@@ -277,6 +277,9 @@ class FailingService(unittest.TestCase):
                 wait_for(lambda: NOT_SYNCED in self.banner(), SAID_WITHIN,
                          what=f"the line that says synchronisation fails ({self.banner()!r})")
                 app.shoot(f"not-synced-{fault.replace(' ', '-')}")
+                # The line takes its room from the page: nothing scrolls for it.
+                self.assertLessEqual(app.script(
+                    "return document.documentElement.scrollHeight - innerHeight"), 0)
                 self.proxy.heals()
                 self.resync()
                 wait_for(lambda: NOT_SYNCED not in self.banner(), SAID_WITHIN,

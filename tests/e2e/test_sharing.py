@@ -44,6 +44,8 @@ class SharingSuite(unittest.TestCase):
         ann.wait_path("/shares")
         ann.wait_text(f"{self.bo.email} (read)")
         self.assertIn("Money in My vault", ann.text())
+        ann.shoot("shares")
+        ann.fits(self, "shares")
         ann.click("Revoke")
         ann.click(f"Stop sharing with {self.bo.email}")
         ann.wait_text(f"Stopped sharing “Money” with {self.bo.email}.")

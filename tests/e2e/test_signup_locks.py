@@ -65,6 +65,11 @@ class NewAccounts(unittest.TestCase):
         self.assertEqual(app.script(PROGRESS), ["✓ Account", "✓ Authenticator",
                                                 "3 Emergency kit"])
         app.shoot("signup-kit")
+        # Behind the wide card the scene is framed as the window is, however tall the page.
+        self.assertEqual(app.script(
+            "const scene = document.querySelector('canvas.signin-background');"
+            "return [scene.clientWidth, scene.clientHeight]"),
+            app.script("return [innerWidth, innerHeight]"))
         # No vault exists before the kit is made.
         self.assertEqual(self.folders_of(email), 0)
         app.make_kit()

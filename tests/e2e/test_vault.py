@@ -14,8 +14,9 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from app_pages import signed_in_app
+from app_pages import open_app
 from harness import CEILING, wait_for
+from service_support import start_with_account
 from test_media import adjusted, read_png
 
 FIXTURES = Path(__file__).resolve().parent / "fixtures"
@@ -58,6 +59,13 @@ return cards && cards.querySelector(
   `.attachment-actions [aria-label="Download ${CSS.escape(arguments[0])}"]`) || null;
 """
 
+# A row of the passwords screen, by its title.
+PASSWORDS_ROW = """
+return [...document.querySelectorAll('.passwords-list .item-row')]
+  .find((row) => row.querySelector('.item-row-title').textContent === arguments[0])
+  ?.querySelector('button') || null;
+"""
+
 ROW = """
 return [...document.querySelectorAll('.item-list li button')]
   .find((row) => row.querySelector('strong')?.textContent === arguments[0]) || null;
@@ -82,9 +90,14 @@ class VaultJourneys(unittest.TestCase):
         opener = cls.bin / "xdg-open"
         opener.write_text(OPENER)
         opener.chmod(0o755)
-        signed_in_app(cls, "ann", PASSWORD,
-                      PATH=f"{cls.bin}:{os.environ.get('PATH', '/usr/bin:/bin')}")
+        account = start_with_account(cls, "ann", PASSWORD)
+        # The organisation's delay, and a login to copy, are there before the app starts.
         cls.phone.do("policy", clipClearSeconds=CLEAR_SECONDS)
+        cls.phone.do("save", title="Early", password="copy-me-first")
+        cls.app = open_app(cls, cls.service, cls.sandbox,
+                           PATH=f"{cls.bin}:{os.environ.get('PATH', '/usr/bin:/bin')}")
+        cls.app.sign_in(cls.email, PASSWORD, account.authenticator.next_code)
+        cls.app.wait_text("Search vaults")
 
     def tearDown(self):
         # A journey that failed with a viewer open leaves the next one a clear page.
@@ -138,13 +151,19 @@ class VaultJourneys(unittest.TestCase):
     # The journeys, in the order a user would come to them.
 
     def test_0_the_first_copy_after_sign_in_follows_the_organisation(self):
-        # The organisation's delay was published before the app started; the
-        # first thing done after signing in already uses it.
-        self.app.new_vault("Early")
-        self.app.new_list("First")
-        self.add_login("Shop", "ann", "copy-me-first")
-        self.app.click_within(".item-line", "Password", "Copy")
-        self.app.wait_text(f"cleared in {CLEAR_SECONDS} seconds")
+        # The first thing done after signing in already uses the delay that
+        # was published before the app started.
+        app = self.app
+        app.click("Passwords")
+        app.wait_path("/passwords")
+        app.click("All (1)")
+        app.press(app.find(PASSWORDS_ROW, "Early", what="the row of Early"))
+        self.wait_viewing("Early")
+        app.click_within(".item-line", "Password", "Copy")
+        app.wait_text(f"cleared in {CLEAR_SECONDS} seconds")
+        self.assertEqual(self.clipboard(), "copy-me-first")
+        app.click("Vault")
+        app.wait_text("Search vaults")
 
     def test_1_vault_picture_lock_and_a_login_from_making_to_deleting(self):
         app = self.app

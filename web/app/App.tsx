@@ -97,7 +97,6 @@ export function App({ http = appHttp }: { http?: CookieClient }) {
           onCopied={(entry) =>
             'itemId' in entry && context.itemEvent('item.copy', entry.itemId, entry.field)
           }
-          clearSeconds={context.policy.clipClearSeconds}
         />
       </Banners>
       {page(choice)}

@@ -1,7 +1,11 @@
-import { useState } from 'preact/hooks';
-import { totpCode } from '../core/otp';
+import { useCallback, useState } from 'preact/hooks';
+import { periodCode, type ParsedSecret } from '../core/otp';
+import { memo } from '../ui/memo';
+import { useStableActions } from '../ui/useStableActions';
+import { rowStyle, useWindowedList } from '../ui/useWindowedList';
 import { itemsMime } from '../vault/navigation/dropRules';
-import { spacedCode, type CodeRow } from './codesView';
+import { spacedCode, type CodeRow, type CodesFolder } from './codesView';
+import { useClockValue, type SecondClock } from './secondClock';
 import type { AuthenticatorModel } from './useAuthenticator';
 
 export const INVALID_SECRET_SENTENCE = 'The stored secret is not valid.';
@@ -12,6 +16,12 @@ const lowSeconds = 5;
 export function CodeList({ model }: { model: AuthenticatorModel }) {
   const data = model.data!;
   const { rows } = model;
+  const actions = useStableActions({
+    copyCode: model.copyCode,
+    toggleFavourite: model.toggleFavourite,
+    rename: model.rename,
+    moveTo: model.moveTo,
+  });
   if (data.rows.length === 0) {
     return <p class="empty-state">No codes yet. Add accounts to see their codes here.</p>;
   }
@@ -26,33 +36,106 @@ export function CodeList({ model }: { model: AuthenticatorModel }) {
     }
     return <p class="empty-state">Nothing here yet.</p>;
   }
+  return <CodeTiles rows={rows} writable={data.writable} actions={actions} clock={model.clock} />;
+}
+
+/** A card's usual height; drawn cards are measured. */
+const TILE_HEIGHT = 132;
+/** A card's least width: as many columns as fit. */
+const TILE_WIDTH = 260;
+/** The space between cards (the design's third step). */
+const TILE_GAP = 12;
+
+/** The codes as cards in columns, of which only those on screen are drawn. */
+function CodeTiles({
+  rows,
+  writable,
+  actions,
+  clock,
+}: {
+  rows: readonly CodeRow[];
+  writable: readonly CodesFolder[];
+  actions: CodeActions;
+  clock: SecondClock;
+}) {
+  const list = useWindowedList<HTMLUListElement>({
+    count: rows.length,
+    rowHeight: TILE_HEIGHT,
+    minColumnWidth: TILE_WIDTH,
+    gap: TILE_GAP,
+    overscan: 12,
+    getKey: useCallback((index: number) => rows[index]!.id, [rows]),
+  });
   return (
-    <ul class="codes-list" aria-label="Codes">
-      {rows.map((row) => (
-        <CodeLine key={row.id} row={row} model={model} />
-      ))}
+    <ul
+      ref={list.listRef}
+      class="codes-list"
+      aria-label="Codes"
+      style={`height:${list.totalSize}px`}
+      onFocusIn={list.onFocusIn}
+    >
+      {list.drawn.map(({ index, line, column, offset }) => {
+        const row = rows[index]!;
+        return (
+          <CodeLine
+            key={row.id}
+            row={row}
+            index={index}
+            line={line}
+            count={rows.length}
+            style={rowStyle(offset, column, list.columns, TILE_GAP)}
+            measure={column === 0 ? list.measure : undefined}
+            writable={writable}
+            actions={actions}
+            clock={clock}
+          />
+        );
+      })}
     </ul>
   );
 }
 
-function codeOf(row: CodeRow, now: number) {
-  if (!row.valid || !('totp' in row.value) || !row.value.totp) return null;
-  try {
-    return totpCode(row.value.totp, now);
-  } catch {
-    return null;
-  }
+/** What a row may do, the same functions from one render to the next. */
+type CodeActions = Pick<AuthenticatorModel, 'copyCode' | 'toggleFavourite' | 'rename' | 'moveTo'>;
+
+interface CodeLineProps {
+  row: CodeRow;
+  /** Where the card stands among all the listed ones, and how it is placed. */
+  index: number;
+  /** The line of cards it is on; the first card of each line is measured for it. */
+  line: number;
+  count: number;
+  style: string;
+  measure: ((node: Element | null) => void) | undefined;
+  writable: readonly CodesFolder[];
+  actions: CodeActions;
+  clock: SecondClock;
 }
 
-function CodeLine({ row, model }: { row: CodeRow; model: AuthenticatorModel }) {
+const CodeLine = memo(function CodeLine({
+  row,
+  index,
+  line,
+  count,
+  style,
+  measure,
+  writable,
+  actions,
+  clock,
+}: CodeLineProps) {
   const [renaming, setRenaming] = useState(false);
   const [choosing, setChoosing] = useState(false);
-  const code = codeOf(row, model.now);
   const favourite = 'favourite' in row.value && !!row.value.favourite;
-  const others = (model.data?.writable ?? []).filter((one) => one.folder.id !== row.folderId);
-  const canMove = (model.data?.writable.length ?? 0) > 1;
+  const others = writable.filter((one) => one.folder.id !== row.folderId);
+  const canMove = writable.length > 1;
   return (
     <li
+      ref={measure}
+      data-index={index}
+      data-line={line}
+      aria-setsize={count}
+      aria-posinset={index + 1}
+      style={style}
       class="code-row"
       draggable
       onDragStart={(event) => {
@@ -62,25 +145,15 @@ function CodeLine({ row, model }: { row: CodeRow; model: AuthenticatorModel }) {
     >
       <div class="code-main">
         {renaming ? (
-          <RenameForm row={row} model={model} done={() => setRenaming(false)} />
+          <RenameForm row={row} rename={actions.rename} done={() => setRenaming(false)} />
         ) : (
           <div class="code-names">
             <span class="code-name">{row.name}</span>
             {row.account && <span class="code-account">{row.account}</span>}
           </div>
         )}
-        {code ? (
-          <div class="code-value">
-            <button
-              type="button"
-              class="code-digits"
-              aria-label={`Copy the code for ${row.name}`}
-              onClick={() => void model.copyCode(row, code.code)}
-            >
-              {spacedCode(code.code)}
-            </button>
-            <Ring remaining={code.remaining} period={code.period} />
-          </div>
+        {row.parsed ? (
+          <CodeValue row={row} secret={row.parsed} clock={clock} copy={actions.copyCode} />
         ) : (
           <p class="code-invalid">{INVALID_SECRET_SENTENCE}</p>
         )}
@@ -91,7 +164,7 @@ function CodeLine({ row, model }: { row: CodeRow; model: AuthenticatorModel }) {
           class="icon-button code-star"
           aria-pressed={favourite}
           aria-label={favourite ? `Unstar ${row.name}` : `Star ${row.name}`}
-          onClick={() => void model.toggleFavourite(row)}
+          onClick={() => void actions.toggleFavourite(row)}
         >
           {favourite ? '★' : '☆'}
         </button>
@@ -112,7 +185,7 @@ function CodeLine({ row, model }: { row: CodeRow; model: AuthenticatorModel }) {
               choices={others.map((one) => ({ id: one.folder.id, label: one.label }))}
               pick={(id) => {
                 setChoosing(false);
-                if (id) void model.moveTo(id, [row.id]);
+                if (id) void actions.moveTo(id, [row.id]);
               }}
             />
           ) : (
@@ -128,6 +201,41 @@ function CodeLine({ row, model }: { row: CodeRow; model: AuthenticatorModel }) {
       </div>
     </li>
   );
+});
+
+/** The code, made again only when its period turns, and the countdown to the next. */
+function CodeValue({
+  row,
+  secret,
+  clock,
+  copy,
+}: {
+  row: CodeRow;
+  secret: ParsedSecret;
+  clock: SecondClock;
+  copy: CodeActions['copyCode'];
+}) {
+  const counter = useClockValue(clock, (now) => Math.floor(now / 1000 / secret.period));
+  const code = periodCode(secret, counter);
+  return (
+    <div class="code-value">
+      <button
+        type="button"
+        class="code-digits"
+        aria-label={`Copy the code for ${row.name}`}
+        onClick={() => void copy(row, code)}
+      >
+        {spacedCode(code)}
+      </button>
+      <Countdown clock={clock} period={secret.period} />
+    </div>
+  );
+}
+
+/** The ring of the seconds left, the one part of a row that changes every second. */
+function Countdown({ clock, period }: { clock: SecondClock; period: number }) {
+  const remaining = useClockValue(clock, (now) => period - (Math.floor(now / 1000) % period));
+  return <Ring remaining={remaining} period={period} />;
 }
 
 /** The share of the period left, as a ring. */
@@ -161,11 +269,11 @@ function Ring({ remaining, period }: { remaining: number; period: number }) {
 
 function RenameForm({
   row,
-  model,
+  rename,
   done,
 }: {
   row: CodeRow;
-  model: AuthenticatorModel;
+  rename: CodeActions['rename'];
   done: () => void;
 }) {
   const [name, setName] = useState(row.name);
@@ -175,7 +283,7 @@ function RenameForm({
       class="code-rename"
       onSubmit={async (event) => {
         event.preventDefault();
-        if (await model.rename(row, name)) done();
+        if (await rename(row, name)) done();
       }}
     >
       <label for={id} class="sr-only">

@@ -1,4 +1,5 @@
 // @vitest-environment happy-dom
+import { hmac } from '@noble/hashes/hmac.js';
 import { act as preactAct } from 'preact/test-utils';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { AppContext, idleAppContext, type AppContextValue } from '../pageKit/AppContext';
@@ -30,6 +31,12 @@ import { qrPixels } from './qrTesting';
 import { useAuthenticator, type AuthenticatorModel, type CodesOps } from './useAuthenticator';
 
 afterEach(unmountAll);
+
+// The real HMAC, counted.
+vi.mock('@noble/hashes/hmac.js', async (original) => {
+  const real = await original<typeof import('@noble/hashes/hmac.js')>();
+  return { ...real, hmac: vi.fn(real.hmac) };
+});
 
 const key = new Uint8Array(32);
 const secret = (n: number) => ['JBSWY3DPEHPK3PXP', 'GEZDGNBVGY3TQOJQ', 'MFRGGZDFMZTWQ2LK'][n]!;
@@ -477,6 +484,66 @@ describe('authenticator controller', () => {
       });
     }
     expect(model.data!.folders.find((one) => one.id === model.viewing)?.name).toBe('Bank');
+  });
+});
+
+describe('the codes over time', () => {
+  afterEach(() => vi.useRealTimers());
+
+  it('draws a bounded number of many codes, makes each once per period and ticks only the countdowns', async () => {
+    const count = 2_000;
+    // Half a second into a 30-second period.
+    const start = 1_800_000_000_000 + 500;
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval', 'Date'], now: start });
+    const world: World = {
+      vaults: [vault('codes')],
+      folders: [folder('top', 'Codes')],
+      items: Array.from({ length: count }, (_, n) =>
+        code(`c${n}`, 'top', `Account ${String(n).padStart(4, '0')}`, secret(n % 3)),
+      ),
+    };
+    const { root } = await screen(world);
+    await until(() => pageText(root).includes(`All (${count})`), 'the codes');
+    await click(button(root, `All (${count})`));
+    const cards = () => [...root.querySelectorAll<HTMLElement>('.codes-list .code-row')];
+    const drawn = cards().length;
+    expect(drawn).toBeGreaterThan(0);
+    expect(drawn).toBeLessThan(100);
+    expect(cards()[0]!.getAttribute('aria-setsize')).toBe(String(count));
+    expect(cards().map((card) => card.getAttribute('aria-posinset'))).toEqual(
+      cards().map((_, index) => String(index + 1)),
+    );
+    const digits = () => cards().map((card) => card.querySelector('.code-digits')!.textContent);
+    const left = () => root.querySelector('.code-ring title')!.textContent;
+    const first = digits();
+    expect(left()).toBe('30 seconds left');
+
+    const records: MutationRecord[] = [];
+    const changed = new MutationObserver((found) => records.push(...found));
+    changed.observe(root.querySelector('.codes-list')!, {
+      subtree: true,
+      childList: true,
+      characterData: true,
+      attributes: true,
+    });
+    vi.mocked(hmac).mockClear();
+    const tick = () => act(() => vi.advanceTimersByTime(1000));
+    await tick();
+    expect(left()).toBe('29 seconds left');
+    await until(() => records.length > 0, 'the changes of the tick');
+    const touched = records.map((record) => {
+      const node = record.target;
+      return (node instanceof Element ? node : node.parentElement)?.closest('.code-ring');
+    });
+    expect(touched.length).toBeGreaterThan(0);
+    expect(touched.every(Boolean)).toBe(true);
+    expect(digits()).toEqual(first);
+
+    for (let second = 1; second < 60; second++) await tick();
+    // Two periods turned: each drawn code made again twice, and no more.
+    expect(hmac).toHaveBeenCalledTimes(drawn * 2);
+    expect(digits()).not.toEqual(first);
+    changed.disconnect();
   });
 });
 

@@ -1,12 +1,7 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { useApp } from '../pageKit/AppContext';
 import { hostClipboard } from '../core/api';
-import {
-  copyWithClear,
-  defaultClearSeconds,
-  NO_CLIPBOARD_SENTENCE,
-  type CopyOptions,
-} from '../core/clipboard';
+import { copyWithClear, NO_CLIPBOARD_SENTENCE, type CopyOptions } from '../core/clipboard';
 import type { FolderLike } from '../core/folders';
 import type { OpsFolder } from '../core/operations';
 import {
@@ -30,6 +25,7 @@ import {
   type CodesFilter,
 } from './codesView';
 import { useOpenedPasswords } from '../passwords/useOpenedPasswords';
+import { secondClock } from './secondClock';
 
 /** What the screen uses of the App's vault client. */
 export type CodesClient = Pick<
@@ -90,7 +86,7 @@ export function useAuthenticator({ ops: givenOps, copy: copyOptions }: Authentic
   const opening = opened.opening;
   const [version, setVersion] = useState(0);
   const refresh = () => setVersion((n) => n + 1);
-  const [now, setNow] = useState(() => Date.now());
+  const clock = useMemo(() => secondClock(), []);
   const [query, setQuery] = useState('');
   const [filter, setFilter] = useState<CodesFilter>({ kind: 'home' });
   const [adding, setAdding] = useState(false);
@@ -101,11 +97,12 @@ export function useAuthenticator({ ops: givenOps, copy: copyOptions }: Authentic
   // The first visit's making of the "Codes" vault, while it runs.
   const ensuring = useRef<Promise<void> | null>(null);
 
-  // The codes and their countdowns move with the clock.
+  // The countdowns move with the clock, and each code when its period turns;
+  // the rest of the screen stays as it is.
   useEffect(() => {
-    const timer = setInterval(() => setNow(Date.now()), 1000);
+    const timer = setInterval(clock.tick, 1000);
     return () => clearInterval(timer);
-  }, []);
+  }, [clock]);
 
   const ticks = `${version}:${app.syncTick}:${app.lockTick}`;
   const data = useMemo(() => (client ? codesData(client) : null), [client, ticks]);
@@ -247,8 +244,8 @@ export function useAuthenticator({ ops: givenOps, copy: copyOptions }: Authentic
   }
 
   async function copyCode(row: CodeRow, code: string) {
-    const seconds = app.policy.clipClearSeconds ?? defaultClearSeconds;
     try {
+      const seconds = (await app.settledPolicy()).clipClearSeconds;
       await copyWithClear(code, seconds, copyOptions ?? { host: hostClipboard() });
     } catch {
       setNotice(NO_CLIPBOARD_SENTENCE);
@@ -352,7 +349,7 @@ export function useAuthenticator({ ops: givenOps, copy: copyOptions }: Authentic
     client,
     opening,
     data,
-    now,
+    clock,
     query,
     setQuery,
     filter: shownFilter,

@@ -86,6 +86,24 @@ async function openScene(reducedMotion: boolean, options: Record<string, unknown
   return page;
 }
 
+/** The mean lightness (0 to 1) of a PNG, decoded by the browser. */
+const lightness = (page: Page, png: Buffer) =>
+  page.evaluate(async (data) => {
+    const image = new Image();
+    image.src = `data:image/png;base64,${data}`;
+    await image.decode();
+    const canvas = Object.assign(document.createElement('canvas'), {
+      width: image.width,
+      height: image.height,
+    });
+    const context = canvas.getContext('2d')!;
+    context.drawImage(image, 0, 0);
+    const { data: pixels } = context.getImageData(0, 0, image.width, image.height);
+    let sum = 0;
+    for (let i = 0; i < pixels.length; i += 4) sum += pixels[i]! + pixels[i + 1]! + pixels[i + 2]!;
+    return sum / (pixels.length / 4) / 3 / 255;
+  }, png.toString('base64'));
+
 const frames = (page: Page) =>
   page.evaluate(() => (window as unknown as { sceneCalls: { frames: number } }).sceneCalls.frames);
 
@@ -127,6 +145,35 @@ describe('sign-in background scene in Chromium', () => {
       if (phase === 'idle') expect(lasted).toBeGreaterThan(2.2 - 0.02);
       else expect(Math.abs(lasted - PHASE_SECONDS[phase])).toBeLessThan(0.02);
     }
+  }, 150_000);
+
+  it('frames the door from the first frame', async () => {
+    const page = await browser.newPage({ viewport: { width: 480, height: 300 } });
+    await page.goto(address);
+    await page.waitForFunction(() => 'startScene' in window);
+    // Read as it starts, before any animation frame could step the scene.
+    const distance = await page.evaluate(() => {
+      const scope = window as unknown as {
+        startScene(o: unknown): boolean;
+        sceneHandle: { testing: { camera: { position: { z: number } } } };
+      };
+      scope.startScene({ lite: true, fit: 'element' });
+      return scope.sceneHandle.testing.camera.position.z;
+    });
+    expect(distance).toBeGreaterThan(10);
+    await page.close();
+  }, 150_000);
+
+  it('glows only where it is hot: the full scene is as light as the lite one', async () => {
+    const shown: number[] = [];
+    for (const lite of [true, false]) {
+      const page = await openScene(true, { lite, fit: 'element' });
+      await page.waitForTimeout(300);
+      shown.push(await lightness(page, await page.locator('#scene').screenshot()));
+      await page.close();
+    }
+    const [lite, full] = shown as [number, number];
+    expect(full).toBeLessThan(lite + 0.06);
   }, 150_000);
 
   it('animates, pauses while its context is lost, and frees once on a second dispose', async () => {

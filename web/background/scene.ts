@@ -25,6 +25,7 @@ export interface SceneHandle {
 export interface SceneTesting {
   renderer: THREE.WebGLRenderer;
   scene: THREE.Scene;
+  camera: THREE.PerspectiveCamera;
   readonly phase: Phase;
   readonly time: number;
   readonly lite: boolean;
@@ -32,6 +33,12 @@ export interface SceneTesting {
   advance(seconds: number): void;
 }
 
+/**
+ * The light (before tone mapping) above which a pixel glows. The lit steel
+ * reflects the room's lights at several times 1, so a lower threshold blooms
+ * the whole door into a white haze; above this only the hottest glows bloom.
+ */
+const BLOOM_THRESHOLD = 12;
 const LABEL_FONT_FACE = '600 76px "Barlow Condensed"';
 const PROBE_WARNING = '[tessalock-bg] frame time probe median over 24ms; switching to lite mode';
 const FRAME_WARNING =
@@ -88,7 +95,12 @@ export function startTessalockBackground(
     composer.addPass(new RenderPass(scene, camera));
     bloom = undefined;
     if (!lite && settings.bloom > 0) {
-      bloom = new UnrealBloomPass(new THREE.Vector2(256, 256), 0.5 * settings.bloom, 0.6, 0.82);
+      bloom = new UnrealBloomPass(
+        new THREE.Vector2(256, 256),
+        0.5 * settings.bloom,
+        0.6,
+        BLOOM_THRESHOLD,
+      );
       composer.addPass(bloom);
     }
     composer.addPass(new OutputPass());
@@ -257,6 +269,9 @@ export function startTessalockBackground(
     .catch(() => undefined);
 
   resize();
+  // The camera and the pieces take their places before anything is drawn:
+  // the first frame of the loop has no time to step.
+  simulate(0);
   if (reducedMotion) drawStill();
   else startLoop();
 
@@ -295,6 +310,7 @@ export function startTessalockBackground(
   const testing: SceneTesting = {
     renderer,
     scene,
+    camera,
     get phase() {
       return cycle.phase;
     },

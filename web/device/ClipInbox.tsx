@@ -8,6 +8,7 @@ import {
   NO_CLIPBOARD_SENTENCE,
   type CopyOptions,
 } from '../core/clipboard';
+import { useApp } from '../pageKit/AppContext';
 import { Button } from '../ui/Button';
 
 /** How the inbox names each kind of field. */
@@ -28,8 +29,8 @@ export interface ClipInboxProps {
   inbox: readonly InboxEntry[];
   onDismiss(key: string): void;
   onCopied(entry: InboxEntry): void;
-  /** The policy's clearing delay. */
-  clearSeconds: number;
+  /** A fixed clearing delay; by default the organisation policy's, once loaded. */
+  clearSeconds?: number;
   /** The clipboard to use; the program's, else the page's, by default. */
   copyOptions?: CopyOptions;
 }
@@ -42,6 +43,7 @@ export function ClipInbox({
   clearSeconds,
   copyOptions,
 }: ClipInboxProps) {
+  const { settledPolicy } = useApp();
   const [notes, setNotes] = useState<Record<string, string>>({});
   if (inbox.length === 0) return null;
   const note = (key: string, sentence: string | null) =>
@@ -55,7 +57,7 @@ export function ClipInbox({
     try {
       const { seconds, done } = await copyWithClear(
         entry.value,
-        clearSeconds,
+        clearSeconds ?? (await settledPolicy()).clipClearSeconds,
         copyOptions ?? { host: hostClipboard() },
       );
       note(entry.key, copiedSentence(seconds));

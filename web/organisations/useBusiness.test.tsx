@@ -105,6 +105,35 @@ describe('useBusiness', () => {
     expect(seen.policy.clipClearSeconds).toBe(15);
   });
 
+  it.each([
+    ['the first load answers', async () => withPolicy(10), 10],
+    ['the first load fails', async () => Promise.reject(new Error('offline')), 30],
+  ])('gives the policy to follow once %s', async (_, answer, seconds) => {
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    await mount(<Probe session={session} tick={0} load={() => held.then(answer)} />);
+    let settled: number | null = null;
+    void seen.settledPolicy().then((policy) => (settled = policy.clipClearSeconds));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(settled).toBeNull();
+    release();
+    await until(() => settled !== null);
+    expect(settled).toBe(seconds);
+  });
+
+  it('gives the newest policy once the first load has ended', async () => {
+    let version = 20;
+    const page = await mount(
+      <Probe session={session} tick={0} load={async () => withPolicy(version)} />,
+    );
+    expect((await seen.settledPolicy()).clipClearSeconds).toBe(20);
+    version = 10;
+    const { render } = await import('preact');
+    render(<Probe session={session} tick={1} load={async () => withPolicy(version)} />, page);
+    await until(() => seen.policy.clipClearSeconds === 10);
+    expect((await seen.settledPolicy()).clipClearSeconds).toBe(10);
+  });
+
   it('drops a state set after the session changed', async () => {
     const load = vi.fn(async () => withPolicy(20));
     const page = await mount(<Probe session={session} tick={0} load={load} />);

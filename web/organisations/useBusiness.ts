@@ -34,6 +34,23 @@ export function useBusiness(
   const later = useRef({ passwords, sealGrants });
   later.current = { passwords, sealGrants };
 
+  // The policy as last set, ahead of the render that shows it, and the end of
+  // the session's first load, which a copy right after signing in waits for.
+  const shownPolicy = useRef<Policy>(policyOf(null));
+  const firstLoad = useRef<{ session: Session; ended: Promise<void>; end(): void } | null>(null);
+  const firstLoadOf = (opened: Session) => {
+    if (firstLoad.current?.session !== opened) {
+      let end!: () => void;
+      const ended = new Promise<void>((resolve) => (end = resolve));
+      firstLoad.current = { session: opened, ended, end };
+    }
+    return firstLoad.current;
+  };
+  const show = (state: BusinessState | null) => {
+    shownPolicy.current = policyOf(state);
+    setState(state);
+  };
+
   // Loads overlap when a notice comes during one. An answer never replaces
   // the state of a load started after it, nor a state set since it started.
   const order = useRef({ started: 0, shown: 0 });
@@ -42,7 +59,13 @@ export function useBusiness(
     loader.current(opened).then(
       (state) => {
         if (current.current !== opened) return;
+        if (turn > order.current.shown) {
+          order.current.shown = turn;
+          setProblem(null);
+          show(state);
+        }
         if (first) {
+          firstLoadOf(opened).end();
           setReady(state);
           if (state.tenant) {
             const { passwords: client, sealGrants: seal } = later.current;
@@ -51,23 +74,24 @@ export function useBusiness(
               .catch(() => {});
           }
         }
-        if (turn <= order.current.shown) return;
-        order.current.shown = turn;
-        setProblem(null);
-        setState(state);
       },
       // Said where the state is awaited; a state already shown stays.
       (failure: unknown) => {
-        if (current.current === opened) setProblem(errorMessage(failure));
+        if (current.current !== opened) return;
+        if (first) firstLoadOf(opened).end();
+        setProblem(errorMessage(failure));
       },
     );
   };
 
   useEffect(() => {
-    setState(null);
+    show(null);
     setReady(null);
     setProblem(null);
-    if (session) load(session, true);
+    if (!session) return;
+    load(session, true);
+    // A copy still waiting on a session that ended is let go.
+    return () => firstLoadOf(session).end();
   }, [session]);
 
   useEffect(() => {
@@ -78,10 +102,15 @@ export function useBusiness(
     (state: BusinessState | null) => {
       if (current.current !== session) return;
       order.current.shown = order.current.started;
-      setState(state);
+      show(state);
     },
     [session],
   );
+
+  const settledPolicy = useCallback(async () => {
+    if (session) await firstLoadOf(session).ended;
+    return shownPolicy.current;
+  }, [session]);
 
   const reloadBusiness = useCallback(() => {
     if (current.current !== session || !session) return;
@@ -92,6 +121,7 @@ export function useBusiness(
   return {
     business,
     policy: business ? policyOf(business) : normalisePolicy(undefined),
+    settledPolicy,
     setBusiness,
     businessReady,
     businessProblem: business ? null : problem,

@@ -12,6 +12,12 @@ export interface BusinessValue {
   business: BusinessState | null;
   /** The organisation's accepted policy, else the default one. */
   policy: Policy;
+  /**
+   * The policy once the session's first load has ended, for what must follow
+   * it even right after signing in (a copy's clearing delay). After a failed
+   * first load, the policy as it stands.
+   */
+  settledPolicy(): Promise<Policy>;
   setBusiness(state: BusinessState | null): void;
   /** The first load's outcome; none on failure or before it ends. */
   businessReady: BusinessState | null;
@@ -25,6 +31,7 @@ export interface BusinessValue {
 export const idleBusiness: Readonly<BusinessValue> = Object.freeze({
   business: null,
   policy: normalisePolicy(undefined),
+  settledPolicy: async () => normalisePolicy(undefined),
   setBusiness: () => {},
   businessReady: null,
   businessProblem: null,

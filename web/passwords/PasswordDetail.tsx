@@ -56,7 +56,6 @@ export function PasswordDetail({ model }: { model: PasswordsScreenModel }) {
       fillOnly={fillOnly}
       shared={model.selectedShared}
       busy={model.runner.busy}
-      clearSeconds={app.policy.clipClearSeconds}
       onCopy={(field) => app.itemEvent('item.copy', selected.id, field)}
       onEdit={() => model.setEditing({ kind: 'edit', id: selected.id })}
       onDelete={() => void model.deleteShown()}

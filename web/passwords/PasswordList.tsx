@@ -1,6 +1,10 @@
+import { useCallback } from 'preact/hooks';
 import { Button } from '../ui/Button';
 import { itemsMime } from '../vault/navigation/dropRules';
-import { useApp } from '../pageKit/AppContext';
+import { useApp, type AppContextValue } from '../pageKit/AppContext';
+import { memo } from '../ui/memo';
+import { useStableActions } from '../ui/useStableActions';
+import { rowStyle, useWindowedList } from '../ui/useWindowedList';
 import { badgesOf, itemHealth } from './healthHints';
 import type { PasswordRow } from './passwords';
 import { rowSubtitle, unreadableNotice } from './screenRules';
@@ -34,60 +38,124 @@ export function PasswordList({ model }: { model: PasswordsScreenModel }) {
       ) : rows.length === 0 ? (
         <p class="empty-state">{emptyText()}</p>
       ) : (
-        <ul class="item-rows" aria-label="Passwords">
-          {rows.map((row) => (
-            <Row
-              key={row.id}
-              row={row}
-              model={model}
-              inList={inList}
-              shown={model.selected?.id === row.id}
-              picked={picked.has(row.id)}
-            />
-          ))}
-        </ul>
+        <PasswordRows model={model} rows={rows} inList={inList} />
       )}
     </div>
   );
 }
 
-function Row({
-  row,
+/** A row's usual height: a title and a subtitle. Rows are measured once drawn. */
+const ROW_HEIGHT = 56;
+
+/** The rows, of which only those on screen are drawn; arrow keys, Home and End move between them. */
+function PasswordRows({
   model,
+  rows,
   inList,
-  shown,
-  picked,
 }: {
-  row: PasswordRow;
   model: PasswordsScreenModel;
+  rows: readonly PasswordRow[];
+  inList: boolean;
+}) {
+  const app = useApp();
+  const list = useWindowedList<HTMLUListElement>({
+    count: rows.length,
+    rowHeight: ROW_HEIGHT,
+    getKey: useCallback((index: number) => rows[index]!.id, [rows]),
+  });
+  const actions = useStableActions({ clickRow: model.clickRow, dragIds: model.dragIds });
+  const shownId = model.selected?.id;
+  return (
+    <ul
+      ref={list.listRef}
+      class="item-rows"
+      aria-label="Passwords"
+      style={`height:${list.totalSize}px`}
+      onKeyDown={list.onKeyDown}
+      onFocusIn={list.onFocusIn}
+    >
+      {list.drawn.map(({ index, offset }) => {
+        const row = rows[index]!;
+        return (
+          <Row
+            key={row.id}
+            row={row}
+            index={index}
+            count={rows.length}
+            style={rowStyle(offset, 0, 1, 0)}
+            measure={list.measure}
+            health={app.health}
+            actions={actions}
+            inList={inList}
+            shown={shownId === row.id}
+            picked={model.picked.has(row.id)}
+          />
+        );
+      })}
+    </ul>
+  );
+}
+
+interface RowProps {
+  row: PasswordRow;
+  /** Where the row stands among all the listed ones, and how it is placed. */
+  index: number;
+  count: number;
+  style: string;
+  measure: (node: Element | null) => void;
+  health: AppContextValue['health'];
+  actions: Pick<PasswordsScreenModel, 'clickRow' | 'dragIds'>;
   inList: boolean;
   shown: boolean;
   picked: boolean;
-}) {
-  const app = useApp();
+}
+
+const Row = memo(function Row({
+  row,
+  index,
+  count,
+  style,
+  measure,
+  health,
+  actions,
+  inList,
+  shown,
+  picked,
+}: RowProps) {
   const value = row.value;
   const favourite = 'favourite' in value && value.favourite;
-  const badges = badgesOf(itemHealth(app.health, row.id));
+  const badges = badgesOf(itemHealth(health, row.id));
   const title = value.title || '(untitled)';
   const classes = ['item-row', shown && 'item-row-selected', picked && 'item-row-picked']
     .filter(Boolean)
     .join(' ');
   return (
-    <li class={classes} data-id={row.id}>
+    <li
+      ref={measure}
+      data-index={index}
+      data-line={index}
+      aria-setsize={count}
+      aria-posinset={index + 1}
+      style={style}
+      class={classes}
+      data-id={row.id}
+    >
       <button
         type="button"
         class="item-row-button"
+        // Every row stays a stop of Tab, as the arrow keys move between them too.
+        tabIndex={0}
         aria-current={shown ? 'true' : undefined}
         aria-pressed={picked}
         draggable
         onClick={(event) =>
-          model.clickRow(row.id, {
+          actions.clickRow(row.id, {
             ctrl: event.ctrlKey || event.metaKey,
             shift: event.shiftKey,
           })
         }
         onDragStart={(event) => {
-          event.dataTransfer?.setData(itemsMime, JSON.stringify(model.dragIds(row.id)));
+          event.dataTransfer?.setData(itemsMime, JSON.stringify(actions.dragIds(row.id)));
           if (event.dataTransfer) event.dataTransfer.effectAllowed = 'move';
         }}
       >
@@ -111,4 +179,4 @@ function Row({
       </button>
     </li>
   );
-}
+});

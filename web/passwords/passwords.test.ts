@@ -1,3 +1,4 @@
+import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
 import { normaliseItem } from '../core/items';
 import {
@@ -13,8 +14,11 @@ import {
   healthRows,
   isCodesVault,
   isPasswordsVault,
+  narrowingSearch,
+  passwordIndex,
   passwordRows,
   passwordsVault,
+  scopedRows,
   type PasswordsData,
 } from './passwords';
 
@@ -192,5 +196,67 @@ describe('passwordRows', () => {
 
   it('health rows leave out fill-only folders', () => {
     expect(healthRows(source()).map((row) => row.id)).toEqual(['b1', 'b2', 'tv', 'wiki']);
+  });
+});
+
+describe('searching a letter at a time', () => {
+  const letter = fc.constantFrom('a', 'b', 'A', 'B', ' ', '@', 'é');
+  const text = fc.string({ unit: letter, maxLength: 6 });
+  const items = fc.array(
+    fc.record({
+      title: text,
+      username: text,
+      uri: text,
+      type: fc.constantFrom('login', 'note'),
+      favourite: fc.boolean(),
+      folder: fc.constantFrom('top', 'sub', 'team'),
+    }),
+    { maxLength: 40 },
+  );
+  // What the user does to the search field: types a letter, deletes one, or clears it.
+  const edits = fc.array(
+    fc.oneof(
+      letter.map((typed) => (query: string) => query + typed),
+      fc.constant((query: string) => query.slice(0, -1)),
+      fc.constant(() => ''),
+    ),
+    { maxLength: 12 },
+  );
+  const scopes = fc.constantFrom(
+    {},
+    { all: true },
+    { favourites: true },
+    { folderId: 'top' },
+    { vaultId: 'work', all: true },
+  );
+
+  it('narrowing the last result finds the same rows, in the same order, as a full search', () => {
+    fc.assert(
+      fc.property(items, edits, scopes, (made, typing, scope) => {
+        const source = data(
+          [vault('home', 'Home'), vault('work', 'Work')],
+          [
+            folder('top', 'Top'),
+            folder('sub', 'Sub', { parentId: 'top' }),
+            folder('team', 'Team', { vaultId: 'work' }),
+          ],
+          made.map((one, n) =>
+            item(`i${n}`, one.folder, one.title, {
+              type: one.type,
+              favourite: one.favourite,
+              fields: { username: one.username },
+              uris: [{ uri: one.uri, match: 'domain' }],
+            }),
+          ),
+        );
+        const search = narrowingSearch(scopedRows(passwordIndex(source), scope));
+        let query = '';
+        for (const edit of typing) {
+          query = edit(query);
+          const full = passwordRows(source, { ...scope, query }).rows.map((row) => row.id);
+          expect(search(query).map((row) => row.id)).toEqual(full);
+        }
+      }),
+    );
   });
 });

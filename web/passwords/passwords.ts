@@ -5,6 +5,7 @@ import type { Bytes } from '../core/crypto';
 import { folderPathName, folderSubtree, type FolderLike } from '../core/folders';
 import {
   createVaultClient,
+  filterItems,
   type DecryptedFolder,
   type DecryptedItem,
   type DecryptedVault,
@@ -119,8 +120,8 @@ export interface PasswordRow extends DecryptedItem {
   place: string;
 }
 
-export interface PasswordRowOptions {
-  query?: string;
+/** Which rows a list shows, before any search. */
+export interface PasswordScope {
   favourites?: boolean;
   /** Every type of item, not only logins. */
   all?: boolean;
@@ -129,15 +130,26 @@ export interface PasswordRowOptions {
   vaultId?: string;
 }
 
+export interface PasswordRowOptions extends PasswordScope {
+  query?: string;
+}
+
+/** Every readable item of the client as a row, sorted once, with what the filters need. */
+export interface PasswordIndex {
+  /** Readable items of every type, by title then id. */
+  rows: readonly PasswordRow[];
+  byId: ReadonlyMap<string, PasswordRow>;
+  /** The items that could not be read. */
+  unreadable: readonly DecryptedItem[];
+  folders: readonly DecryptedFolder[];
+  folderById: ReadonlyMap<string, DecryptedFolder>;
+}
+
 const titleOrder = new Intl.Collator();
 
-/** The rows of the passwords screen and how many items could not be read. */
-export function passwordRows(
-  data: PasswordsData,
-  { query = '', favourites = false, all = false, folderId, vaultId }: PasswordRowOptions = {},
-): { rows: PasswordRow[]; unreadable: number } {
+/** The rows of every readable item, placed and sorted: made once for each view of the client. */
+export function passwordIndex(data: PasswordsData): PasswordIndex {
   const folders = data.folders as readonly FolderLike[];
-  const subtree = folderId === undefined ? null : new Set(folderSubtree(folders, folderId));
   const folderById = new Map(data.folders.map((folder) => [folder.id, folder]));
   const vaultNames = new Map(data.vaults.map((vault) => [vault.id, vault.name]));
   const places = new Map<string, { where: string; place: string }>();
@@ -158,24 +170,75 @@ export function passwordRows(
   };
 
   const rows: PasswordRow[] = [];
-  let unreadable = 0;
-  for (const item of data.search(query, { touch: false })) {
-    if (item.error) {
-      unreadable += 1;
-      continue;
-    }
-    if (subtree && !subtree.has(item.folderId)) continue;
-    const folder = folderById.get(item.folderId);
-    if (vaultId !== undefined && folder?.vaultId !== vaultId) continue;
-    if (!all && item.value.type !== 'login') continue;
-    if (favourites && !('favourite' in item.value && item.value.favourite)) continue;
-    rows.push({ ...item, ...placeOf(folder, item.folderId) });
+  const unreadable: DecryptedItem[] = [];
+  for (const item of data.search('', { touch: false })) {
+    if (item.error) unreadable.push(item);
+    else rows.push({ ...item, ...placeOf(folderById.get(item.folderId), item.folderId) });
   }
   rows.sort(
     (a, b) =>
       titleOrder.compare(a.value.title, b.value.title) || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0),
   );
-  return { rows, unreadable };
+  return {
+    rows,
+    byId: new Map(rows.map((row) => [row.id, row])),
+    unreadable,
+    folders: data.folders,
+    folderById,
+  };
+}
+
+/** The index's rows a list shows before any search, in the index's order. */
+export function scopedRows(
+  index: PasswordIndex,
+  { favourites = false, all = false, folderId, vaultId }: PasswordScope = {},
+): PasswordRow[] {
+  const subtree =
+    folderId === undefined
+      ? null
+      : new Set(folderSubtree(index.folders as readonly FolderLike[], folderId));
+  return index.rows.filter((row) => {
+    if (subtree && !subtree.has(row.folderId)) return false;
+    if (vaultId !== undefined && index.folderById.get(row.folderId)?.vaultId !== vaultId)
+      return false;
+    if (!all && row.value.type !== 'login') return false;
+    return !favourites || ('favourite' in row.value && !!row.value.favourite);
+  });
+}
+
+const searched = (query: string) => query.trim().toLowerCase();
+
+/**
+ * A search over fixed rows, one query after another: a query that contains
+ * the last one looks only through the last one's matches. Matches keep the
+ * rows' order.
+ */
+export function narrowingSearch<T extends DecryptedItem>(rows: readonly T[]) {
+  let last: { wanted: string; found: readonly T[] } = { wanted: '', found: rows };
+  return (query: string): readonly T[] => {
+    const wanted = searched(query);
+    if (wanted !== last.wanted) {
+      const from = wanted.includes(last.wanted) ? last.found : rows;
+      last = { wanted, found: filterItems(from, wanted) };
+    }
+    return last.found;
+  };
+}
+
+/** How many of the items that could not be read a search finds. */
+export const unreadableFound = (index: PasswordIndex, query: string): number =>
+  filterItems(index.unreadable, query).length;
+
+/** The rows of the passwords screen and how many items could not be read. */
+export function passwordRows(
+  data: PasswordsData,
+  { query = '', ...scope }: PasswordRowOptions = {},
+): { rows: PasswordRow[]; unreadable: number } {
+  const index = passwordIndex(data);
+  return {
+    rows: filterItems(scopedRows(index, scope), query),
+    unreadable: unreadableFound(index, query),
+  };
 }
 
 /** The rows the password health check looks at: every login outside fill-only folders. */

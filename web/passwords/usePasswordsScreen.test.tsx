@@ -1,4 +1,5 @@
 // @vitest-environment happy-dom
+import { options } from 'preact';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { AppContext, idleAppContext, type AppContextValue } from '../pageKit/AppContext';
 import type { Session } from '../core/account';
@@ -438,5 +439,76 @@ describe('passwords screen controller', () => {
     ]);
     const link = hints.querySelector('a')!;
     expect([link.target, link.rel]).toEqual(['_blank', 'noopener noreferrer']);
+  });
+});
+
+describe('a long passwords list', () => {
+  const count = 20_000;
+  const title = (n: number) => `Site ${String(n).padStart(5, '0')}`;
+  const many = (): World => ({
+    vaults: [vault('pw', 'Passwords')],
+    folders: [folder('top', 'Passwords')],
+    // Stored out of order: the list sorts them.
+    items: Array.from({ length: count }, (_, n) => login(`i${n}`, 'top', title(count - 1 - n))),
+  });
+  const drawn = (root: HTMLElement) => [...root.querySelectorAll<HTMLElement>('.item-rows li')];
+  const focusedRow = () => document.activeElement?.closest('li');
+  const press = (key: string) =>
+    act(() => {
+      document.activeElement!.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true }));
+    });
+
+  it('draws a bounded number of rows, tells each its place, and End and Home reach both ends', async () => {
+    const { root } = await screen(many());
+    await until(() => !!root.textContent?.includes(`All (${count})`), 'the screen');
+    await click(button(root, `All (${count})`));
+    const rows = drawn(root);
+    expect(rows.length).toBeGreaterThan(0);
+    expect(rows.length).toBeLessThan(100);
+    expect(rows[0]!.getAttribute('aria-setsize')).toBe(String(count));
+    expect(rows[0]!.textContent).toContain(title(0));
+
+    await act(() => rows[0]!.querySelector('button')!.focus());
+    await press('End');
+    expect(focusedRow()?.getAttribute('aria-posinset')).toBe(String(count));
+    expect(focusedRow()?.textContent).toContain(title(count - 1));
+    await press('ArrowUp');
+    expect(focusedRow()?.textContent).toContain(title(count - 2));
+    await press('Home');
+    expect(focusedRow()?.textContent).toContain(title(0));
+    expect(drawn(root).length).toBeLessThan(100);
+  });
+
+  it('selecting a row draws again that row and the one selected before, and no other', async () => {
+    const { root } = await screen(many());
+    await until(() => !!root.textContent?.includes(`All (${count})`), 'the screen');
+    await click(button(root, `All (${count})`));
+    // Which rows Preact draws again.
+    const drew: string[] = [];
+    const before = options.diffed;
+    options.diffed = (vnode) => {
+      const type = vnode.type as { name?: string };
+      if (typeof vnode.type === 'function' && type.name === 'Row')
+        drew.push(
+          (vnode.props as unknown as { row: { value: { title: string } } }).row.value.title,
+        );
+      before?.(vnode);
+    };
+    try {
+      const rowTitled = (text: string) =>
+        drawn(root)
+          .find((row) => row.textContent?.includes(text))!
+          .querySelector('button')!;
+      const drawnFor = async (text: string) => {
+        drew.length = 0;
+        await click(rowTitled(text));
+        return [...drew].sort();
+      };
+      expect(await drawnFor(title(2))).toEqual([title(2)]);
+      expect(await drawnFor(title(5))).toEqual([title(2), title(5)]);
+      expect(rowTitled(title(5)).getAttribute('aria-current')).toBe('true');
+    } finally {
+      options.diffed = before;
+    }
   });
 });

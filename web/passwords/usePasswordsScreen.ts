@@ -1,5 +1,6 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { useApp } from '../pageKit/AppContext';
+import { folderSubtree, type FolderLike } from '../core/folders';
 import type { ItemValue } from '../core/items';
 import type { OpsFolder, OpsVault, SavedItem } from '../core/operations';
 import { isSharedFolder, type DecryptedFolder, type VaultClient } from '../core/vault';
@@ -8,9 +9,12 @@ import type { ReminderDecision } from '../vault/items/editorRules';
 import { focusOf } from './healthHints';
 import {
   folderOf,
-  passwordRows,
+  narrowingSearch,
+  passwordIndex,
   passwordsVault,
   PASSWORDS_VAULT,
+  scopedRows,
+  unreadableFound,
   type PasswordRow,
 } from './passwords';
 import { serviceOps, type PasswordsOps } from './passwordsOps';
@@ -137,63 +141,83 @@ export function usePasswordsScreen({ ops: given }: { ops?: PasswordsOps } = {}) 
 
   const ticks = `${version}:${app.syncTick}:${app.lockTick}`;
   const open = !!vault?.key;
-  const view = useMemo(() => {
-    if (!client || !vault) return null;
-    const lists: WritableList[] = open ? writableLists(vault, client.folders) : [];
+  // Every row, placed and sorted once for each view of the client; the filters
+  // and each keystroke only pick rows from it, in its order.
+  const index = useMemo(() => (client ? passwordIndex(client) : null), [client, ticks]);
+  const every = filters.every;
+  const lists = useMemo(() => {
+    if (!client || !vault || !index) return null;
+    const writable: WritableList[] = open ? writableLists(vault, client.folders) : [];
     const vaultFolders = client.folders.filter(
       (folder) => folder.vaultId === vault.id && !folder.error && folder.key !== null,
     );
-    const openList = vaultFolders.find((folder) => folder.id === openListId) ?? null;
+    // Rows in each folder, then in each folder with those below it.
+    const direct = new Map<string, number>();
+    let vaultCount = 0;
+    for (const row of index.rows) {
+      if (!every && row.value.type !== 'login') continue;
+      direct.set(row.folderId, (direct.get(row.folderId) ?? 0) + 1);
+      if (index.folderById.get(row.folderId)?.vaultId === vault.id) vaultCount += 1;
+    }
+    const folders = client.folders as readonly FolderLike[];
+    const counts = new Map(
+      vaultFolders.map((folder) => [
+        folder.id,
+        folderSubtree(folders, folder.id).reduce((sum, id) => sum + (direct.get(id) ?? 0), 0),
+      ]),
+    );
+    return { lists: writable, vaultFolders, vaultCount, counts };
+  }, [client, vault, open, index, every]);
+
+  const openListFolder = lists?.vaultFolders.find((folder) => folder.id === openListId) ?? null;
+  const scopeListId = openListFolder?.id;
+  const scopeVaultId = filters.showAll && !openListFolder ? vault?.id : undefined;
+  const scoped = useMemo(
+    () =>
+      index
+        ? scopedRows(index, {
+            all: every,
+            favourites: filters.favourites,
+            ...(scopeListId ? { folderId: scopeListId } : {}),
+            ...(scopeVaultId ? { vaultId: scopeVaultId } : {}),
+          })
+        : [],
+    [index, every, filters.favourites, scopeListId, scopeVaultId],
+  );
+  const search = useMemo(() => narrowingSearch(scoped), [scoped]);
+  const view = useMemo(() => {
+    if (!index || !lists) return null;
     const inUse =
       filters.query.trim() !== '' ||
       filters.favourites ||
       filters.every ||
       filters.showAll ||
-      openList !== null;
-    const base = { all: filters.every };
-    const { rows, unreadable } = passwordRows(client, {
-      ...base,
-      query: filters.query,
-      favourites: filters.favourites,
-      ...(openList ? { folderId: openList.id } : {}),
-      ...(filters.showAll && !openList ? { vaultId: vault.id } : {}),
-    });
-    const vaultCount = passwordRows(client, { ...base, vaultId: vault.id }).rows.length;
-    const counts = new Map(
-      vaultFolders.map((folder) => [
-        folder.id,
-        passwordRows(client, { ...base, folderId: folder.id }).rows.length,
-      ]),
-    );
-    // A shown item may lie outside the listed rows only when the health screen asked for it.
-    const everyRow = passwordRows(client, { all: true }).rows;
+      openListFolder !== null;
     return {
-      lists,
-      vaultFolders,
-      openList,
+      ...lists,
+      openList: openListFolder,
       inUse,
-      rows: inUse ? rows : [],
-      unreadable,
-      vaultCount,
-      counts,
-      everyRow,
+      rows: inUse ? search(filters.query) : [],
+      unreadable: unreadableFound(index, filters.query),
+      // A shown item may lie outside the listed rows only when the health screen asked for it.
+      everyRow: index.rows,
+      rowById: index.byId,
     };
-  }, [client, vault, open, ticks, filters, openListId]);
+  }, [index, lists, openListFolder, search, filters]);
 
   const rows = view?.rows ?? [];
   const selected: PasswordRow | null =
     (selectedId &&
       (rows.find((row) => row.id === selectedId) ??
-        (selectedId === focusedId
-          ? view?.everyRow.find((row) => row.id === selectedId)
-          : undefined))) ||
+        (selectedId === focusedId ? view?.rowById.get(selectedId) : undefined))) ||
     null;
 
   // A shown item that is no longer among the rows is let go.
   useEffect(() => {
     if (!view) return;
     if (selectedId && !selected && editing?.kind !== 'edit') setSelectedId(null);
-    if (focusedId && !view.everyRow.some((row) => row.id === focusedId)) setFocusedId(null);
+    if (focusedId && !view.rowById.has(focusedId)) setFocusedId(null);
+    if (picked.size === 0) return;
     const listed = new Set(rows.map((row) => row.id));
     if ([...picked].some((id) => !listed.has(id))) {
       setPicked(new Set([...picked].filter((id) => listed.has(id))));
@@ -279,7 +303,7 @@ export function usePasswordsScreen({ ops: given }: { ops?: PasswordsOps } = {}) 
       let stayed = 0;
       try {
         for (const id of ids) {
-          const row = view?.everyRow.find((candidate) => candidate.id === id);
+          const row = view?.rowById.get(id);
           const from = row && folderById(row.folderId);
           // Only an item that may be deleted where it is can move; others are left alone.
           if (!row || !from?.key || from.access !== 'write' || row.folderId === targetId) continue;

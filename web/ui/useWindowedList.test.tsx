@@ -15,17 +15,18 @@ function Rows({ count }: { count: number }) {
       onKeyDown={list.onKeyDown}
       onFocusIn={list.onFocusIn}
     >
-      {list.rows.map((row) => (
+      {list.drawn.map((entry) => (
         <li
-          key={row.key}
-          data-index={row.index}
-          ref={list.measure}
-          style={rowStyle(list.offsetOf(row), row.lane, list.columns, 0)}
+          key={entry.key}
+          data-index={entry.index}
+          data-line={entry.line}
+          ref={entry.column === 0 ? list.measure : undefined}
+          style={rowStyle(entry.offset, entry.column, list.columns, 0)}
           aria-setsize={count}
-          aria-posinset={row.index + 1}
+          aria-posinset={entry.index + 1}
         >
-          <button type="button" tabIndex={row.index === list.active ? 0 : -1}>
-            Row {row.index + 1}
+          <button type="button" tabIndex={entry.index === list.active ? 0 : -1}>
+            Row {entry.index + 1}
           </button>
         </li>
       ))}

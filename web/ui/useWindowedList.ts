@@ -10,7 +10,6 @@ import {
   windowScroll,
   type Key,
   type Range,
-  type VirtualItem,
 } from '@tanstack/virtual-core';
 import type { JSX } from 'preact';
 import {
@@ -23,12 +22,22 @@ import {
   type MutableRef,
 } from 'preact/hooks';
 
-export type { VirtualItem };
+/** A drawn entry: its index in the list, its line of the screen, its column and its top. */
+export interface DrawnEntry {
+  index: number;
+  key: Key;
+  /** The line (row of tiles, or row) it is on; lines are measured by their first entry. */
+  line: number;
+  column: number;
+  /** Its top within the list element. */
+  offset: number;
+}
 
 export interface WindowedListOptions {
   count: number;
   /** A row's usual height in pixels; drawn rows are measured. */
   rowHeight: number;
+  /** An entry's key, which keeps its measured height; a function that changes only with the entries. */
   getKey?: (index: number) => Key;
   /** Rows drawn beyond each edge of the screen. */
   overscan?: number;
@@ -45,15 +54,13 @@ export interface WindowedList<L extends HTMLElement, S extends HTMLElement> {
   listRef: MutableRef<L | null>;
   /** The scrolling element, when `scroller` is 'element'. */
   scrollRef: MutableRef<S | null>;
-  /** The rows to draw (with the active one always among them). */
-  rows: VirtualItem[];
+  /** The entries to draw (with the active one always among them). */
+  drawn: DrawnEntry[];
   totalSize: number;
   columns: number;
-  /** The row that Tab reaches; arrow keys move it. */
+  /** The entry that Tab reaches; arrow keys move it. */
   active: number;
-  /** A row's top within the list element. */
-  offsetOf: (row: VirtualItem) => number;
-  /** The ref of every drawn row, which carries `data-index`. */
+  /** The ref of the first entry of each line, which carries `data-line`. */
   measure: (node: Element | null) => void;
   setActive: (index: number) => void;
   /** Makes a row active, scrolls it into view and focuses it once drawn. */
@@ -90,13 +97,15 @@ export function rowAfterKey(key: string, index: number, count: number, columns =
   return next === null ? null : Math.min(Math.max(next, 0), count - 1);
 }
 
-/** The position of a drawn row: absolute within the list element, in its column. */
-export function rowStyle(offset: number, lane: number, columns: number, gap: number) {
+/** The position of a drawn entry: absolute within the list element, in its column. */
+export function rowStyle(offset: number, column: number, columns: number, gap: number) {
   if (columns <= 1)
     return `position:absolute;top:0;left:0;width:100%;transform:translateY(${offset}px)`;
   const width = `(100% - ${(columns - 1) * gap}px) / ${columns}`;
-  return `position:absolute;top:0;left:calc(${lane} * (${width} + ${gap}px));width:calc(${width});transform:translateY(${offset}px)`;
+  return `position:absolute;top:0;left:calc(${column} * (${width} + ${gap}px));width:calc(${width});transform:translateY(${offset}px)`;
 }
+
+const lineKey = (line: number) => line;
 
 const indexOf = (target: EventTarget | null): number | null => {
   const row = (target as Element | null)?.closest?.('[data-index]');
@@ -104,16 +113,17 @@ const indexOf = (target: EventTarget | null): number | null => {
 };
 
 /**
- * A long list that draws only the rows on screen (and a few beyond), over
- * @tanstack/virtual-core. Rows are positioned absolutely in the list element
- * (see `rowStyle`), carry `data-index` and `measure` as their ref, and give the
- * row that is `active` tabindex 0 and every other -1.
+ * A long list that draws only the entries on screen (and a few beyond), over
+ * @tanstack/virtual-core: rows, or tiles in as many columns as fit. Entries are
+ * positioned absolutely in the list element (see `rowStyle`), carry
+ * `data-index` and `data-line`, the first of each line has `measure` as its ref,
+ * and the `active` entry has tabindex 0 and every other -1.
  */
 export function useWindowedList<
   L extends HTMLElement = HTMLElement,
   S extends HTMLElement = HTMLElement,
 >(options: WindowedListOptions): WindowedList<L, S> {
-  const { count, rowHeight, overscan = 6, gap = 0, scroller = 'window' } = options;
+  const { count, rowHeight, overscan = 6, gap = 0, scroller = 'window', getKey } = options;
   const listRef = useRef<L | null>(null);
   const scrollRef = useRef<S | null>(null);
   const [, redraw] = useReducer((n: number) => n + 1, 0);
@@ -125,14 +135,16 @@ export function useWindowedList<
   const columns = options.minColumnWidth
     ? Math.max(1, Math.floor((width + gap) / (options.minColumnWidth + gap)))
     : 1;
+  const lines = Math.ceil(count / columns);
   const kept = Math.min(active, count - 1);
+  const keptLine = kept < 0 ? -1 : Math.floor(kept / columns);
   const rangeExtractor = useMemo(
     () => (range: Range) => {
       const drawn = defaultRangeExtractor(range);
-      if (kept < 0 || drawn.includes(kept)) return drawn;
-      return [...drawn, kept].sort((a, b) => a - b);
+      if (keptLine < 0 || drawn.includes(keptLine)) return drawn;
+      return [...drawn, keptLine].sort((a, b) => a - b);
     },
-    [kept],
+    [keptLine],
   );
 
   const virtualizer = useMemo(
@@ -150,14 +162,14 @@ export function useWindowedList<
   const onPage = scroller === 'window';
   virtualizer.setOptions({
     ...virtualizer.options,
-    count,
+    count: lines,
     overscan,
     gap,
-    lanes: columns,
     scrollMargin: margin,
     rangeExtractor,
+    indexAttribute: 'data-line',
     estimateSize: () => rowHeight,
-    ...(options.getKey ? { getItemKey: options.getKey } : {}),
+    getItemKey: getKey && columns === 1 ? getKey : lineKey,
     getScrollElement: () => (onPage ? window : scrollRef.current),
     scrollToFn: (onPage ? windowScroll : elementScroll) as never,
     observeElementRect: (onPage ? observeWindowRect : observeElementRect) as never,
@@ -176,7 +188,7 @@ export function useWindowedList<
   useLayoutEffect(() => virtualizer._didMount(), [virtualizer]);
   useLayoutEffect(() => {
     virtualizer._willUpdate();
-    // Where the rows start within what scrolls; content above them may have changed.
+    // Where the entries start within what scrolls; content above them may have changed.
     const list = listRef.current;
     if (list) {
       const top = list.getBoundingClientRect().top;
@@ -192,8 +204,8 @@ export function useWindowedList<
     }
     const wanted = focusWanted.current;
     if (wanted !== null) {
-      const row = listRef.current?.querySelector<HTMLElement>(`[data-index="${wanted}"]`);
-      const target = row?.querySelector<HTMLElement>('[tabindex="0"]') ?? row;
+      const entry = listRef.current?.querySelector<HTMLElement>(`[data-index="${wanted}"]`);
+      const target = entry?.querySelector<HTMLElement>('[tabindex="0"]') ?? entry;
       if (target) {
         focusWanted.current = null;
         target.focus({ preventScroll: true });
@@ -210,11 +222,13 @@ export function useWindowedList<
     return () => observer.disconnect();
   }, [options.minColumnWidth]);
 
+  const shape = useRef({ count, columns });
+  shape.current = { count, columns };
   const setActive = useCallback((index: number) => setActiveState(index), []);
   const scrollToRow = useCallback(
     (index: number) => {
-      if (index >= 0 && index < virtualizer.options.count)
-        virtualizer.scrollToIndex(index, { align: 'auto' });
+      if (index >= 0 && index < shape.current.count)
+        virtualizer.scrollToIndex(Math.floor(index / shape.current.columns), { align: 'auto' });
     },
     [virtualizer],
   );
@@ -227,34 +241,43 @@ export function useWindowedList<
     },
     [scrollToRow],
   );
-  const columnsNow = useRef(columns);
-  columnsNow.current = columns;
   const onKeyDown = useCallback(
     (event: JSX.TargetedKeyboardEvent<HTMLElement>) => {
       if (event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
       const from = indexOf(event.target);
       if (from === null) return;
-      const next = rowAfterKey(event.key, from, virtualizer.options.count, columnsNow.current);
+      const next = rowAfterKey(event.key, from, shape.current.count, shape.current.columns);
       if (next === null) return;
       event.preventDefault();
       focusRow(next);
     },
-    [virtualizer, focusRow],
+    [focusRow],
   );
   const onFocusIn = useCallback((event: JSX.TargetedFocusEvent<HTMLElement>) => {
     const index = indexOf(event.target);
     if (index !== null) setActiveState(index);
   }, []);
-  const offsetOf = useCallback((row: VirtualItem) => row.start - margin, [margin]);
+
+  const drawn: DrawnEntry[] = [];
+  for (const line of virtualizer.getVirtualItems()) {
+    const first = line.index * columns;
+    for (let index = first; index < Math.min(first + columns, count); index++)
+      drawn.push({
+        index,
+        key: getKey ? getKey(index) : index,
+        line: line.index,
+        column: index - first,
+        offset: line.start - margin,
+      });
+  }
 
   return {
     listRef,
     scrollRef,
-    rows: virtualizer.getVirtualItems(),
+    drawn,
     totalSize: virtualizer.getTotalSize(),
     columns,
     active: kept,
-    offsetOf,
     measure: virtualizer.measureElement,
     setActive,
     focusRow,

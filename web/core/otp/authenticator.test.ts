@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { normaliseItem, type ItemValue } from '../items';
 import {
   secretKey,
@@ -8,6 +8,13 @@ import {
   type TotpVaultItem,
 } from './authenticator';
 import type { TotpCandidate } from './candidates';
+import { parseTotp } from './parseTotp';
+
+// The real reader, counted.
+vi.mock('./parseTotp', async (original) => {
+  const real = await original<typeof import('./parseTotp')>();
+  return { parseTotp: vi.fn(real.parseTotp) };
+});
 
 function vaultItem(id: string, value: Record<string, unknown>, folderId = 'f1'): TotpVaultItem {
   return { id, folderId, value: normaliseItem({ v: 2, type: 'login', ...value }) as ItemValue };
@@ -110,5 +117,18 @@ describe('totpEntries', () => {
       { id: 'd', folderId: 'f1', name: 'Broken', account: '', valid: false },
     ]);
     expect(totpEntries(items)[1]?.value.favourite).toBe(true);
+  });
+
+  it('reads each stored secret once, however often the entries are made', () => {
+    const items = ['JBSWY3DPEHPK3PXP', 'otpauth://totp/B:b?secret=GEZDGNBVGY3TQOJQ', '!!'].map(
+      (totp, index) => vaultItem(`i${index}`, { totp }),
+    );
+    vi.mocked(parseTotp).mockClear();
+    const first = totpEntries(items);
+    const again = totpEntries(items);
+    expect(parseTotp).toHaveBeenCalledTimes(3);
+    again.forEach((entry, index) => expect(entry.parsed).toBe(first[index]!.parsed));
+    const periods = Object.fromEntries(first.map((entry) => [entry.id, entry.parsed?.period]));
+    expect(periods).toEqual({ i0: 30, i1: 30, i2: undefined });
   });
 });

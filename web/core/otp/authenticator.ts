@@ -21,6 +21,8 @@ export interface AuthenticatorEntry {
   account: string;
   /** whether the stored secret can make codes */
   valid: boolean;
+  /** The stored secret as read, when it can make codes. */
+  parsed?: ParsedSecret;
 }
 
 const maxTitleLength = 200;
@@ -40,6 +42,16 @@ function tryParse(text: string): ParsedSecret | undefined {
   }
 }
 
+// What each stored value's secret reads as, read once per value.
+const parsedValues = new WeakMap<ItemValueV2, ParsedSecret | undefined>();
+
+function parsedOf(value: ItemValueV2): ParsedSecret | undefined {
+  if (parsedValues.has(value)) return parsedValues.get(value);
+  const parsed = tryParse(value.totp!);
+  parsedValues.set(value, parsed);
+  return parsed;
+}
+
 /** The identity of a secret for finding duplicates: its canonical base32, or nothing when it does not parse. */
 export function secretKey(text: string): string | undefined {
   const parsed = tryParse(text);
@@ -51,7 +63,7 @@ export function totpEntries(items: readonly TotpVaultItem[]): AuthenticatorEntry
   const entries = items.flatMap((item) => {
     const value = readableTotp(item);
     if (!value) return [];
-    const parsed = tryParse(value.totp!);
+    const parsed = parsedOf(value);
     return [
       {
         id: item.id,
@@ -60,6 +72,7 @@ export function totpEntries(items: readonly TotpVaultItem[]): AuthenticatorEntry
         name: value.title || parsed?.issuer || '(untitled)',
         account: value.fields.username || parsed?.account || '',
         valid: !!parsed,
+        ...(parsed ? { parsed } : {}),
       },
     ];
   });

@@ -1,8 +1,16 @@
-import { describe, expect, it } from 'vitest';
+import { hmac } from '@noble/hashes/hmac.js';
+import { describe, expect, it, vi } from 'vitest';
 import { encodeBase32 } from './base32';
 import { hotp, totpCode } from './codes';
 import { buildOtpauth } from './otpauth';
+import { parseTotp } from './parseTotp';
 import type { TotpAlgorithm } from './secret';
+
+// The real HMAC, counted.
+vi.mock('@noble/hashes/hmac.js', async (original) => {
+  const real = await original<typeof import('@noble/hashes/hmac.js')>();
+  return { ...real, hmac: vi.fn(real.hmac) };
+});
 
 const ascii = (text: string) => new TextEncoder().encode(text);
 
@@ -72,5 +80,27 @@ describe('totpCode', () => {
     const uri = buildOtpauth({ secret: 'JBSWY3DPEHPK3PXP', period: 60 });
     expect(totpCode(uri, 59_000)).toMatchObject({ remaining: 1, period: 60 });
     expect(totpCode(uri, 0).code).toBe(totpCode(uri, 59_999).code);
+  });
+});
+
+describe('codes over a clock that ticks every second', () => {
+  it('computes each code once per period, and again when the period turns', () => {
+    const secrets = [30, 60].map((period) =>
+      parseTotp(buildOtpauth({ secret: 'JBSWY3DPEHPK3PXP', period })),
+    );
+    // A start on a minute, so that 120 ticks span 4 periods of 30 s and 2 of 60 s.
+    const start = 1_800_000_000_000;
+    vi.mocked(hmac).mockClear();
+    const shown = Array.from({ length: 120 }, (_, second) =>
+      secrets.map((secret) => totpCode(secret, start + second * 1000 + 250).code),
+    );
+    expect(hmac).toHaveBeenCalledTimes(4 + 2);
+    const fresh = (index: number, second: number) => {
+      const { secret, period } = secrets[index]!;
+      return hotp(secret, Math.floor((start / 1000 + second) / period));
+    };
+    for (const second of [0, 29, 30, 59, 60, 119])
+      expect(shown[second]).toEqual([fresh(0, second), fresh(1, second)]);
+    expect(new Set(shown.map(([code]) => code)).size).toBe(4);
   });
 });

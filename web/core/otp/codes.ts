@@ -32,12 +32,25 @@ export interface TotpCode {
   period: number;
 }
 
+// The last code of each parsed secret: a screen asks every second, a code
+// changes once a period.
+const lastCodes = new WeakMap<ParsedSecret, { counter: number; code: string }>();
+
+/** The RFC 4226 code of a parsed secret for one counter value, computed once while it is current. */
+export function periodCode(parsed: ParsedSecret, counter: number): string {
+  const last = lastCodes.get(parsed);
+  if (last?.counter === counter) return last.code;
+  const code = hotp(parsed.secret, counter, parsed);
+  lastCodes.set(parsed, { counter, code });
+  return code;
+}
+
 /** The RFC 6238 code at a time in milliseconds. */
 export function totpCode(secret: string | ParsedSecret, now: number = Date.now()): TotpCode {
   const parsed = typeof secret === 'string' ? parseTotp(secret) : secret;
   const seconds = Math.floor(now / 1000);
   return {
-    code: hotp(parsed.secret, Math.floor(seconds / parsed.period), parsed),
+    code: periodCode(parsed, Math.floor(seconds / parsed.period)),
     remaining: parsed.period - (seconds % parsed.period),
     period: parsed.period,
   };

@@ -2,7 +2,8 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { AppContext, idleAppContext } from '../../pageKit/AppContext';
 import { initialDeviceState } from '../../pageKit/deviceRuntime';
-import type { CookieClient } from '../../core/api';
+import { ApiError, type CookieClient } from '../../core/api';
+import { errorMessage } from '../../core/errors';
 import type { Device, OwnDevice } from '../../core/devices';
 import { button, click, mount, pageText, unmountAll, until } from '../../ui/testing';
 import { DevicesPanel } from './DevicesPanel';
@@ -37,7 +38,10 @@ function fakeDevices(devices: Device[]) {
   return { http, removed, listed: () => listed };
 }
 
-async function show(fake: ReturnType<typeof fakeDevices>) {
+async function show(
+  fake: ReturnType<typeof fakeDevices>,
+  reading: () => Promise<void> = async () => {},
+) {
   let state = {
     ...initialDeviceState,
     ready: true,
@@ -50,6 +54,7 @@ async function show(fake: ReturnType<typeof fakeDevices>) {
         ...idleAppContext(fake.http),
         device: state,
         reloadDevices: async () => {
+          await reading();
           state = { ...state, devices: fake.listed() };
         },
       }}
@@ -98,5 +103,18 @@ describe('DevicesPanel', () => {
     await click(button(root, 'Yes, remove 2'));
     await until(() => fake.removed.length === 2);
     expect(fake.removed).toEqual(['b', 'c']);
+  });
+
+  it('says so when the list cannot be read again after a removal', async () => {
+    let offline = false;
+    const fake = fakeDevices([device('own', 'This one', 0), device('old', 'Old laptop', 5)]);
+    const { root } = await show(fake, async () => {
+      if (offline) throw new ApiError(0, 'offline');
+    });
+    offline = true;
+    await click(root.querySelector<HTMLButtonElement>('[aria-label="Remove Old laptop"]')!);
+    await click(button(root, 'Yes, remove'));
+    await until(() => pageText(root).includes(errorMessage(new ApiError(0, 'offline'))));
+    expect(fake.removed).toEqual(['old']);
   });
 });

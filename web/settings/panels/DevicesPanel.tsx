@@ -5,7 +5,7 @@ import { formatMediumDate } from '../../core/dates';
 import { removeDevice, type Device } from '../../core/devices';
 import { Button } from '../../ui/Button';
 import { ProblemLine } from '../../ui/ProblemLine';
-import { useRunner } from '../../ui/runner';
+import { failureSentence, useRunner } from '../../ui/runner';
 import { staleDevices } from './staleDevices';
 
 const nameOf = (device: Device) => device.name || 'Unnamed device';
@@ -18,8 +18,12 @@ export function DevicesPanel() {
   const [asking, setAsking] = useState<string | null>(null);
   const [askingStale, setAskingStale] = useState(false);
 
+  const reload = () =>
+    reloadDevices().catch((failure: unknown) =>
+      runner.setProblem(failureSentence(failure, { expired })),
+    );
   useEffect(() => {
-    reloadDevices().catch(() => {});
+    void reload();
   }, []);
   if (!state.ready) return null;
 
@@ -32,7 +36,6 @@ export function DevicesPanel() {
   const rows = [...own, ...others];
   const stale = staleDevices(active, ownId, Date.now());
 
-  const reload = () => reloadDevices().catch(() => {});
   const removeOne = async (id: string) => {
     setAsking(null);
     await runner.run(() => removeDevice(http, id));

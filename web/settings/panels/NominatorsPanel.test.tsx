@@ -2,7 +2,8 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { act } from 'preact/test-utils';
 import { AppContext, idleAppContext } from '../../pageKit/AppContext';
-import type { CookieClient } from '../../core/api';
+import { ApiError, type CookieClient } from '../../core/api';
+import { errorMessage } from '../../core/errors';
 import type { Nomination } from '../../core/emergency';
 import { button, click, mount, pageText, queryButton, unmountAll, until } from '../../ui/testing';
 import { NominatorsPanel } from './NominatorsPanel';
@@ -40,6 +41,14 @@ describe('NominatorsPanel', () => {
     const root = await show(fakeService([]).http);
     await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
     expect(root.innerHTML).toBe('');
+  });
+
+  it('says why the nominations could not be read', async () => {
+    const http = {
+      get: async () => Promise.reject(new ApiError(0, 'offline')),
+    } as unknown as CookieClient;
+    const root = await show(http);
+    await until(() => pageText(root).includes(errorMessage(new ApiError(0, 'offline'))));
   });
 
   it.each([

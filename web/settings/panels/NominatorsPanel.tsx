@@ -10,7 +10,7 @@ import {
 } from '../../core/emergency';
 import { Button } from '../../ui/Button';
 import { ProblemLine } from '../../ui/ProblemLine';
-import { useRunner } from '../../ui/runner';
+import { failureSentence, useRunner } from '../../ui/runner';
 
 /** The people who named this account as the one who may open their vault. */
 export function NominatorsPanel() {
@@ -20,17 +20,19 @@ export function NominatorsPanel() {
   const [asking, setAsking] = useState<string | null>(null);
 
   const load = useCallback(async () => setNominations(await listNominations(http)), [http]);
+  const loadSaid = () =>
+    load().catch((failure: unknown) => runner.setProblem(failureSentence(failure, { expired })));
   useEffect(() => {
-    load().catch(() => {});
+    void loadSaid();
   }, [load]);
-  if (nominations.length === 0) return null;
+  if (nominations.length === 0 && !runner.problem) return null;
 
   const ask = async (id: string) => {
     await runner.run(async () => {
       await requestAsNominee(http, id);
       setAsking(null);
     });
-    await load().catch(() => {});
+    await loadSaid();
   };
   const open = (nomination: Nomination) =>
     runner.run(async () => {

@@ -4,7 +4,7 @@ import { getNominee, removeNominee, setNominee, type Nominee } from '../../core/
 import { AddPerson } from '../../sharing/AddPerson';
 import { Button } from '../../ui/Button';
 import { ProblemLine } from '../../ui/ProblemLine';
-import { useRunner } from '../../ui/runner';
+import { failureSentence, useRunner } from '../../ui/runner';
 
 /** The waiting periods a nominee request can have, in days. */
 export const nomineeDelays: readonly number[] = [3, 7, 14, 30];
@@ -25,9 +25,9 @@ export function NomineePanel() {
     setShown((await getNominee(http)) ?? null);
   }, [http]);
   useEffect(() => {
-    load().catch(() => {});
+    load().catch((failure: unknown) => runner.setProblem(failureSentence(failure, { expired })));
   }, [load]);
-  if (nominee === undefined) return null;
+  if (nominee === undefined && !runner.problem) return null;
 
   const formOpen = nominee === null || changing;
   return (

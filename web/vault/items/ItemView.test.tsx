@@ -3,7 +3,9 @@ import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { CopyOptions } from '../../core/clipboard';
+import { normalisePolicy, type Policy } from '../../core/organisations';
 import { blankItem, type Attachment, type ItemValue, type ItemValueV2 } from '../../core/items';
+import { AppContext, idleAppContext } from '../../pageKit/AppContext';
 import { button, click, mount, pageText, queryButton, unmountAll, until } from '../../ui/testing';
 import '../navigation/dragTesting';
 import {
@@ -116,6 +118,23 @@ describe('ItemView', () => {
     await act(() => clip.fire());
     await until(() => !pageText(root).includes('Copied.'));
     expect(clip.read()).toBe('');
+  });
+
+  it('copies right after signing in with the delay of the policy still loading', async () => {
+    const clip = fakeClipboard();
+    let loaded!: (policy: Policy) => void;
+    const settling = new Promise<Policy>((resolve) => (loaded = resolve));
+    const app = { ...idleAppContext(), settledPolicy: () => settling };
+    const root = await mount(
+      <AppContext.Provider value={app}>
+        {view({ value: login(), copyOptions: clip.options })}
+      </AppContext.Provider>,
+    );
+    await click(button(root, 'Copy'));
+    expect(pageText(root)).not.toContain('Copied.');
+    loaded(normalisePolicy({ version: 1, clipClearSeconds: 10 }));
+    await until(() => pageText(root).includes('Copied. The clipboard is cleared in 10 seconds.'));
+    expect(clip.read()).toBe('ann');
   });
 
   it('says so when the clipboard cannot be cleared', async () => {

@@ -52,6 +52,7 @@ export interface ItemViewProps {
   onCopy?(field: string): void;
   extra?: ComponentChildren;
   busy?: boolean;
+  /** A fixed clearing delay; by default the organisation policy's. */
   clearSeconds?: number;
   copyOptions?: CopyOptions;
   /** The voice recorder beside the drop zone; its recording goes to `onAttach`. */

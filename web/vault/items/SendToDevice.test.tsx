@@ -2,7 +2,9 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { AppContext, idleAppContext } from '../../pageKit/AppContext';
 import type { DeviceState } from '../../pageKit/deviceRuntime';
+import { ApiError } from '../../core/api';
 import type { Device } from '../../core/devices';
+import { errorMessage } from '../../core/errors';
 import { blankItem, type ItemValueV2 } from '../../core/items';
 import { button, click, mount, pageText, queryButton, unmountAll, until } from '../../ui/testing';
 import { NO_TARGETS, REMOVED_DEVICE, SendToDevice, sendableFields } from './SendToDevice';
@@ -21,8 +23,11 @@ const value: ItemValueV2 = {
 const phone = { id: 'd2', name: 'Phone', trusted: true, revokedAt: null } as Device;
 const self = { deviceId: 'd1' } as DeviceState['self'];
 
-async function panel(device: Partial<DeviceState>, send = vi.fn(async () => {})) {
-  const reloadDevices = vi.fn(async () => {});
+async function panel(
+  device: Partial<DeviceState>,
+  send = vi.fn(async () => {}),
+  reloadDevices = vi.fn(async () => {}),
+) {
   const app = {
     ...idleAppContext(),
     device: { self, devices: [phone], limit: null, ready: true, revoked: false, ...device },
@@ -64,6 +69,17 @@ describe('SendToDevice', () => {
     expect(reloadDevices).toHaveBeenCalled();
     expect(pageText(root)).toContain(sentence);
     expect(queryButton(root, 'Send')).toBeUndefined();
+  });
+
+  it('says why the device list could not be read again', async () => {
+    const offline = new ApiError(0, 'offline');
+    const { root } = await panel(
+      {},
+      undefined,
+      vi.fn(async () => Promise.reject(offline)),
+    );
+    await click(button(root, 'Send to another device'));
+    await until(() => pageText(root).includes(errorMessage(offline)));
   });
 
   it('sends the first field to the first device', async () => {

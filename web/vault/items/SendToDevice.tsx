@@ -77,7 +77,7 @@ export function SendToDevice({
         onClick={() => {
           setOpen(true);
           setResult(null);
-          void app.reloadDevices();
+          app.reloadDevices().catch((failure: unknown) => setResult(errorMessage(failure, app)));
         }}
       >
         Send to another device
@@ -95,7 +95,8 @@ export function SendToDevice({
     } catch (failure) {
       const { status, code } = failure as { status?: number; code?: string };
       if (status === 404 || code === 'no_device') {
-        void app.reloadDevices();
+        // The sentence says what happened; a list that could not be read again stays as it was.
+        void app.reloadDevices().catch(() => undefined);
         setResult(REMOVED_DEVICE);
       } else setResult(errorMessage(failure, app));
     } finally {

@@ -119,7 +119,6 @@ export function DetailPane({ page, seams, onView, onDownload }: DetailPaneProps)
         fillOnly={folderFillOnly(folder)}
         shared={unit.kind === 'shared' || !!folder.shared || folder.sharedBy !== undefined}
         busy={page.busy}
-        clearSeconds={app.policy.clipClearSeconds}
         onCopy={(field) => app.itemEvent('item.copy', selected.id, field)}
         onEdit={() => page.setEditing('edit')}
         onDelete={() =>

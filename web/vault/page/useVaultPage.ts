@@ -516,7 +516,7 @@ export function useVaultPage(app: AppContextValue, seams: VaultPageSeams, query?
     // The items were written again under the new key; later edits need their new versions.
     void listItems(app.http, updated)
       .then(({ items: list }) => latest.current.folder === updated && setItems(list))
-      .catch(() => {});
+      .catch((failure: unknown) => runner.setProblem(failureSentence(failure, app)));
   };
 
   const select = (id: string | null) => {
