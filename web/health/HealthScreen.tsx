@@ -84,6 +84,7 @@ function FindingRow({
     <li
       ref={measure}
       data-index={index}
+      data-line={index}
       aria-setsize={count}
       aria-posinset={index + 1}
       style={rowStyle(offset, 0, 1, 0)}
@@ -129,15 +130,15 @@ function FindingSection({
         onKeyDown={list.onKeyDown}
         onFocusIn={list.onFocusIn}
       >
-        {list.rows.map((drawn) => (
+        {list.drawn.map(({ index, offset }) => (
           <FindingRow
-            key={found[drawn.index]!.id}
-            found={found[drawn.index]!}
+            key={found[index]!.id}
+            found={found[index]!}
             finding={finding}
-            index={drawn.index}
+            index={index}
             count={found.length}
-            offset={list.offsetOf(drawn)}
-            tabbable={drawn.index === list.active}
+            offset={offset}
+            tabbable={index === list.active}
             measure={list.measure}
             onOpen={open}
           />
