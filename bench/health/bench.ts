@@ -2,7 +2,7 @@
 // Chromium, with and without the breach check against the reference service's
 // range route (in-process, loopback).
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createService } from '../../service/service';
@@ -38,6 +38,15 @@ function output(command: string, args: string[], input: string): Promise<string>
   });
 }
 
+/** The strength worker of the web build, as the pages of both engines serve it. */
+function strengthWorker(): string {
+  const name = readdirSync(join(ROOT, 'dist', 'assets')).find((file) =>
+    /^strengthWorker-.*\.js$/.test(file),
+  );
+  if (!name) throw new Error('no strength worker in dist/assets: run `make build` first');
+  return `/assets/${name}`;
+}
+
 const work = mkdtempSync(join(tmpdir(), 'health-bench-'));
 const service = await createService({ db: ':memory:', port: 0, pages: join(ROOT, 'dist') });
 try {
@@ -46,6 +55,7 @@ try {
     bundle: join(work, 'page', 'page.js'),
     service: service.url,
     count: COUNT,
+    worker: strengthWorker(),
   });
   const figures = {} as Record<(typeof ENGINES)[number], Figures>;
   for (const engine of ENGINES) {

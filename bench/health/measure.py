@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs the health check in one engine: `measure.py app` (the app's web view)
 or `measure.py chromium` (headless Chromium), on the engines of the
-attachments benchmark. Reads {"bundle", "service", "count"} as JSON on stdin;
+attachments benchmark. Reads {"bundle", "service", "count", "worker"} as JSON on stdin;
 prints {phase: {ms, longestMs, peakKiB, beforeKiB, ...}} as JSON."""
 
 import json
@@ -34,7 +34,8 @@ def main():
         engine.load(Path(job["bundle"]).read_text())
         for key, range_origin in (("withoutBreaches", None), ("withBreaches", job["service"])):
             result, taken = engines.phase(
-                engine, lambda: engine.call("run", {"count": job["count"], "range": range_origin}))
+                engine, lambda: engine.call("run", {"count": job["count"], "range": range_origin,
+                                           "worker": job["worker"]}))
             figures[key] = {**taken, **result}
             engines.say(f"{engine.name}: {key} {result['ms']:.0f} ms")
     finally:

@@ -1,13 +1,15 @@
-// The page side of the health benchmark: the check over synthetic logins,
-// timed in the page, with the longest stretch the page could not answer.
+// The page side of the health benchmark: the check over synthetic logins as
+// the screen runs it (estimates on the built app's strength workers, range
+// requests answered whole through the bridge where there is one), timed in the
+// page, with the longest stretch the page could not answer.
 import {
   checkHealth,
   createBreachCheck,
   totpSiteIndex,
   type HealthRow,
 } from '../../web/core/health';
-import { strength } from '../../web/core/health/strength';
 import { totpSites } from '../../web/health/totpSites';
+import { scoreInWorkers } from '../../web/health/scoreInWorkers';
 
 declare global {
   var healthBench: unknown;
@@ -49,9 +51,11 @@ async function withLongestTask<T>(work: () => Promise<T>) {
 }
 
 globalThis.healthBench = {
-  async run({ count, range }: { count: number; range: string | null }) {
-    const shellFetch = (globalThis as { __tessalockHost?: { fetch: typeof fetch } }).__tessalockHost
-      ?.fetch;
+  async run({ count, range, worker }: { count: number; range: string | null; worker: string }) {
+    const host = (
+      globalThis as { __tessalockHost?: { fetch: typeof fetch; fetchWhole?: typeof fetch } }
+    ).__tessalockHost;
+    const shellFetch = host ? (host.fetchWhole ?? host.fetch) : undefined;
     let requests = 0;
     const pwned = range
       ? createBreachCheck({
@@ -63,9 +67,11 @@ globalThis.healthBench = {
         })
       : undefined;
     const sites = totpSiteIndex(totpSites);
-    strength('warm the estimator up');
+    const scoreAll = scoreInWorkers({
+      makeWorker: () => new Worker(worker, { type: 'module', name: 'strength' }),
+    });
     const { value, ms, longestMs } = await withLongestTask(() =>
-      checkHealth(rows(count), { strength, pwned, totpSites: sites }),
+      checkHealth(rows(count), { scoreAll, pwned, totpSites: sites }),
     );
     return { ms, longestMs, requests, checked: value.checked, counts: value.counts };
   },

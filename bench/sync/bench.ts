@@ -1,8 +1,8 @@
 // Benchmarks the vault client against the reference service: the first
 // synchronisation and decryption of many items (10,000 and 100,000), then search
 // as a user types, and the heap over repeated synchronisations. With --webview
-// (and in the smoke run) the same first synchronisation also runs in the app's
-// own page (WebKitGTK), signed in through its host bridge, beside Node.
+// (and in the smoke run) the same first synchronisation and search also run in
+// the app's own page (WebKitGTK), signed in through its host bridge, beside Node.
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -17,7 +17,8 @@ import { createVaultClient } from '../../web/core/vault';
 import { createService } from '../../service/service';
 import { SMOKE, sized } from '../smoke';
 import { firstSyncPhases, phasesLine, type Phases } from './phases';
-import { buildBenchPage, median, output, signUpBenchAccount } from '../support';
+import { buildBenchPage, median, output, percentile, signUpBenchAccount } from '../support';
+import { typeQueries, type Typing } from './typing';
 
 const SIZES = process.env.BENCH_ITEMS
   ? process.env.BENCH_ITEMS.split(',').map(Number)
@@ -25,23 +26,11 @@ const SIZES = process.env.BENCH_ITEMS
 const RUNS = Number(process.env.BENCH_RUNS ?? sized(3, 1));
 /** Synchronisations of one client after its first, for the heap. */
 const LATER_SYNCS = sized(5, 2);
+/** How many times each run types the query sequence. */
+const PASSES = sized(10, 1);
 // The smoke run takes the web view's path too: at its size it costs one start of the app.
 const WEBVIEW = SMOKE || process.argv.includes('--webview');
 const EMAIL = 'bench@example.com';
-const QUERIES = [
-  'b',
-  'ba',
-  'ban',
-  'bank',
-  'bank 7',
-  'm',
-  'ma',
-  'mai',
-  'mail',
-  'ann',
-  'example.org',
-  'zzz',
-];
 const WORDS = ['Bank', 'Mail', 'Shop', 'Forum', 'Cloud', 'Travel', 'Games', 'News'];
 
 interface Account {
@@ -59,13 +48,13 @@ function heapMiB(): number {
   return process.memoryUsage().heapUsed / 2 ** 20;
 }
 
-/** The first synchronisation in the app's main page, `RUNS` times. */
+/** The first synchronisation and search in the app's main page, `RUNS` times. */
 async function inWebView(
   url: string,
   account: Account,
   aheadMs: number,
   items: number,
-): Promise<{ firstSync: number[]; phases: Phases }> {
+): Promise<{ firstSync: number[]; typing: Typing[]; phases: Phases }> {
   const work = mkdtempSync(join(tmpdir(), 'sync-bench-'));
   try {
     buildBenchPage(import.meta.dirname, work);
@@ -84,11 +73,12 @@ async function inWebView(
         publicKey: await b64uEncode(keyPair.publicKey),
         privateKey: await b64uEncode(keyPair.privateKey),
       },
+      passes: PASSES,
       runs: RUNS,
     };
     const answer = JSON.parse(
       await output('python3', [join(import.meta.dirname, 'webview.py')], JSON.stringify(job)),
-    ) as { firstSync: number[]; shown: number; phases: Phases };
+    ) as { firstSync: number[]; typing: Typing[]; shown: number; phases: Phases };
     if (answer.shown !== items) throw new Error(`the web view showed ${answer.shown} items`);
     return answer;
   } finally {
@@ -154,6 +144,20 @@ const now = () => Date.now() + ahead;
 const runsOf = (times: number[]) =>
   `median ${median(times).toFixed(0)} ms over ${times.length} runs [${times.map((ms) => ms.toFixed(0)).join(', ')}]`;
 
+/** Per keystroke: median and 99th percentile, and the first keystroke after each sync. */
+const keystrokesOf = (typings: Typing[]) => {
+  const keystrokes = typings.flatMap((typing) => typing.keystrokes);
+  const firsts = typings.map((typing) => typing.first);
+  const views = typings.map((typing) => typing.view);
+  return (
+    `median ${median(keystrokes).toFixed(2)} ms, p99 ${percentile(keystrokes, 0.99).toFixed(2)} ms over ${keystrokes.length} keystrokes; ` +
+    `first keystroke after a sync: median ${median(firsts).toFixed(1)} ms [${firsts.map((ms) => ms.toFixed(1)).join(', ')}]; ` +
+    `the view's items first asked after a sync: median ${median(views).toFixed(1)} ms`
+  );
+};
+const keystrokeMedian = (typings: Typing[]) =>
+  median(typings.flatMap((typing) => typing.keystrokes));
+
 async function measure(items: number): Promise<void> {
   ahead = 0;
   const service = await createService({ db: ':memory:', port: 0, now });
@@ -170,11 +174,9 @@ async function measure(items: number): Promise<void> {
     );
 
     const firstSync: number[] = [];
-    const firstKeystrokes: number[] = [];
-    const searches: number[] = [];
+    const typings: Typing[] = [];
     const heapAfterFirst: number[] = [];
     let shown = 0;
-    let answer = 0;
     let last: Awaited<ReturnType<typeof createVaultClient>> | undefined;
     for (let run = 0; run < RUNS; run++) {
       last = undefined;
@@ -183,13 +185,10 @@ async function measure(items: number): Promise<void> {
       const result = await client.sync();
       firstSync.push(performance.now() - start);
       if (!result.online) throw new Error('the first sync got no answer');
-      shown = client.items().length;
+      const typing = typeQueries(client, PASSES);
+      shown = typing.shown;
       if (shown !== items) throw new Error(`the first sync showed ${shown} of ${items} items`);
-      for (const [index, query] of QUERIES.entries()) {
-        const typed = performance.now();
-        answer += client.search(query).length;
-        (index === 0 ? firstKeystrokes : searches).push(performance.now() - typed);
-      }
+      typings.push(typing);
       last = client;
       heapAfterFirst.push(heapMiB());
     }
@@ -204,12 +203,7 @@ async function measure(items: number): Promise<void> {
     console.log(
       `first sync and decryption (fetch, encrypted cache, view), Node: ${runsOf(firstSync)}`,
     );
-    console.log(
-      `search per keystroke over ${shown} items: median ${median(searches).toFixed(2)} ms, max ${Math.max(...searches).toFixed(2)} ms over ${searches.length} keystrokes (${answer} results)`,
-    );
-    console.log(
-      `first keystroke after a sync (also makes each item's search text): median ${median(firstKeystrokes).toFixed(1)} ms`,
-    );
+    console.log(`search per keystroke over ${shown} items, Node: ${keystrokesOf(typings)}`);
     const mib = (values: number[]) => values.map((value) => value.toFixed(0)).join(', ');
     console.log(
       `heap in use after each first sync (one client kept): [${mib(heapAfterFirst)}] MiB; after ${LATER_SYNCS} more syncs of that client: [${mib(heapAfterLater)}] MiB`,
@@ -217,16 +211,16 @@ async function measure(items: number): Promise<void> {
 
     if (WEBVIEW) {
       ahead = 90_000;
-      const { firstSync: inPage, phases: pagePhases } = await inWebView(
-        service.url,
-        account,
-        ahead,
-        items,
-      );
+      const {
+        firstSync: inPage,
+        typing: pageTyping,
+        phases: pagePhases,
+      } = await inWebView(service.url, account, ahead, items);
       console.log(`the same in the app's web view (WebKitGTK): ${runsOf(inPage)}`);
       console.log(`of one first sync, each part alone, web view: ${phasesLine(pagePhases)}`);
+      console.log(`search per keystroke, web view: ${keystrokesOf(pageTyping)}`);
       console.log(
-        `web view / Node: ${(median(inPage) / median(firstSync)).toFixed(2)} (medians, ${items} items)`,
+        `web view / Node: ${(median(inPage) / median(firstSync)).toFixed(2)} (medians, ${items} items); search per keystroke ${keystrokeMedian(typings) > 0 ? (keystrokeMedian(pageTyping) / keystrokeMedian(typings)).toFixed(2) : '–'}`,
       );
     }
   } finally {

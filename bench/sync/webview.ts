@@ -1,10 +1,11 @@
 // The page side of the web view mode: signs in through the host bridge, then
-// runs the same first synchronisation as the Node mode, timed in the page.
+// runs the same first synchronisation and search as the Node mode, timed in the page.
 import { createHttp, type CookieClient } from '../../web/core/api';
 import { memoryStore } from '../../web/core/cache';
 import { b64uDecode } from '../../web/core/crypto';
 import { createVaultClient } from '../../web/core/vault';
 import { firstSyncPhases, type Phases } from './phases';
+import { typeQueries, type Typing } from './typing';
 
 export interface SignIn {
   base: string;
@@ -29,8 +30,11 @@ async function signIn({ base, email, authKey, code }: SignIn): Promise<void> {
   await http.post('/api/login/totp', { code });
 }
 
-/** One first synchronisation into a fresh client: milliseconds and the items shown. */
-async function firstSync(keys: Keys): Promise<{ ms: number; shown: number }> {
+/** One first synchronisation into a fresh client, then search typed `passes` times over it. */
+async function firstSync({
+  passes,
+  ...keys
+}: Keys & { passes: number }): Promise<{ ms: number; shown: number; typing: Typing }> {
   if (!http) throw new Error('not signed in');
   const client = await createVaultClient({
     http,
@@ -44,7 +48,8 @@ async function firstSync(keys: Keys): Promise<{ ms: number; shown: number }> {
   const start = performance.now();
   await client.sync();
   const ms = performance.now() - start;
-  return { ms, shown: client.items().length };
+  const typing = typeQueries(client, passes);
+  return { ms, shown: typing.shown, typing };
 }
 
 /** The parts of one first synchronisation, each timed alone. */

@@ -7,6 +7,7 @@ import type { ItemSummary } from '../messages';
 import { audit } from './audit';
 import type { CoreDeps } from './context';
 import { folderPaths, itemDetail, itemFieldValue, itemFields, itemSummary } from './itemFields';
+import { compareShownTitles, firstInQuickOrder, type QuickOrder } from './quickOrder';
 import type { OpenContext } from './session';
 import { localKeys } from './state';
 import type { Handler } from './types';
@@ -18,13 +19,9 @@ export const defaultClearSeconds = 30;
 const text = (value: unknown, fallback = ''): string =>
   typeof value === 'string' ? value : fallback;
 
-// One collator for every comparison: the page's locale order, much cheaper than localeCompare per pair.
-const collator = new Intl.Collator();
-const byTitle = (a: ItemSummary, b: ItemSummary): number => collator.compare(a.title, b.title);
-
-/** The first `limit` entries when it is a positive whole number (the quick window shows 8), else all. */
-const firstOf = <T>(entries: T[], limit: unknown): T[] =>
-  Number.isInteger(limit) && (limit as number) > 0 ? entries.slice(0, limit as number) : entries;
+/** `limit` when it is a positive whole number (the quick window asks for 8), else undefined: all. */
+const limitOf = (limit: unknown): number | undefined =>
+  Number.isInteger(limit) && (limit as number) > 0 ? (limit as number) : undefined;
 
 function findItem(open: OpenContext, id: unknown) {
   const item = typeof id === 'string' ? open.client.item(id) : undefined;
@@ -70,8 +67,23 @@ function summaryCache() {
   };
 }
 
+/** Each item's place in the vault's list, made once per list and only when a tie needs it. */
+function placeCache() {
+  let list: readonly DecryptedItem[] | undefined;
+  let places: Map<DecryptedItem, number> | undefined;
+  return (current: readonly DecryptedItem[]) =>
+    (item: DecryptedItem): number => {
+      if (current !== list || !places) {
+        list = current;
+        places = new Map(current.map((entry, index) => [entry, index]));
+      }
+      return places.get(item) ?? -1;
+    };
+}
+
 export function quickHandlers({ options, now, session }: CoreDeps) {
   const summaries = summaryCache();
+  const places = placeCache();
   const opened = async (): Promise<OpenContext> => {
     const open = await session.ensureOpen();
     await session.touch();
@@ -83,10 +95,21 @@ export function quickHandlers({ options, now, session }: CoreDeps) {
     const { client } = open;
     const wanted = text(query);
     const readable = (items: readonly DecryptedItem[]) => items.filter((item) => !item.error);
-    const candidates = options.passwordsOnly
-      ? []
-      : readable(wanted !== '' ? client.search(wanted) : client.items());
     const summary = summaries(client.folders);
+    const order: QuickOrder = {
+      shownTitle: (item) => summary(item).title,
+      placeOf: places(client.items()),
+    };
+    const most = limitOf(limit);
+    let listed: ItemSummary[];
+    if (options.passwordsOnly) listed = [];
+    else if (most !== undefined) {
+      const found = client.search(wanted, { order: 'title' });
+      listed = firstInQuickOrder(found, most, order).map(summary);
+    } else {
+      const found = readable(wanted !== '' ? client.search(wanted) : client.items());
+      listed = found.map(summary).sort((a, b) => compareShownTitles(a.title, b.title));
+    }
     let matches: ItemSummary[] = [];
     let moreMatches: ItemSummary[] = [];
     let domainName = '';
@@ -110,7 +133,7 @@ export function quickHandlers({ options, now, session }: CoreDeps) {
       matches,
       moreMatches,
       domainName,
-      items: firstOf(candidates.map(summary).sort(byTitle), limit),
+      items: listed,
       online: client.online,
     };
     if (tree === true) {

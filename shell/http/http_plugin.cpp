@@ -256,6 +256,8 @@ bool HttpPlugin::invoke(App&, std::string_view command, Invocation& call) {
     cancel(call);
   } else if (command == "fetch_cancel_body") {
     cancel_body(call);
+  } else if (command == "fetch_whole") {
+    fetch_whole(call);
   } else {
     return false;
   }
@@ -287,19 +289,19 @@ bool valid_jar_name(const std::string& name) {
 // The request travels as the raw body; its method, address, headers,
 // optional `"credentials": "omit"` and optional `"jar": "<name>"` as
 // percent-encoded JSON in the header "x-tessalock-request".
-void HttpPlugin::open(Invocation& call) {
+std::shared_ptr<HttpRequest> HttpPlugin::parse_request(Invocation& call) {
   const RawBody* raw = call.raw();
   auto meta_text = raw != nullptr ? raw->header("x-tessalock-request") : std::nullopt;
   if (!meta_text) {
     call.responder->reject("bad_request");
-    return;
+    return nullptr;
   }
   g_autofree char* decoded = g_uri_unescape_string(meta_text->c_str(), nullptr);
   auto meta = parse_bounded_json(decoded != nullptr ? decoded : "");
   if (!meta.is_object() || !meta.value("method", nlohmann::json()).is_string() ||
       !meta.value("url", nlohmann::json()).is_string()) {
     call.responder->reject("bad_request");
-    return;
+    return nullptr;
   }
   auto request = std::make_shared<HttpRequest>();
   request->method = meta["method"].get<std::string>();
@@ -309,14 +311,14 @@ void HttpPlugin::open(Invocation& call) {
   if (auto jar = meta.value("jar", nlohmann::json()); !jar.is_null()) {
     if (!jar.is_string() || !valid_jar_name(jar.get<std::string>())) {
       call.responder->reject("bad_request");
-      return;
+      return nullptr;
     }
     request->omit_credentials = true;
     request->own_jar = SOUP_COOKIE_JAR(g_object_ref(own_jar(jar.get<std::string>())));
   }
   if (!url_in_scope(request->url, request->scope)) {
     call.responder->reject("url not allowed on the configured scope: " + request->url);
-    return;
+    return nullptr;
   }
   for (const auto& header : meta.value("headers", nlohmann::json::array())) {
     if (!header.is_array() || header.size() != 2 || !header[0].is_string() ||
@@ -326,6 +328,12 @@ void HttpPlugin::open(Invocation& call) {
     request->headers.emplace_back(name, header[1].get<std::string>());
   }
   if (!raw->bytes.empty()) request->body = g_bytes_new(raw->bytes.data(), raw->bytes.size());
+  return request;
+}
+
+void HttpPlugin::open(Invocation& call) {
+  auto request = parse_request(call);
+  if (!request) return;
   request->id = next_id_++;
   request->answered = [this](HttpRequest& answered) { await_read(answered); };
   requests_[request->id] = request;
@@ -430,5 +438,77 @@ void HttpPlugin::cancel(Invocation& call) {
 }
 
 void HttpPlugin::cancel_body(Invocation& call) { cancel(call); }
+
+namespace {
+
+// The body of a request answered whole, read to its end before the one answer.
+struct WholeRead {
+  std::shared_ptr<HttpRequest> request;
+  std::shared_ptr<Responder> responder;
+  nlohmann::json meta;
+  std::string body;
+};
+
+void read_whole(std::unique_ptr<WholeRead> read) {
+  GInputStream* stream = read->request->response_body;
+  GCancellable* cancellable = read->request->cancellable;
+  g_input_stream_read_bytes_async(
+      stream, kChunk, G_PRIORITY_DEFAULT, cancellable,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<WholeRead> read(static_cast<WholeRead*>(data));
+        GError* error = nullptr;
+        GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+        if (bytes == nullptr) {
+          read->responder->reject(error->message);
+          g_error_free(error);
+          return;
+        }
+        gsize size = 0;
+        const char* chunk = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        if (size > 0) read->body.append(chunk, size);
+        g_bytes_unref(bytes);
+        if (read->body.size() > HttpPlugin::kWholeBodyLimit) {
+          g_cancellable_cancel(read->request->cancellable);
+          read->responder->reject("the answer is too large to take whole");
+          return;
+        }
+        if (size > 0) {
+          read_whole(std::move(read));
+          return;
+        }
+        g_autofree gchar* encoded =
+            g_base64_encode(reinterpret_cast<const guchar*>(read->body.data()), read->body.size());
+        read->meta["body"] = encoded;
+        read->responder->resolve(read->meta);
+      },
+      read.release());
+}
+
+}  // namespace
+
+// The request as for "fetch", sent, and answered once with its status,
+// headers and whole body (base64): one call instead of one per step. Meant
+// for short answers; a body over the limit fails the call.
+void HttpPlugin::fetch_whole(Invocation& call) {
+  auto request = parse_request(call);
+  if (!request) return;
+  request->answered = [](HttpRequest&) {};
+  auto outer = call.responder;
+  auto sent = std::make_shared<Responder>([request, outer](Answer answer) {
+    if (!answer.ok) {
+      outer->reject(answer.body);
+      return;
+    }
+    auto meta = nlohmann::json::parse(answer.body);
+    meta.erase("rid");
+    if (request->response_body == nullptr) {
+      meta["body"] = "";
+      outer->resolve(meta);
+      return;
+    }
+    read_whole(std::unique_ptr<WholeRead>(new WholeRead{request, outer, std::move(meta), {}}));
+  });
+  start_hop(session_, request, sent, 0);
+}
 
 }  // namespace tessalock::shell

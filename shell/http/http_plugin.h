@@ -1,6 +1,7 @@
 // The pages' HTTP client over libsoup, with a persistent cookie jar in the
 // application data folder. Pages open a request, send it, read its body in
-// chunks and may cancel either. Every URL, redirects included, must lie in
+// chunks and may cancel either; or have a short answer sent back whole, in
+// one call. Every URL, redirects included, must lie in
 // the call's scope. A body the page leaves untaken for a while is released,
 // so that no page mistake keeps the connections to a host in use.
 #pragma once
@@ -27,6 +28,9 @@ class HttpPlugin : public Plugin {
   // released.
   static constexpr std::chrono::milliseconds kUntakenBody{30000};
 
+  // The largest body a request answered whole may have.
+  static constexpr std::size_t kWholeBodyLimit = 4 * 1024 * 1024;
+
   explicit HttpPlugin(std::chrono::milliseconds untaken_body = kUntakenBody);
   ~HttpPlugin() override;
 
@@ -35,7 +39,9 @@ class HttpPlugin : public Plugin {
   bool invoke(App& app, std::string_view command, Invocation& call) override;
 
  private:
+  std::shared_ptr<HttpRequest> parse_request(Invocation& call);
   void open(Invocation& call);
+  void fetch_whole(Invocation& call);
   void send(Invocation& call);
   void read_body(Invocation& call);
   void cancel(Invocation& call);

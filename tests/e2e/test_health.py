@@ -82,6 +82,7 @@ class HealthJourney(unittest.TestCase):
         ])
         self.assertIn("Code host · Passwords · GitHub offers one-time codes", app.text())
         self.app.shoot("health")
+        self.app.fits(self, "health")
 
         # Only prefixes left, padded and without the App's session cookie.
         seen = self.range_requests()

@@ -281,6 +281,14 @@ class HttpClient : public ::testing::Test {
     return response;
   }
 
+  // Sends a request that is answered whole, body and all, in the one call.
+  Answer whole(const std::string& url, const Headers& headers = {}) {
+    nlohmann::json meta = {{"method", "GET"}, {"url", url}, {"headers", nlohmann::json::array()}};
+    for (const auto& [name, value] : headers) meta["headers"].push_back({name, value});
+    g_autofree char* escaped = g_uri_escape_string(meta.dump().c_str(), nullptr, FALSE);
+    return call("fetch_whole", RawBody{"", {{"x-tessalock-request", escaped}}});
+  }
+
   // Reads the body to its end, which also frees the connection.
   std::string read_body(const nlohmann::json& rid) {
     std::string body;
@@ -331,6 +339,29 @@ TEST_F(HttpClient, CredentialsNeverFollowARedirectToAnotherOrigin) {
     EXPECT_EQ(got.contains("content-type"), c.keeps_content_type);
     EXPECT_EQ(got.count("x-api-key") == 1 ? got.at("x-api-key") : "", "custom");
   }
+}
+
+TEST_F(HttpClient, AShortAnswerComesBackWholeInOneCall) {
+  Server first;
+  Server second;
+  first.redirect("/moved", 302, second.origin() + "/here");
+  Answer answer = whole(first.origin() + "/moved", {{"Add-Padding", "true"}});
+  ASSERT_TRUE(answer.ok) << answer.body;
+  auto response = nlohmann::json::parse(answer.body);
+  EXPECT_EQ(response["status"], 200);
+  EXPECT_EQ(response["url"], second.origin() + "/here");
+  EXPECT_FALSE(response.contains("rid"));
+  gsize size = 0;
+  g_autofree guchar* body = g_base64_decode(response["body"].get<std::string>().c_str(), &size);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(body), size), "ok");
+  ASSERT_TRUE(second.seen);
+  EXPECT_EQ(second.seen->at("add-padding"), "true");
+
+  // A body too large to take whole, or an address out of scope, fails the call.
+  Answer large = whole(first.origin() + "/large");
+  EXPECT_FALSE(large.ok);
+  EXPECT_EQ(large.body, "the answer is too large to take whole");
+  EXPECT_FALSE(whole("http://example.com/range/ABCDE").ok);
 }
 
 TEST_F(HttpClient, ALargeBodyArrivesWholeAndInOrder) {

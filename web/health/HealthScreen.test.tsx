@@ -3,7 +3,7 @@ import { useState } from 'preact/hooks';
 import { afterEach, describe, expect, it } from 'vitest';
 import { AppContext, idleAppContext, type AppContextValue } from '../pageKit/AppContext';
 import { normalisePolicy } from '../core/organisations/policy';
-import { sha1Hex, type HealthResult } from '../core/health';
+import { scoreEach, sha1Hex, type HealthResult } from '../core/health';
 import type { VaultClient } from '../core/vault';
 import { button, click, mount, pageText, queryButton, unmountAll, until } from '../ui/testing';
 import { HealthScreen } from './HealthScreen';
@@ -74,8 +74,8 @@ async function seamsWith(breached: Record<string, number>, { fail = false } = {}
   }
   const asked: string[] = [];
   const seams: HealthCheckSeams = {
-    loadStrength: () =>
-      Promise.resolve((password: string) => ({ score: password === 'hunter2' ? 0 : 4 })),
+    loadScorer: () =>
+      Promise.resolve(scoreEach((password) => ({ score: password === 'hunter2' ? 0 : 4 }))),
     loadSites: () => Promise.resolve([{ name: 'GitHub', domains: ['github.com'] }]),
     fetch: (url) => {
       asked.push(url);
@@ -208,5 +208,24 @@ describe('HealthScreen', () => {
     await until(() => app().health?.counts.reused === 0, 'the pruned result');
     expect(app().health?.checked).toBe(3);
     expect(pageText(root)).toContain('3 logins checked: 0 breached, 0 reused, 1 weak');
+  });
+
+  it('draws only the rows on screen of a long finding, each knowing its place', async () => {
+    const { seams } = await seamsWith({});
+    const client = fakeClient();
+    client.items = Array.from({ length: 3000 }, (_, i) =>
+      login(`w${i}`, 'pf', `Weak ${i}`, 'hunter2'.repeat(1 + (i % 3)) + i),
+    );
+    seams.loadScorer = () => Promise.resolve(scoreEach(() => ({ score: 1 })));
+    const { root } = await show(seams, { hibp: false, client });
+    await runCheck(root);
+    const section = root.querySelector<HTMLElement>('[aria-labelledby="health-weak"]')!;
+    expect(section.querySelector('h2')?.textContent).toBe('Weak (3000)');
+    const rows = [...section.querySelectorAll('li')];
+    expect(rows.length).toBeGreaterThan(0);
+    expect(rows.length).toBeLessThan(100);
+    expect(rows[0]!.getAttribute('aria-setsize')).toBe('3000');
+    expect(rows[0]!.getAttribute('aria-posinset')).toBe('1');
+    expect(rows.filter((row) => row.querySelector('button')?.tabIndex === 0)).toHaveLength(1);
   });
 });

@@ -1,8 +1,10 @@
 import type { ComponentChildren } from 'preact';
+import { useCallback, useMemo, useRef } from 'preact/hooks';
 import { AppShell } from '../ui/AppShell';
 import type { CheckedRow, HealthResult, ItemHealth } from '../core/health';
 import { Button } from '../ui/Button';
 import { ProblemLine } from '../ui/ProblemLine';
+import { rowStyle, useWindowedList } from '../ui/useWindowedList';
 import { breachServiceWebAddress } from './rangeService';
 import { useHealthCheck, type HealthCheckSeams, type Progress } from './useHealthCheck';
 import './health.css';
@@ -48,38 +50,121 @@ function progressText({ done, total }: Progress): string {
   return `Checking ${done} of ${total ?? '…'}…`;
 }
 
+/** A row's usual height: one line of text. Rows are measured once drawn. */
+const ROW_HEIGHT = 32;
+
+interface Found {
+  id: string;
+  row: CheckedRow;
+  health: ItemHealth;
+}
+
+interface FindingRowProps {
+  found: Found;
+  finding: Finding;
+  index: number;
+  count: number;
+  offset: number;
+  tabbable: boolean;
+  measure: (node: Element | null) => void;
+  onOpen: (row: CheckedRow) => void;
+}
+
+function FindingRow({
+  found: { row, health },
+  finding,
+  index,
+  count,
+  offset,
+  tabbable,
+  measure,
+  onOpen,
+}: FindingRowProps) {
+  return (
+    <li
+      ref={measure}
+      data-index={index}
+      data-line={index}
+      aria-setsize={count}
+      aria-posinset={index + 1}
+      style={rowStyle(offset, 0, 1, 0)}
+    >
+      <Button variant="link" tabIndex={tabbable ? 0 : -1} onClick={() => onOpen(row)}>
+        {row.value.title || '(untitled)'}
+      </Button>
+      {' · '}
+      {[row.place, finding.says(health)].join(' · ')}
+    </li>
+  );
+}
+
+/** One finding's sign-ins, of which only those on screen are drawn. */
+function FindingSection({
+  finding,
+  found,
+  onOpen,
+}: {
+  finding: Finding;
+  found: Found[];
+  onOpen: (row: CheckedRow) => void;
+}) {
+  const list = useWindowedList<HTMLUListElement>({
+    count: found.length,
+    rowHeight: ROW_HEIGHT,
+    getKey: useCallback((index: number) => found[index]!.id, [found]),
+  });
+  // Rows keep the same handler from one drawing to the next.
+  const latest = useRef(onOpen);
+  latest.current = onOpen;
+  const open = useCallback((row: CheckedRow) => latest.current(row), []);
+  const heading = `health-${finding.title.replace(/\W+/g, '-').toLowerCase()}`;
+  return (
+    <section class="health-section" aria-labelledby={heading}>
+      <h2 id={heading}>
+        {finding.title} ({found.length})
+      </h2>
+      <ul
+        ref={list.listRef}
+        aria-labelledby={heading}
+        style={`height:${list.totalSize}px`}
+        onKeyDown={list.onKeyDown}
+        onFocusIn={list.onFocusIn}
+      >
+        {list.drawn.map(({ index, offset }) => (
+          <FindingRow
+            key={found[index]!.id}
+            found={found[index]!}
+            finding={finding}
+            index={index}
+            count={found.length}
+            offset={offset}
+            tabbable={index === list.active}
+            measure={list.measure}
+            onOpen={open}
+          />
+        ))}
+      </ul>
+    </section>
+  );
+}
+
 function Findings({ result, onOpen }: { result: HealthResult; onOpen: (row: CheckedRow) => void }) {
-  const rows = result.rows ?? {};
+  const sections = useMemo(() => {
+    const rows = result.rows ?? {};
+    return findings.map((finding) => ({
+      finding,
+      found: Object.entries(result.items)
+        .filter(([id, health]) => rows[id] && finding.finds(health))
+        .map(([id, health]) => ({ id, row: rows[id]!, health })),
+    }));
+  }, [result.items, result.rows]);
   return (
     <>
-      {findings.map((finding) => {
-        const found = Object.entries(result.items).filter(
-          ([id, health]) => rows[id] && finding.finds(health),
-        );
-        if (found.length === 0) return null;
-        const heading = `health-${finding.title.replace(/\W+/g, '-').toLowerCase()}`;
-        return (
-          <section key={finding.title} class="health-section" aria-labelledby={heading}>
-            <h2 id={heading}>
-              {finding.title} ({found.length})
-            </h2>
-            <ul>
-              {found.map(([id, health]) => {
-                const row = rows[id]!;
-                return (
-                  <li key={id}>
-                    <Button variant="link" onClick={() => onOpen(row)}>
-                      {row.value.title || '(untitled)'}
-                    </Button>
-                    {' · '}
-                    {[row.place, finding.says(health)].join(' · ')}
-                  </li>
-                );
-              })}
-            </ul>
-          </section>
-        );
-      })}
+      {sections.map(({ finding, found }) =>
+        found.length === 0 ? null : (
+          <FindingSection key={finding.title} finding={finding} found={found} onOpen={onOpen} />
+        ),
+      )}
     </>
   );
 }

@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { useApp } from '../pageKit/AppContext';
 import { navigate } from '../pageKit/router';
-import { hostFetch } from '../core/api';
+import { hostFetchWhole } from '../core/api';
 import { errorMessage } from '../core/errors';
 import {
   checkHealth,
@@ -10,10 +10,12 @@ import {
   totpSiteIndex,
   type CheckedRow,
   type HealthResult,
+  type ScoreAll,
 } from '../core/health';
 import type { VaultClient } from '../core/vault';
 import { folderOf, healthRows, isPasswordsVault } from '../passwords/passwords';
 import { rangeOrigin } from './rangeService';
+import { scoreInWorkers } from './scoreInWorkers';
 
 export interface Progress {
   done: number;
@@ -22,16 +24,17 @@ export interface Progress {
 
 /** What the check needs from outside, replaceable in tests. */
 export interface HealthCheckSeams {
-  loadStrength(): Promise<(password: string) => { score: number }>;
+  /** Estimates the passwords' strength. */
+  loadScorer(): Promise<ScoreAll>;
   loadSites(): Promise<Parameters<typeof totpSiteIndex>[0]>;
   fetch(input: string, init?: RequestInit): Promise<Response>;
   rangeOrigin(): string;
 }
 
 export const defaultSeams: HealthCheckSeams = {
-  loadStrength: () => import('../core/health/strength').then((m) => m.strength),
+  loadScorer: () => Promise.resolve(scoreInWorkers()),
   loadSites: () => import('./totpSites').then((m) => m.totpSites),
-  fetch: (input, init) => hostFetch(input, init ?? {}),
+  fetch: (input, init) => hostFetchWhole(input, init ?? {}),
   rangeOrigin: () => rangeOrigin(),
 };
 
@@ -80,7 +83,7 @@ export function useHealthCheck(seams: HealthCheckSeams = defaultSeams) {
     setProblem(null);
     setProgress({ done: 0, total: null });
     try {
-      const [strength, sites] = await Promise.all([seams.loadStrength(), seams.loadSites()]);
+      const [scoreAll, sites] = await Promise.all([seams.loadScorer(), seams.loadSites()]);
       await client.sync().catch(() => undefined);
       const rows = healthRows(client);
       const pwned =
@@ -88,7 +91,7 @@ export function useHealthCheck(seams: HealthCheckSeams = defaultSeams) {
           ? createBreachCheck({ fetch: seams.fetch, base: seams.rangeOrigin() })
           : undefined;
       const report = await checkHealth(rows, {
-        strength,
+        scoreAll,
         pwned,
         totpSites: totpSiteIndex(sites),
         minLength: policy.minLength,

@@ -14,10 +14,16 @@ type ShellFetch = (input: RequestInfo | URL, init?: RequestInit) => Promise<Resp
 
 type Invoke = <T>(key: string, args?: InvokeArgs, options?: InvokeOptions) => Promise<T>;
 
-export function createHost(origin: string, fetch: ShellFetch, invoke: Invoke): TessalockHost {
+export function createHost(
+  origin: string,
+  fetch: ShellFetch,
+  invoke: Invoke,
+  fetchWhole?: ShellFetch,
+): TessalockHost {
   return {
     origin,
     fetch: (input, init) => fetch(input, init),
+    ...(fetchWhole ? { fetchWhole: (input, init) => fetchWhole(input, init) } : {}),
     // The type is not needed: the file's name says what it is.
     async save(name, _type, bytes) {
       try {

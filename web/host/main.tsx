@@ -1,7 +1,7 @@
 // Entry script of the main window: publishes the host bridge, puts the
 // address at the App's root, starts the desktop core beside the App, and
 // renders the App.
-import { fetch } from '../shell/http';
+import { fetch, fetchWhole } from '../shell/http';
 import { invoke } from '../shell/ipc';
 import { createHost } from './bridge';
 
@@ -9,6 +9,7 @@ window.__tessalockHost = createHost(
   window.__tessalockServiceOrigin ?? location.origin,
   fetch,
   invoke,
+  fetchWhole,
 );
 
 if (location.pathname !== '/') history.replaceState(history.state, '', '/');

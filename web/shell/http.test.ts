@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 const invoke = vi.fn();
 vi.mock('./ipc', () => ({ invoke: (...args: unknown[]) => invoke(...args) }));
-const { fetch, fetchWithJar } = await import('./http');
+const { fetch, fetchWhole, fetchWithJar } = await import('./http');
 
 function shell(status: number, chunks: Uint8Array[] = []) {
   const calls: [string, unknown][] = [];
@@ -106,5 +106,36 @@ describe('fetch through the shell', () => {
       return null;
     });
     await expect(fetch('http://example.org/')).rejects.toThrow(TypeError);
+  });
+});
+
+describe('fetchWhole', () => {
+  beforeEach(() => invoke.mockReset());
+
+  it('makes one call to the shell and answers with its status, headers and body', async () => {
+    invoke.mockResolvedValue({
+      status: 404,
+      statusText: 'Not Found',
+      url: 'https://x.test/range/ABCDE',
+      headers: [['content-type', 'text/plain']],
+      body: btoa('no such range'),
+    });
+    const response = await fetchWhole('https://x.test/range/ABCDE', {
+      headers: { 'Add-Padding': 'true' },
+      credentials: 'omit',
+    });
+    expect(invoke).toHaveBeenCalledTimes(1);
+    const [key, , options] = invoke.mock.calls[0]!;
+    expect(key).toBe('plugin:http|fetch_whole');
+    expect(meta([], options)).toMatchObject({
+      method: 'GET',
+      url: 'https://x.test/range/ABCDE',
+      headers: [['add-padding', 'true']],
+      credentials: 'omit',
+    });
+    expect(response.status).toBe(404);
+    expect(response.url).toBe('https://x.test/range/ABCDE');
+    expect(response.headers.get('content-type')).toBe('text/plain');
+    expect(await response.text()).toBe('no such range');
   });
 });

@@ -42,6 +42,67 @@ export function fetch(input: RequestInfo | URL, init?: RequestInit): Promise<Res
   return send(input, init);
 }
 
+/** How the shell is told about a request, beside its body. */
+function requestMeta(
+  request: Request,
+  input: RequestInfo | URL,
+  init: RequestInit | undefined,
+  jar?: string,
+) {
+  return {
+    method: request.method,
+    url: request.url,
+    headers: mergedHeaders(input, init),
+    // The shell sends its cookies with every other request: the App's
+    // session lives there, on another origin than the page.
+    ...(request.credentials === 'omit' ? { credentials: 'omit' } : {}),
+    ...(jar !== undefined ? { jar } : {}),
+  };
+}
+
+interface WholeResponse extends Omit<SentResponse, 'rid'> {
+  /** The whole body, in base64. */
+  body: string;
+}
+
+/**
+ * A fetch answered in one call to the shell, body and all: for many short
+ * answers, where each call counts. It cannot be aborted once sent.
+ */
+export async function fetchWhole(input: RequestInfo | URL, init?: RequestInit): Promise<Response> {
+  const request = new Request(input, init);
+  if ((init?.signal ?? request.signal)?.aborted) throw abortError();
+  const bytes = new Uint8Array(await request.arrayBuffer());
+  let sent: WholeResponse;
+  try {
+    sent = await invoke<WholeResponse>('plugin:http|fetch_whole', bytes, {
+      headers: {
+        'x-tessalock-request': encodeURIComponent(
+          JSON.stringify(requestMeta(request, input, init)),
+        ),
+      },
+    });
+  } catch (error) {
+    throw error instanceof Error ? error : new TypeError(String(error));
+  }
+  const body = NO_BODY.has(sent.status)
+    ? null
+    : Uint8Array.from(atob(sent.body), (char) => char.charCodeAt(0));
+  return answer(sent, body);
+}
+
+/** The Response for what the shell sent back. */
+function answer(sent: Omit<SentResponse, 'rid'>, body: BodyInit | null): Response {
+  const response = new Response(body, {
+    status: sent.status < 200 ? 200 : sent.status,
+    statusText: sent.statusText,
+    headers: sent.headers,
+  });
+  Object.defineProperty(response, 'url', { value: sent.url });
+  if (sent.status < 200) Object.defineProperty(response, 'status', { value: sent.status });
+  return response;
+}
+
 async function send(
   input: RequestInfo | URL,
   init: RequestInit | undefined,
@@ -74,15 +135,7 @@ async function send(
     checkAborted();
     const bytes = new Uint8Array(await request.arrayBuffer());
     checkAborted();
-    const meta = {
-      method: request.method,
-      url: request.url,
-      headers: mergedHeaders(input, init),
-      // The shell sends its cookies with every other request: the App's
-      // session lives there, on another origin than the page.
-      ...(request.credentials === 'omit' ? { credentials: 'omit' } : {}),
-      ...(jar !== undefined ? { jar } : {}),
-    };
+    const meta = requestMeta(request, input, init, jar);
     rid = await invoke<number>('plugin:http|fetch', bytes, {
       headers: { 'x-tessalock-request': encodeURIComponent(JSON.stringify(meta)) },
     });
@@ -127,12 +180,5 @@ async function send(
         },
       });
   if (!stream) settle();
-  const response = new Response(stream, {
-    status: sent.status < 200 ? 200 : sent.status,
-    statusText: sent.statusText,
-    headers: sent.headers,
-  });
-  Object.defineProperty(response, 'url', { value: sent.url });
-  if (sent.status < 200) Object.defineProperty(response, 'status', { value: sent.status });
-  return response;
+  return answer(sent, stream);
 }

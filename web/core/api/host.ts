@@ -8,6 +8,8 @@ export interface TessalockHost {
   origin: string;
   /** A standard fetch through the shell's HTTP client, which keeps the cookies. */
   fetch: FetchLike;
+  /** A fetch answered in one call to the shell, for short answers; it cannot be aborted. */
+  fetchWhole?: FetchLike;
   /** Saves a download; the saved path, or nothing when it failed. */
   save(name: string, type: string, bytes: Uint8Array): Promise<string | undefined>;
   /** The program's clipboard: a concealed write that it clears itself. */
@@ -44,6 +46,13 @@ export function hostOrigin(scope: Scope = globalThis): string {
 export function hostFetch(...args: Parameters<FetchLike>): ReturnType<FetchLike> {
   const host = globalThis.__tessalockHost;
   return host ? host.fetch(...args) : fetch(...args);
+}
+
+/** For many short answers: in one call through the bridge when it can, else as `hostFetch`. */
+export function hostFetchWhole(...args: Parameters<FetchLike>): ReturnType<FetchLike> {
+  const host = globalThis.__tessalockHost;
+  if (!host) return fetch(...args);
+  return host.fetchWhole ? host.fetchWhole(...args) : host.fetch(...args);
 }
 
 /** The base of service paths: the bridge's origin, else "" for the page's own origin. */

@@ -6,6 +6,7 @@ export {
   appHttp,
   hostClipboard,
   hostFetch,
+  hostFetchWhole,
   hostOrigin,
   hostSave,
   type TessalockHost,

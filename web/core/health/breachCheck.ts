@@ -20,6 +20,9 @@ export class BreachServiceError extends Error {
   }
 }
 
+/** How many range requests are out at once at most. */
+export const rangeRequestsAtOnce = 8;
+
 const line = /^([0-9A-F]{35}):(\d+)$/;
 
 /** The answer's suffixes with a count above 0; padding and anything malformed are left out. */
@@ -36,15 +39,27 @@ export function parseRange(text: string): Map<string, number> {
 
 /**
  * Asks the range service about the first five characters of each password's
- * SHA-1 only, never with credentials or a referrer, one request at a time.
+ * SHA-1 only, never with credentials or a referrer, a few requests at a time.
  * Answers are kept per prefix for the life of the check; a failed one is
  * forgotten, so that the next password with that prefix asks again.
  */
 export function createBreachCheck({ fetch, base }: BreachCheckOptions): BreachCheck {
   const ranges = new Map<string, Promise<Map<string, number>>>();
-  let queue: Promise<unknown> = Promise.resolve();
+  let running = 0;
+  const waiting: (() => void)[] = [];
 
   const request = async (prefix: string) => {
+    while (running >= rangeRequestsAtOnce) await new Promise<void>((go) => waiting.push(go));
+    running += 1;
+    try {
+      return await send(prefix);
+    } finally {
+      running -= 1;
+      waiting.shift()?.();
+    }
+  };
+
+  const send = async (prefix: string) => {
     let response: Response;
     try {
       response = await fetch(`${base}/range/${prefix}`, {
@@ -67,8 +82,7 @@ export function createBreachCheck({ fetch, base }: BreachCheckOptions): BreachCh
   const range = (prefix: string) => {
     let known = ranges.get(prefix);
     if (!known) {
-      known = queue.then(() => request(prefix));
-      queue = known.catch(() => undefined);
+      known = request(prefix);
       ranges.set(prefix, known);
       known.catch(() => {
         if (ranges.get(prefix) === known) ranges.delete(prefix);

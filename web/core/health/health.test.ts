@@ -1,12 +1,14 @@
 import { createHash } from 'node:crypto';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import {
   checkHealth,
   createBreachCheck,
   healthBadges,
   parseRange,
   pruneHealth,
+  rangeRequestsAtOnce,
   sha1Hex,
+  sliceMs,
   totpSiteIndex,
   type HealthRow,
   type ItemHealth,
@@ -79,7 +81,7 @@ describe('createBreachCheck', () => {
     }
   });
 
-  it('asks once per prefix, one request at a time', async () => {
+  it('asks once per prefix, a few requests at a time', async () => {
     const prefix = (await sha1Hex('hunter2')).slice(0, 5);
     let running = 0;
     let most = 0;
@@ -93,8 +95,9 @@ describe('createBreachCheck', () => {
       return new Response('');
     };
     const check = createBreachCheck({ fetch, base: '' });
-    await Promise.all(['hunter2', 'hunter2', 'a', 'b', 'c'].map(check));
-    expect(most).toBe(1);
+    const passwords = Array.from({ length: 30 }, (_, i) => `password ${i}`);
+    await Promise.all(['hunter2', 'hunter2', ...passwords].map(check));
+    expect(most).toBe(rangeRequestsAtOnce);
     expect(urls.filter((url) => url.endsWith(prefix))).toHaveLength(1);
     expect(new Set(urls).size).toBe(urls.length);
   });
@@ -212,23 +215,64 @@ describe('checkHealth', () => {
   });
 
   it('shows no breach at all when the service fails on the second password', async () => {
-    const service = await rangeService({ first: 9, second: 9, third: 9 }, { failOn: 2 });
+    const passwords = Array.from({ length: 40 }, (_, i) => `password ${i}`);
+    const service = await rangeService(Object.fromEntries(passwords.map((p) => [p, 9])), {
+      failOn: 2,
+    });
     const result = await checkHealth(
-      [login('a', 'first'), login('b', 'second'), login('c', 'third')],
+      passwords.map((password, i) => login(`i${i}`, password)),
       {
         strength: fixedStrength(4),
         pwned: createBreachCheck({ fetch: service.fetch, base: '' }),
         totpSites: index,
       },
     );
-    expect(service.seen).toHaveLength(2);
-    expect(Object.values(result.items).map((health) => health.breaches)).toEqual([
-      null,
-      null,
-      null,
-    ]);
+    // The first alone, then a few at once: none sent once the failure is known.
+    expect(service.seen.length).toBeGreaterThanOrEqual(2);
+    expect(service.seen.length).toBeLessThanOrEqual(1 + rangeRequestsAtOnce);
+    expect(new Set(Object.values(result.items).map((health) => health.breaches))).toEqual(
+      new Set([null]),
+    );
     expect(result).toMatchObject({ breachChecked: false, breachError: true });
     expect(result.counts.breached).toBe(0);
+  });
+
+  it('asks nothing more after a failing first request', async () => {
+    const service = await rangeService({}, { failOn: 1 });
+    const result = await checkHealth(
+      ['a', 'b', 'c'].map((password) => login(password, password)),
+      {
+        strength: fixedStrength(4),
+        pwned: createBreachCheck({ fetch: service.fetch, base: '' }),
+        totpSites: index,
+      },
+    );
+    expect(service.seen).toHaveLength(1);
+    expect(result.breachError).toBe(true);
+  });
+
+  it('estimates and looks up each distinct password once, and reports progress to the end', async () => {
+    const estimated: string[] = [];
+    const service = await rangeService({});
+    const rows = Array.from({ length: 60 }, (_, i) => login(`i${i}`, `password ${i % 7}`));
+    const progress: number[] = [];
+    const result = await checkHealth([...rows, login('empty', '')], {
+      strength: (password) => {
+        estimated.push(password);
+        return { score: 4 };
+      },
+      pwned: createBreachCheck({ fetch: service.fetch, base: '' }),
+      totpSites: index,
+      onProgress: (done, total) => {
+        expect(total).toBe(61);
+        progress.push(done);
+      },
+    });
+    expect(estimated.sort()).toEqual(Array.from({ length: 7 }, (_, i) => `password ${i}`));
+    expect(new Set(service.seen.map(({ url }) => url)).size).toBe(service.seen.length);
+    expect(progress).toEqual([...progress].sort((a, b) => a - b));
+    expect(progress.at(-1)).toBe(61);
+    expect(result.items.i0!.reusedWith).toHaveLength(8);
   });
 
   it.each([
@@ -286,7 +330,10 @@ describe('checkHealth', () => {
     });
   });
 
-  it('reports progress for each item and lets the page run after every 25', async () => {
+  it('reports progress for each item and lets the page run between short slices', async () => {
+    // Each reading of the clock is a millisecond later: a slice holds a few items.
+    let clock = 0;
+    const now = vi.spyOn(performance, 'now').mockImplementation(() => (clock += 1));
     const rows = Array.from({ length: 60 }, (_, i) => login(`i${i}`, `pw${i}`));
     const progress: number[] = [];
     const seenByPage: number[] = [];
@@ -301,11 +348,12 @@ describe('checkHealth', () => {
         progress.push(done);
         if (done === 1) channel.port2.postMessage(null);
       },
-    });
+    }).finally(() => now.mockRestore());
     channel.port1.close();
     expect(result.checked).toBe(60);
-    expect(progress).toEqual(rows.map((_, i) => i + 1));
-    expect(seenByPage).toEqual([25]);
+    expect(progress).toEqual([0, ...rows.map((_, i) => i + 1)]);
+    expect(seenByPage).toHaveLength(1);
+    expect(seenByPage[0]).toBeLessThanOrEqual(sliceMs + 1);
   });
 });
 

@@ -12,6 +12,7 @@ export {
   BreachServiceError,
   createBreachCheck,
   parseRange,
+  rangeRequestsAtOnce,
   type BreachCheck,
   type BreachCheckOptions,
 } from './breachCheck';
@@ -20,9 +21,11 @@ export {
   checkHealth,
   healthCounts,
   weakScore,
-  yieldEvery,
+  scoreEach,
+  sliceMs,
   yieldToPage,
   type CheckHealthOptions,
   type HealthRow,
+  type ScoreAll,
 } from './checkHealth';
 export { healthBadges, pruneHealth } from './pruneHealth';

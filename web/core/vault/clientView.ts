@@ -3,13 +3,8 @@ import type { Bytes } from '../crypto';
 import type { LockSnapshot, UnitLocks } from '../locks';
 import { readOutbox } from '../sync';
 import { rankMatches, type RankedMatch } from '../urls';
-import {
-  filterItems,
-  mergeItems,
-  pendingChanges,
-  unitOfFolder,
-  type PendingChanges,
-} from './itemList';
+import { mergeItems, pendingChanges, unitOfFolder, type PendingChanges } from './itemList';
+import { createSearchIndex, type SearchIndex, type SearchOrder } from './searchIndex';
 import {
   SHARED_UNIT,
   decryptRecords,
@@ -63,7 +58,8 @@ export function createClientView({
   let units: NamedUnit[] = [];
   let allUnitIds: string[] = [];
   let pending: PendingChanges = new Map();
-  let merged: DecryptedItem[] | undefined;
+  // The items with the pending changes laid over them, made searchable with the view.
+  let indexed: SearchIndex = createSearchIndex([]);
   let firstBuild = true;
   let allClosedArmed = true;
 
@@ -104,7 +100,7 @@ export function createClientView({
       closed: !openIds.has(unit.id),
       name: names.get(unit.id) ?? '',
     }));
-    merged = undefined;
+    reindex();
   }
 
   // Builds run one after another, so that a slower, older one never replaces a newer view.
@@ -115,7 +111,11 @@ export function createClientView({
     return next;
   };
 
-  const items = (): DecryptedItem[] => (merged ??= mergeItems(view, pending, locks.isOpen));
+  /** Lays the pending changes over a new view or the view over new pending changes. */
+  function reindex(): void {
+    indexed = createSearchIndex(mergeItems(view, pending, locks.isOpen), indexed);
+  }
+  const items = (): DecryptedItem[] => indexed.items;
   const folderById = (id: string | undefined): DecryptedFolder | undefined =>
     view.folders.find((folder) => folder.id === id);
   const touchFolder = (folderId: string): void => {
@@ -123,7 +123,9 @@ export function createClientView({
     if (folder) locks.touch(unitOfFolder(folder));
   };
   const touchItems = (shown: readonly DecryptedItem[]): void => {
-    for (const folderId of new Set(shown.map((item) => item.folderId))) touchFolder(folderId);
+    const folderIds = new Set<string>();
+    for (const item of shown) folderIds.add(item.folderId);
+    for (const folderId of folderIds) touchFolder(folderId);
   };
 
   return {
@@ -131,7 +133,7 @@ export function createClientView({
     /** Reads the outbox again, for the pending changes laid over the view. */
     async readPending(): Promise<void> {
       pending = pendingChanges(await readOutbox(cache));
-      merged = undefined;
+      reindex();
     },
     /** The next time every unit is closed is told again. */
     armAllClosed(): void {
@@ -158,8 +160,15 @@ export function createClientView({
       if (found) touchFolder(found.folderId);
       return found;
     },
-    search(text: string, { touch = true }: { touch?: boolean } = {}): DecryptedItem[] {
-      const found = filterItems(items(), text);
+    /**
+     * Items whose title, username or any address contains the text (trimmed, any
+     * case), in the view's order or, with `order: 'title'`, in title order.
+     */
+    search(
+      text: string,
+      { touch = true, order = 'view' }: { touch?: boolean; order?: SearchOrder } = {},
+    ): DecryptedItem[] {
+      const found = indexed.search(text, order);
       if (touch && text.trim() !== '') touchItems(found);
       return found;
     },

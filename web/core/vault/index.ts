@@ -16,6 +16,7 @@ export {
   unitOfFolder,
   type PendingChanges,
 } from './itemList';
+export { type SearchOrder } from './searchIndex';
 export {
   SHARED_UNIT,
   decryptRecords,

@@ -1,5 +1,6 @@
-import { itemUris, normaliseItem } from '../items';
+import { normaliseItem } from '../items';
 import type { OutboxEntry } from '../sync';
+import { searchTextOf, searchWanted } from './searchIndex';
 import {
   SHARED_UNIT,
   type DecryptedFolder,
@@ -51,28 +52,11 @@ export function mergeItems(
   return [...merged.values()];
 }
 
-// What an item is searched by, made once per item.
-const haystacks = new WeakMap<DecryptedItem, string>();
-
-function haystackOf(item: DecryptedItem): string {
-  let text = haystacks.get(item);
-  if (text === undefined) {
-    const parts = [
-      item.value.title,
-      item.value.fields.username ?? '',
-      ...itemUris(item.value).map((entry) => entry.uri),
-    ];
-    text = parts.join('\u0000').toLowerCase();
-    haystacks.set(item, text);
-  }
-  return text;
-}
-
 /** Items whose title, username or any address contains the text (trimmed, any case); every item for an empty text. */
 export function filterItems<T extends DecryptedItem>(items: readonly T[], text: string): T[] {
-  const wanted = text.trim().toLowerCase();
+  const wanted = searchWanted(text);
   if (wanted === '') return [...items];
-  return items.filter((item) => haystackOf(item).includes(wanted));
+  return items.filter((item) => searchTextOf(item).includes(wanted));
 }
 
 /** True for a folder that came by a share or lies in a shared vault; false for other and unknown folders. */
