@@ -22,8 +22,8 @@ std::size_t allowed_for(const std::string& label) {
 }
 
 TEST(Capabilities, TableHasEveryKeyMainAllQuickTheSharedOnes) {
-  EXPECT_EQ(app_context().capabilities.size(), 133u);
-  EXPECT_EQ(allowed_for("main"), 133u);
+  EXPECT_EQ(app_context().capabilities.size(), 134u);
+  EXPECT_EQ(allowed_for("main"), 134u);
   EXPECT_EQ(allowed_for("quick"), 93u);
   for (const auto& capability : app_context().capabilities) {
     EXPECT_FALSE(capability.key.starts_with("plugin:global-shortcut")) << capability.key;
