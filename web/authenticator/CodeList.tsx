@@ -2,7 +2,7 @@ import { useCallback, useState } from 'preact/hooks';
 import { periodCode, type ParsedSecret } from '../core/otp';
 import { memo } from '../ui/memo';
 import { useStableActions } from '../ui/useStableActions';
-import { rowStyle, useWindowedList } from '../ui/useWindowedList';
+import { entryPlace, rowStyle, useWindowedList } from '../ui/useWindowedList';
 import { itemsMime } from '../vault/navigation/dropRules';
 import { spacedCode, type CodeRow, type CodesFolder } from './codesView';
 import { useClockValue, type SecondClock } from './secondClock';
@@ -131,11 +131,7 @@ const CodeLine = memo(function CodeLine({
   return (
     <li
       ref={measure}
-      data-index={index}
-      data-line={line}
-      aria-setsize={count}
-      aria-posinset={index + 1}
-      style={style}
+      {...entryPlace(index, line, count, style)}
       class="code-row"
       draggable
       onDragStart={(event) => {

@@ -4,7 +4,7 @@ import { AppShell } from '../ui/AppShell';
 import type { CheckedRow, HealthResult, ItemHealth } from '../core/health';
 import { Button } from '../ui/Button';
 import { ProblemLine } from '../ui/ProblemLine';
-import { rowStyle, useWindowedList } from '../ui/useWindowedList';
+import { entryPlace, rowStyle, useWindowedList } from '../ui/useWindowedList';
 import { breachServiceWebAddress } from './rangeService';
 import { useHealthCheck, type HealthCheckSeams, type Progress } from './useHealthCheck';
 import './health.css';
@@ -81,14 +81,7 @@ function FindingRow({
   onOpen,
 }: FindingRowProps) {
   return (
-    <li
-      ref={measure}
-      data-index={index}
-      data-line={index}
-      aria-setsize={count}
-      aria-posinset={index + 1}
-      style={rowStyle(offset, 0, 1, 0)}
-    >
+    <li ref={measure} {...entryPlace(index, index, count, rowStyle(offset, 0, 1, 0))}>
       <Button variant="link" tabIndex={tabbable ? 0 : -1} onClick={() => onOpen(row)}>
         {row.value.title || '(untitled)'}
       </Button>

@@ -4,7 +4,7 @@ import { itemsMime } from '../vault/navigation/dropRules';
 import { useApp, type AppContextValue } from '../pageKit/AppContext';
 import { memo } from '../ui/memo';
 import { useStableActions } from '../ui/useStableActions';
-import { rowStyle, useWindowedList } from '../ui/useWindowedList';
+import { entryPlace, rowStyle, useWindowedList } from '../ui/useWindowedList';
 import { badgesOf, itemHealth } from './healthHints';
 import type { PasswordRow } from './passwords';
 import { rowSubtitle, unreadableNotice } from './screenRules';
@@ -130,16 +130,7 @@ const Row = memo(function Row({
     .filter(Boolean)
     .join(' ');
   return (
-    <li
-      ref={measure}
-      data-index={index}
-      data-line={index}
-      aria-setsize={count}
-      aria-posinset={index + 1}
-      style={style}
-      class={classes}
-      data-id={row.id}
-    >
+    <li ref={measure} {...entryPlace(index, index, count, style)} class={classes} data-id={row.id}>
       <button
         type="button"
         class="item-row-button"

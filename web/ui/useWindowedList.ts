@@ -114,6 +114,20 @@ export function rowStyle(offset: number, column: number, columns: number, gap: n
   return `position:absolute;top:${offset}px;left:calc(${column} * (${width} + ${gap}px));width:calc(${width})`;
 }
 
+/**
+ * What a drawn entry carries: where it is among all the entries (for the keys
+ * and for screen readers), its line, and its position.
+ */
+export function entryPlace(index: number, line: number, count: number, style: string) {
+  return {
+    'data-index': index,
+    'data-line': line,
+    'aria-setsize': count,
+    'aria-posinset': index + 1,
+    style,
+  };
+}
+
 const lineKey = (line: number) => line;
 
 const indexOf = (target: EventTarget | null): number | null => {

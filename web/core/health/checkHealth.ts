@@ -1,3 +1,4 @@
+import { yieldToPage } from '../slices';
 import { itemUris } from '../items';
 import { isWebUrl, parseUrl, registrableDomain } from '../urls';
 import { rangeRequestsAtOnce, type BreachCheck } from './breachCheck';
@@ -35,19 +36,6 @@ export interface CheckHealthOptions {
   /** The policy's shortest allowed password. */
   minLength?: number;
   onProgress?: (done: number, total: number) => void;
-}
-
-/** Lets the page run its other work: a message, unlike a timer, is not held back. */
-export function yieldToPage(): Promise<void> {
-  if (typeof MessageChannel === 'undefined') return new Promise((done) => setTimeout(done, 0));
-  return new Promise((done) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      channel.port1.close();
-      done();
-    };
-    channel.port2.postMessage(null);
-  });
 }
 
 /** Resolves at once while the current slice of work lasts, else after a yield to the page. */

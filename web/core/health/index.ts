@@ -23,7 +23,6 @@ export {
   weakScore,
   scoreEach,
   sliceMs,
-  yieldToPage,
   type CheckHealthOptions,
   type HealthRow,
   type ScoreAll,

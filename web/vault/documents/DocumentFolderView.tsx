@@ -6,7 +6,7 @@ import { keepOf, type SavedItem } from '../../core/operations';
 import { Button } from '../../ui/Button';
 import { Icon } from '../../ui/Icon';
 import { memo } from '../../ui/memo';
-import { rowStyle, useWindowedList } from '../../ui/useWindowedList';
+import { entryPlace, rowStyle, useWindowedList } from '../../ui/useWindowedList';
 import { formatSize } from '../attachments/classify';
 import { FileIcon } from '../attachments/FileIcon';
 import { Recorder } from '../attachments/Recorder';
@@ -357,11 +357,12 @@ const DocumentEntryRow = memo(function DocumentEntryRow({
   return (
     <li
       ref={column === 0 ? measure : undefined}
-      data-index={index}
-      data-line={line}
-      aria-setsize={count}
-      aria-posinset={index + 1}
-      style={rowStyle(offset, column, columns, mode === 'grid' ? TILE_GAP : LIST_GAP)}
+      {...entryPlace(
+        index,
+        line,
+        count,
+        rowStyle(offset, column, columns, mode === 'grid' ? TILE_GAP : LIST_GAP),
+      )}
     >
       <button
         type="button"

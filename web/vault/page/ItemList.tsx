@@ -3,7 +3,7 @@ import { itemSubtitle } from '../../core/items';
 import type { SavedItem } from '../../core/operations';
 import { Button } from '../../ui/Button';
 import { memo } from '../../ui/memo';
-import { rowStyle, useWindowedList } from '../../ui/useWindowedList';
+import { entryPlace, rowStyle, useWindowedList } from '../../ui/useWindowedList';
 import { AttachmentTray } from '../attachments/AttachmentCards';
 import { isImage } from '../attachments/classify';
 import { FileCount } from '../attachments/FileCount';
@@ -68,11 +68,7 @@ const ItemRow = memo(function ItemRow({
   return (
     <li
       ref={measure}
-      data-index={index}
-      data-line={index}
-      aria-setsize={count}
-      aria-posinset={index + 1}
-      style={rowStyle(offset, 0, 1, 0)}
+      {...entryPlace(index, index, count, rowStyle(offset, 0, 1, 0))}
       class={selected ? 'item-row item-row-selected' : 'item-row'}
     >
       <button
