@@ -25,7 +25,7 @@ export {
   renameFolder,
   setFolderKeep,
 } from './folders';
-export { deleteItem, listItems, saveItem, type SavedItem } from './items';
+export { deleteItem, listItems, saveItem, type KnownValue, type SavedItem } from './items';
 export { itemFitsService, itemRequestBytes, maxRequestBytes } from './itemSize';
 export { getReminder, setReminder, type Reminder } from './reminders';
 export { chunkCountOf, chunkOverhead, deleteFile, downloadFile, uploadFile } from './files';

@@ -1,5 +1,5 @@
 import { ApiError, type ServiceClient } from '../api';
-import { decryptJson, encryptJson } from '../crypto';
+import { decryptJson, encryptJson, type Bytes } from '../crypto';
 import { isCurrentItem, isNewerItem, normaliseItem, type ItemValue } from '../items';
 import { newId, type OpsFolder } from './types';
 
@@ -15,9 +15,21 @@ interface ItemsAnswer {
   items: { id: string; version: number; ciphertext: string }[];
 }
 
+/**
+ * The value someone already decrypted from exactly this ciphertext of the item
+ * under this key, or undefined. Values handed out so are shared: never change them.
+ */
+export type KnownValue = (id: string, ciphertext: string, key: Bytes) => ItemValue | undefined;
+
+/**
+ * The folder's items, decrypted. Items whose value `known` already holds reuse
+ * it, so that a list also held elsewhere (the vault client's view) is neither
+ * decrypted nor kept twice.
+ */
 export async function listItems(
   http: ServiceClient,
   folder: OpsFolder,
+  known?: KnownValue,
 ): Promise<{ access: string; items: SavedItem[] }> {
   const answer = await http.get<ItemsAnswer>(`/api/folders/${folder.id}/items`);
   // The folder key was replaced: the caller lists the folders again.
@@ -26,7 +38,9 @@ export async function listItems(
     answer.items.map(async ({ id, version, ciphertext }) => ({
       id,
       version,
-      value: normaliseItem(await decryptJson(folder.key, id, ciphertext)),
+      value:
+        known?.(id, ciphertext, folder.key) ??
+        normaliseItem(await decryptJson(folder.key, id, ciphertext)),
     })),
   );
   return { access: answer.access, items };

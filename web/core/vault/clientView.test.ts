@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { account, clientOf, syncedClient, titles, vmk } from './testing';
+import { randomKey } from '../crypto';
+import { listItems } from '../operations';
+import { account, clientOf, login, syncedClient, titles, vmk } from './testing';
 
 describe('the decrypted view', () => {
   it('opens the personal vault and shows the units with their names', async () => {
@@ -77,5 +79,35 @@ describe('the decrypted view', () => {
     expect(client.vaults.map((vault) => vault.id)).toEqual(['codes']);
     expect(client.items()).toEqual([]);
     await expect(client.openUnit('home', { vmk })).resolves.toMatchObject({ ok: false, wrong: 0 });
+  });
+
+  it('shares a value it decrypted only for the same ciphertext under the same key', async () => {
+    const { client, service, keys } = await syncedClient();
+    const ciphertext = (id: string) => service.items.get(id)!.ciphertext;
+    expect(client.decryptedValue('bank', ciphertext('bank'), keys.passwords)).toBe(
+      client.item('bank')!.value,
+    );
+    const otherKey = await randomKey();
+    for (const [id, text, key] of [
+      ['bank', ciphertext('mail'), keys.passwords],
+      ['bank', ciphertext('bank'), otherKey],
+      ['broken', ciphertext('broken'), keys.passwords],
+      ['wiki', ciphertext('wiki'), keys.work],
+    ] as const)
+      expect(client.decryptedValue(id, text, key)).toBeUndefined();
+
+    // A listing of the folder takes the shared values and decrypts only what the view lacks.
+    service.items.delete('broken');
+    await service.addItem(keys.passwords, 'new', 'passwords', login('New'));
+    const folder = { id: 'passwords', key: keys.passwords, keyVersion: 1 };
+    const { items } = await listItems(
+      service.http,
+      folder as Parameters<typeof listItems>[1],
+      client.decryptedValue,
+    );
+    const listed = new Map(items.map((item) => [item.id, item.value]));
+    expect(listed.get('bank')).toBe(client.item('bank')!.value);
+    expect(listed.get('mail')).toBe(client.item('mail')!.value);
+    expect(listed.get('new')).toEqual(login('New'));
   });
 });

@@ -1,5 +1,7 @@
 import type { Cache } from '../cache';
 import type { Bytes } from '../crypto';
+import { sameBytes } from '../crypto/encoding';
+import type { ItemValue } from '../items';
 import type { LockSnapshot, UnitLocks } from '../locks';
 import { readOutbox } from '../sync';
 import { rankMatches, type RankedMatch } from '../urls';
@@ -155,6 +157,16 @@ export function createClientView({
     items,
     folderById,
     touchFolder,
+    /** The value the view decrypted from exactly this ciphertext of the item under this key, else undefined. */
+    decryptedValue(id: string, ciphertext: string, key: Bytes): ItemValue | undefined {
+      const known = memo.get(id);
+      return known &&
+        !known.item.error &&
+        known.ciphertext === ciphertext &&
+        sameBytes(known.key, key)
+        ? known.item.value
+        : undefined;
+    },
     item(id: string): DecryptedItem | undefined {
       const found = items().find((item) => item.id === id);
       if (found) touchFolder(found.folderId);

@@ -24,6 +24,7 @@ describe('the client', () => {
         'folders',
         'items',
         'item',
+        'decryptedValue',
         'search',
         'match',
         'matchTiers',

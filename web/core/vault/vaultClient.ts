@@ -115,6 +115,8 @@ export async function createVaultClient(options: VaultClientOptions) {
     },
     items: view.items,
     item: view.item,
+    /** The value the view holds for exactly this ciphertext of the item, shared: never change it. */
+    decryptedValue: view.decryptedValue,
     search: view.search,
     match: (pageUrl: string): DecryptedItem[] =>
       view.matchTiers(pageUrl).map((ranked) => ranked.it),

@@ -156,7 +156,9 @@ export function useVaultPage(app: AppContextValue, seams: VaultPageSeams, query?
     of: PageVault | null = latest.current.unit,
   ) => {
     touch(of);
-    const list = next ? (await listItems(app.http, next)).items : [];
+    // Items the passwords client has decrypted already are shared with it, not decrypted again.
+    const known = latest.current.client?.decryptedValue;
+    const list = next ? (await listItems(app.http, next, known)).items : [];
     setFolder(next);
     setItems(list);
     clearFolderState();
@@ -514,7 +516,7 @@ export function useVaultPage(app: AppContextValue, seams: VaultPageSeams, query?
     setFolder(updated);
     latest.current.folder = updated;
     // The items were written again under the new key; later edits need their new versions.
-    void listItems(app.http, updated)
+    void listItems(app.http, updated, latest.current.client?.decryptedValue)
       .then(({ items: list }) => latest.current.folder === updated && setItems(list))
       .catch((failure: unknown) => runner.setProblem(failureSentence(failure, app)));
   };
