@@ -49,8 +49,11 @@ def main():
             app.sign_in(job["email"], job["password"], service_code(job["authenticator"]))
             app.wait_text("Search vaults")
             app.script(Path(job["bundle"]).read_text() + "\nreturn typeof vaultPageBench;")
+            # The vault's lists as tiles: the passwords client has synchronised every item.
+            call(app, "toVaultTop", job["at"])
             results = {
                 "window": list(window.size()) if window.mapped() else None,
+                "memoryBefore": app_memory(app),
                 "open": [call(app, "openList", job["at"]) for _ in range(job["runs"])],
                 "fetch": [call(app, "fetchAndDecrypt", job["folder"])["ms"]
                           for _ in range(job["runs"])],

@@ -53,6 +53,8 @@ interface Results {
   fetch: number[];
   scroll: { frames: number[]; height: number };
   select: number[];
+  /** Before the list is opened: the passwords client holds every item. */
+  memoryBefore: Record<string, [string, number]>;
   memory: Record<string, [string, number]>;
 }
 
@@ -183,6 +185,14 @@ async function inChromium(
             .vaultPageBench[name as string]!(argument) as Promise<T>,
         [name, argument] as const,
       );
+    const memoryNow = () => {
+      const memory: Results['memory'] = {};
+      for (const member of withDescendants(withEnvironment(tag)))
+        memory[member] = [chromiumLabel(member), pssKib(member)];
+      return memory;
+    };
+    await call('toVaultTop', at);
+    const memoryBefore = memoryNow();
     const open: Results['open'] = [];
     for (let run = 0; run < RUNS; run++) open.push(await call('openList', at));
     const fetch: number[] = [];
@@ -196,14 +206,14 @@ async function inChromium(
     }
     const select: number[] = [];
     for (const one of titles) select.push(await call<number>('select', one));
-    const memory: Results['memory'] = {};
-    for (const member of withDescendants(withEnvironment(tag)))
-      memory[member] = [chromiumLabel(member), pssKib(member)];
-    return { window, open, fetch, scroll, select, memory };
+    return { window, open, fetch, scroll, select, memoryBefore, memory: memoryNow() };
   } finally {
     await browser.close();
   }
 }
+
+const totalMiB = (memory: Results['memory']) =>
+  Object.values(memory).reduce((sum, [, kib]) => sum + kib, 0) / 1024;
 
 function table(app: Results, browser: Results) {
   const rows: RatioRow<Results>[] = [
@@ -220,23 +230,24 @@ function table(app: Results, browser: Results) {
     ['scroll: longest frame', (r) => Math.max(...r.scroll.frames), 'ms'],
     ['scroll: frames over 50 ms', (r) => r.scroll.frames.filter((ms) => ms > 50).length, ''],
     ['select an item: view painted (median)', (r) => median(r.select), 'ms'],
-    [
-      'memory (PSS, all processes)',
-      (r) => Object.values(r.memory).reduce((sum, [, kib]) => sum + kib, 0) / 1024,
-      'MiB',
-    ],
+    ['memory before the list is opened (PSS)', (r) => totalMiB(r.memoryBefore), 'MiB'],
+    ['memory (PSS, all processes)', (r) => totalMiB(r.memory), 'MiB'],
   ];
   printRatioTable(rows, app, browser, { label: 42, column: 14 }, (unit) => (unit === '' ? 0 : 1));
   console.log(
     `\nscrolled ${app.scroll.height} px in ${app.scroll.frames.length} frames (app), ${browser.scroll.height} px in ${browser.scroll.frames.length} frames (Chromium); window ${app.window?.join('x') ?? 'unknown'}`,
   );
-  const processes = (r: Results) =>
-    Object.values(r.memory)
+  const processes = (r: Results, memory = r.memory) =>
+    Object.values(memory)
       .filter(([, kib]) => kib >= 1024)
       .map(([name, kib]) => `${name} ${(kib / 1024).toFixed(0)}`)
       .join(', ');
   console.log(`app processes (MiB): ${processes(app)}`);
   console.log(`Chromium processes (MiB): ${processes(browser)}`);
+  console.log(`app processes before the list (MiB): ${processes(app, app.memoryBefore)}`);
+  console.log(
+    `Chromium processes before the list (MiB): ${processes(browser, browser.memoryBefore)}`,
+  );
 }
 
 const work = mkdtempSync(join(tmpdir(), 'vault-page-bench-'));

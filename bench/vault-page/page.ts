@@ -203,6 +203,7 @@ async function select(title: string): Promise<number> {
 }
 
 (globalThis as { vaultPageBench?: unknown }).vaultPageBench = {
+  toVaultTop,
   openList,
   fetchAndDecrypt,
   startScroll,
