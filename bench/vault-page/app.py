@@ -61,6 +61,9 @@ def main():
                 "select": [call(app, "select", title) for title in job["titles"]],
                 "memory": app_memory(app),
             }
+            # What the engine still holds once it has had time to give back its garbage.
+            time.sleep(job["settleSeconds"])
+            results["memorySettled"] = app_memory(app)
         finally:
             app.close(sandbox)
     json.dump(results, sys.stdout)

@@ -40,6 +40,8 @@ const SIZES = (process.env.BENCH_ITEMS ?? sized('10000,100000', '50')).split(','
 const RUNS = Number(process.env.BENCH_RUNS ?? sized(3, 1));
 // A long list is scrolled for at most this many frames.
 const SCROLL_FRAMES = Number(process.env.BENCH_SCROLL_FRAMES ?? sized(1500, 100));
+// Memory is read again after this long idle, once the engine has given back its garbage.
+const SETTLE_SECONDS = Number(process.env.BENCH_SETTLE_SECONDS ?? sized(30, 1));
 const PICTURE_EVERY = 100;
 const ROOT = join(import.meta.dirname, '../..');
 const EMAIL = 'bench@example.com';
@@ -56,6 +58,8 @@ interface Results {
   /** Before the list is opened: the passwords client holds every item. */
   memoryBefore: Record<string, [string, number]>;
   memory: Record<string, [string, number]>;
+  /** `SETTLE_SECONDS` after the last step. */
+  memorySettled: Record<string, [string, number]>;
 }
 
 const title = (index: number) => `${WORDS[index % WORDS.length]} ${index}`;
@@ -206,7 +210,10 @@ async function inChromium(
     }
     const select: number[] = [];
     for (const one of titles) select.push(await call<number>('select', one));
-    return { window, open, fetch, scroll, select, memoryBefore, memory: memoryNow() };
+    const memory = memoryNow();
+    await new Promise((resolve) => setTimeout(resolve, SETTLE_SECONDS * 1000));
+    const memorySettled = memoryNow();
+    return { window, open, fetch, scroll, select, memoryBefore, memory, memorySettled };
   } finally {
     await browser.close();
   }
@@ -232,6 +239,7 @@ function table(app: Results, browser: Results) {
     ['select an item: view painted (median)', (r) => median(r.select), 'ms'],
     ['memory before the list is opened (PSS)', (r) => totalMiB(r.memoryBefore), 'MiB'],
     ['memory (PSS, all processes)', (r) => totalMiB(r.memory), 'MiB'],
+    [`  the same ${SETTLE_SECONDS} s later`, (r) => totalMiB(r.memorySettled), 'MiB'],
   ];
   printRatioTable(rows, app, browser, { label: 42, column: 14 }, (unit) => (unit === '' ? 0 : 1));
   console.log(
@@ -244,6 +252,8 @@ function table(app: Results, browser: Results) {
       .join(', ');
   console.log(`app processes (MiB): ${processes(app)}`);
   console.log(`Chromium processes (MiB): ${processes(browser)}`);
+  console.log(`app processes settled (MiB): ${processes(app, app.memorySettled)}`);
+  console.log(`Chromium processes settled (MiB): ${processes(browser, browser.memorySettled)}`);
   console.log(`app processes before the list (MiB): ${processes(app, app.memoryBefore)}`);
   console.log(
     `Chromium processes before the list (MiB): ${processes(browser, browser.memoryBefore)}`,
@@ -304,6 +314,7 @@ try {
             titles,
             runs: RUNS,
             scrollFrames: SCROLL_FRAMES,
+            settleSeconds: SETTLE_SECONDS,
           }),
           4000,
         ),
