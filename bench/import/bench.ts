@@ -398,7 +398,7 @@ async function main(): Promise<void> {
           `${largePage.ms.toFixed(0)} ms, ${largePage.slices} slices; longest task: ` +
           `posting the file ${request.toFixed(1)} ms, taking a part of the answer in ` +
           `${answer.toFixed(1)} ms, a slice of the preview ${summary.toFixed(1)} ms, of the plan ` +
-          `${plan.toFixed(1)} ms`,
+          `${plan.toFixed(1)} ms; ${largePage.over50} of ${largePage.tasks} tasks over 50 ms`,
       );
     }
   } finally {

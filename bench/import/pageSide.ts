@@ -17,6 +17,9 @@ export interface PageSide {
   /** The longest task of each stage. */
   longestMs: { request: number; answer: number; summary: number; plan: number };
   slices: number;
+  /** Tasks of all stages, and how many of them took over 50 ms. */
+  tasks: number;
+  over50: number;
 }
 
 /**
@@ -67,8 +70,12 @@ export async function pageSide(
   existing: readonly ExistingItem[],
 ): Promise<PageSide & { result: ImportResult }> {
   const longestMs = { request: 0, answer: 0, summary: 0, plan: 0 };
+  let tasks = 0;
+  let over50 = 0;
   const task = (stage: keyof typeof longestMs, ms: number) => {
     longestMs[stage] = Math.max(longestMs[stage], ms);
+    tasks += 1;
+    if (ms > 50) over50 += 1;
   };
   let slices = 0;
   const sliced = (stage: 'summary' | 'plan') => {
@@ -94,5 +101,5 @@ export async function pageSide(
   const plan = sliced('plan');
   await plannedItemsInSlices(answer.result, preview, {}, plan);
   plan.end();
-  return { ms: performance.now() - start, longestMs, slices, result: answer.result };
+  return { ms: performance.now() - start, longestMs, slices, tasks, over50, result: answer.result };
 }
