@@ -1,4 +1,3 @@
-import { useCallback } from 'preact/hooks';
 import { Button } from '../ui/Button';
 import { itemsMime } from '../vault/navigation/dropRules';
 import { useApp, type AppContextValue } from '../pageKit/AppContext';
@@ -58,11 +57,9 @@ function PasswordRows({
   inList: boolean;
 }) {
   const app = useApp();
-  const list = useWindowedList<HTMLUListElement>({
-    count: rows.length,
-    rowHeight: ROW_HEIGHT,
-    getKey: useCallback((index: number) => rows[index]!.id, [rows]),
-  });
+  // Rows are all of one height, so measured heights are kept by place: the
+  // rows a keystroke brings take the heights already measured there.
+  const list = useWindowedList<HTMLUListElement>({ count: rows.length, rowHeight: ROW_HEIGHT });
   const actions = useStableActions({ clickRow: model.clickRow, dragIds: model.dragIds });
   const shownId = model.selected?.id;
   return (

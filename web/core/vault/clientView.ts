@@ -122,7 +122,7 @@ export function createClientView({
     const folder = folderById(folderId);
     if (folder) locks.touch(unitOfFolder(folder));
   };
-  const touchItems = (shown: Iterable<DecryptedItem>): void => {
+  const touchItems = (shown: readonly DecryptedItem[]): void => {
     const openUnits = locks.openIds().size;
     const seenFolders = new Set<string>();
     const touched = new Set<string>();
@@ -187,7 +187,7 @@ export function createClientView({
      * first few; the units of every match count as used all the same.
      */
     matching(text: string, { order = 'view' }: { order?: SearchOrder } = {}) {
-      if (text.trim() !== '') touchItems(indexed.matching(text));
+      if (text.trim() !== '') touchItems(indexed.search(text));
       return indexed.matching(text, order);
     },
     /** Items whose addresses match the page, best first, each with its tier. */
