@@ -44,7 +44,7 @@ export function PasswordList({ model }: { model: PasswordsScreenModel }) {
 }
 
 /** A row's usual height: a title and a subtitle. Rows are measured once drawn. */
-const ROW_HEIGHT = 56;
+const ROW_HEIGHT = 47;
 
 /** The rows, of which only those on screen are drawn; arrow keys, Home and End move between them. */
 function PasswordRows({
