@@ -1,4 +1,4 @@
-import { itemUris } from '../items';
+import { urisOf } from '../items';
 import type { DecryptedItem } from './view';
 
 /** The orders a search answers in: the view's own, or by title. */
@@ -14,7 +14,7 @@ export function searchTextOf(item: DecryptedItem): string {
     const parts = [
       item.value.title,
       item.value.fields.username ?? '',
-      ...itemUris(item.value).map((entry) => entry.uri),
+      ...urisOf(item.value).map((entry) => entry.uri),
     ];
     text = parts.join('\u0000').toLowerCase();
     searchTexts.set(item, text);
