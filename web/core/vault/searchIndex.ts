@@ -1,4 +1,4 @@
-import { itemUris, type ItemValue } from '../items';
+import { urisOf, type ItemValue } from '../items';
 import type { DecryptedItem } from './view';
 
 /** The orders a search answers in: the view's own, or by title. */
@@ -15,7 +15,7 @@ export function searchTextOf({ value }: DecryptedItem): string {
     const parts = [
       value.title,
       value.fields.username ?? '',
-      ...itemUris(value).map((entry) => entry.uri),
+      ...urisOf(value).map((entry) => entry.uri),
     ];
     text = parts.join('\u0000').toLowerCase();
     searchTexts.set(value, text);
