@@ -49,9 +49,14 @@ describe('the fast dictionary matchers', () => {
     );
   });
 
-  it('refuse options that ask for Levenshtein distances', () => {
-    expect(
-      () => new ZxcvbnFactory({ ...estimatorOptions, useLevenshteinDistance: true }, fastMatchers),
-    ).toThrow('Levenshtein');
+  it('find near misses of whole passwords as the stock ones do', () => {
+    const options = { ...estimatorOptions, useLevenshteinDistance: true };
+    const [nearStock, nearFast] = [
+      new ZxcvbnFactory(options),
+      new ZxcvbnFactory(options, fastMatchers),
+    ];
+    expect(withoutTime(nearFast.check('passwurd'))).toEqual(
+      withoutTime(nearStock.check('passwurd')),
+    );
   });
 });

@@ -5,7 +5,8 @@
 // a slice as soon as no key starts with it, which is after a character or two
 // for most starts, and look up only slices that may be keys. That counts most
 // in the look-alike matcher, which matches up to a hundred variants of each
-// password. Only valid without Levenshtein distances.
+// password. With Levenshtein distances or words of the person's own they
+// leave the matching to the stock way.
 import type Options from '@zxcvbn-ts/core/dist/Options';
 import MatchDictionary from '@zxcvbn-ts/core/dist/matcher/dictionary/matching.mjs';
 import dictionaryFeedback from '@zxcvbn-ts/core/dist/matcher/dictionary/feedback.mjs';
@@ -23,16 +24,16 @@ import type { DictionaryMatch, L33tMatch, Matchers, RankedDictionaries } from '@
 import mergeUserInputDictionary from '@zxcvbn-ts/core/dist/utils/mergeUserInputDictionary.mjs';
 import { emptyHashes, extendA, extendB, PrefixFilter } from './prefixFilter';
 
-const filters = new WeakMap<Options, Map<boolean, PrefixFilter>>();
+const filters = new WeakMap<RankedDictionaries, Map<boolean, PrefixFilter>>();
 
 /**
  * Every key the ranked dictionaries answer to: the words they were ranked
  * from, and what a plain object inherits (such as "constructor"), which the
- * stock lookup finds too. Built once per estimator and kind of matcher.
+ * stock lookup finds too. Built once per set of dictionaries and kind of matcher.
  */
 function keyFilter(options: Options, wordSequenceOnly: boolean): PrefixFilter {
-  const byKind = filters.get(options) ?? new Map<boolean, PrefixFilter>();
-  filters.set(options, byKind);
+  const byKind = filters.get(options.rankedDictionaries) ?? new Map<boolean, PrefixFilter>();
+  filters.set(options.rankedDictionaries, byKind);
   let filter = byKind.get(wordSequenceOnly);
   if (!filter) {
     const keys = Object.getOwnPropertyNames(Object.prototype);
@@ -68,16 +69,14 @@ function ranged(
 }
 
 export class FastMatchDictionary extends MatchDictionary {
-  private readonly filter: PrefixFilter;
   private readonly wordSequenceOnly: boolean;
   private last?: { source: RankedDictionaries; inputs: unknown; ranged: Ranged };
 
   constructor(options: Options, wordSequenceCheck?: boolean) {
     super(options, wordSequenceCheck);
-    if (options.useLevenshteinDistance)
-      throw new Error('the fast dictionary matchers do not find Levenshtein matches');
     this.wordSequenceOnly = !!wordSequenceCheck;
-    this.filter = keyFilter(options, this.wordSequenceOnly);
+    // Ready before the first password.
+    keyFilter(options, this.wordSequenceOnly);
   }
 
   /** The stock matcher's dictionaries, worked out once for many variants of a password. */
@@ -99,9 +98,11 @@ export class FastMatchDictionary extends MatchDictionary {
 
   override match(matchOptions: DictionaryMatchOptions): DictionaryMatch[] {
     const { password, userInputsOptions } = matchOptions;
-    // Words of the person's own are not in the index: the stock way finds those.
-    if (!this.wordSequenceOnly && Object.keys(userInputsOptions?.rankedDictionary ?? {}).length)
+    // Near misses and words of the person's own are for the stock way to find.
+    const ownWords = Object.keys(userInputsOptions?.rankedDictionary ?? {}).length > 0;
+    if (this.options.useLevenshteinDistance || (ownWords && !this.wordSequenceOnly))
       return super.match(matchOptions);
+    const filter = keyFilter(this.options, this.wordSequenceOnly);
     const { names, dictionaries, maxWordSize, widest } = this.ranged(userInputsOptions);
     const matches: DictionaryMatch[] = [];
     const passwordLower = password.toLowerCase();
@@ -116,8 +117,8 @@ export class FastMatchDictionary extends MatchDictionary {
           b = extendB(b, passwordLower.charCodeAt(j));
         }
         // Longer slices start with this one: once no key does, none will match.
-        if (!this.filter.mayStartWith(a, b)) break;
-        if (!this.filter.mayContain(a, b)) continue;
+        if (!filter.mayStartWith(a, b)) break;
+        if (!filter.mayContain(a, b)) continue;
         const usedPassword = passwordLower.slice(i, j + 1);
         for (const dictionaryName of names) {
           if (j - i + 1 > maxWordSize[dictionaryName]! && !isFullPassword) continue;
