@@ -71,6 +71,7 @@ function ranged(
 export class FastMatchDictionary extends MatchDictionary {
   private readonly wordSequenceOnly: boolean;
   private last?: { source: RankedDictionaries; inputs: unknown; ranged: Ranged };
+  private ranksWhileMatching?: Map<string, [string, number][]>;
 
   constructor(options: Options, wordSequenceCheck?: boolean) {
     super(options, wordSequenceCheck);
@@ -94,6 +95,30 @@ export class FastMatchDictionary extends MatchDictionary {
     }
     this.last = { source, inputs, ranged: found };
     return found;
+  }
+
+  /** The ranks of a slice in the dictionaries that have it, in their order. */
+  private ranks(slice: string, names: string[], dictionaries: RankedDictionaries) {
+    let found = this.ranksWhileMatching?.get(slice);
+    if (!found) {
+      found = [];
+      for (const name of names) {
+        const rank = dictionaries[name]![slice];
+        if (rank !== undefined) found.push([name, rank]);
+      }
+      this.ranksWhileMatching?.set(slice, found);
+    }
+    return found;
+  }
+
+  /** Runs `match` with the ranks of each slice looked up once: the variants of a password share most. */
+  protected rememberingRanks<T>(match: () => T): T {
+    this.ranksWhileMatching = new Map();
+    try {
+      return match();
+    } finally {
+      this.ranksWhileMatching = undefined;
+    }
   }
 
   override match(matchOptions: DictionaryMatchOptions): DictionaryMatch[] {
@@ -120,10 +145,8 @@ export class FastMatchDictionary extends MatchDictionary {
         if (!filter.mayStartWith(a, b)) break;
         if (!filter.mayContain(a, b)) continue;
         const usedPassword = passwordLower.slice(i, j + 1);
-        for (const dictionaryName of names) {
+        for (const [dictionaryName, rank] of this.ranks(usedPassword, names, dictionaries)) {
           if (j - i + 1 > maxWordSize[dictionaryName]! && !isFullPassword) continue;
-          const rank = dictionaries[dictionaryName]![usedPassword];
-          if (rank === undefined) continue;
           matches.push({
             pattern: 'dictionary',
             i,
@@ -174,6 +197,10 @@ function substitutions({ changes }: PasswordWithSubs, i: number, j: number) {
 /** Words written with look-alike characters ("p4ssw0rd"), as the stock matcher finds them. */
 export class FastMatchL33t extends FastMatchDictionary {
   override match(matchOptions: DictionaryMatchOptions): L33tMatch[] {
+    return this.rememberingRanks(() => this.matchVariants(matchOptions));
+  }
+
+  private matchVariants(matchOptions: DictionaryMatchOptions): L33tMatch[] {
     const { password } = matchOptions;
     const matches: L33tMatch[] = [];
     const included = new Set<string>();
