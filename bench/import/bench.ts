@@ -21,6 +21,7 @@ import type { ImportResult } from '../../web/import/protocol';
 import { saveImported } from '../../web/import/save/saveImported';
 import { importSummary, importSummaryInSlices, plannedItems } from '../../web/import/summary';
 import { runImport } from '../../web/import/worker/runImport';
+import { pageSide } from './pageSide';
 import { createService } from '../../service/service';
 import { sized } from '../smoke';
 import { median, printRatioTable, ROOT, signUpBenchAccount, type RatioRow } from '../support';
@@ -327,11 +328,8 @@ async function main(): Promise<void> {
     const large = LARGE_ROWS > 0 ? writeCsv(LARGE_ROWS, 'large.csv', ' and a little more') : null;
     const largeOurs = large ? ours(large) : null;
     const largePeer = large ? pythonCsv(large) : null;
-    const largeSliced = large
-      ? await slicedSummary(
-          await runImport({ name: large, bytes: new Uint8Array(readFileSync(large)) }),
-          existing,
-        )
+    const largePage = large
+      ? await pageSide({ name: large, bytes: new Uint8Array(readFileSync(large)) }, existing)
       : null;
 
     console.log(
@@ -382,7 +380,7 @@ async function main(): Promise<void> {
     console.log(
       `the same summary in slices, as the screen makes it: ${sliced.ms.toFixed(1)} ms, longest slice ${sliced.longestMs.toFixed(1)} ms`,
     );
-    if (large && largeOurs && largePeer && largeSliced) {
+    if (large && largeOurs && largePeer && largePage) {
       const mb = (statSync(large).size / 1e6).toFixed(1);
       if (largeOurs.items !== LARGE_ROWS) throw new Error('the large CSV lost entries');
       printRatioTable(
@@ -393,8 +391,14 @@ async function main(): Promise<void> {
         undefined,
         ['ours', 'peer'],
       );
+      if (largePage.result.items.length !== LARGE_ROWS) throw new Error('the page lost entries');
+      const { request, answer, summary, plan } = largePage.longestMs;
       console.log(
-        `its summary in slices against ${ENTRIES} items: ${largeSliced.ms.toFixed(0)} ms, longest slice ${largeSliced.longestMs.toFixed(1)} ms`,
+        `on the page, read by a worker and previewed against ${ENTRIES} items, then planned: ` +
+          `${largePage.ms.toFixed(0)} ms, ${largePage.slices} slices; longest task: ` +
+          `posting the file ${request.toFixed(1)} ms, taking a part of the answer in ` +
+          `${answer.toFixed(1)} ms, a slice of the preview ${summary.toFixed(1)} ms, of the plan ` +
+          `${plan.toFixed(1)} ms; ${largePage.over50} of ${largePage.tasks} tasks over 50 ms`,
       );
     }
   } finally {

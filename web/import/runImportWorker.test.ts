@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ImportRequest } from './protocol';
-import { answerMessages } from './worker/answerMessages';
+import { answerMessages, entriesPerPart } from './worker/answerMessages';
 import { importWorkerSession, runImportWorker, type ImportWorkerLike } from './runImportWorker';
 
 class FakeWorker implements ImportWorkerLike {
@@ -106,7 +106,7 @@ describe('importWorkerSession', () => {
     const second = session.run({ ...request, password: 'pw' });
     // A late message of the first read is not the second's answer.
     made[0]!.answer({ id: 1, ok: false, code: 'bad_file' });
-    const entries = Array.from({ length: 4_500 }, (_, n) => ({
+    const entries = Array.from({ length: entriesPerPart * 2 + 500 }, (_, n) => ({
       path: [],
       value: { title: `Item ${n}` },
     }));

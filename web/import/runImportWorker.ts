@@ -32,7 +32,8 @@ export interface ImportWorkerSession {
 
 interface Pending {
   id: number;
-  parts: ImportedEntry[][];
+  /** The entries sent ahead, gathered as each part comes. */
+  items: ImportedEntry[];
   finish: (answer: ImportAnswer) => void;
 }
 
@@ -73,10 +74,10 @@ export function importWorkerSession({
       if (!current || worker !== made) return;
       if (data && typeof data === 'object' && 'id' in data && data.id !== current.id) return;
       if (data && typeof data === 'object' && Array.isArray(data.part)) {
-        current.parts.push(data.part as ImportedEntry[]);
+        for (const entry of data.part as ImportedEntry[]) current.items.push(entry);
         return;
       }
-      current.finish(answerOf(data, current.parts));
+      current.finish(answerOf(data, current.items));
     });
     made.addEventListener('messageerror', failed);
     made.addEventListener('error', failed);
@@ -92,7 +93,7 @@ export function importWorkerSession({
         let timer: ReturnType<typeof setTimeout> | undefined;
         const mine: Pending = {
           id,
-          parts: [],
+          items: [],
           finish: (answer) => {
             if (pending !== mine) return;
             pending = undefined;
@@ -137,14 +138,16 @@ export async function runImportWorker(
   }
 }
 
-/** The worker's answer, its entries sent ahead in parts; anything malformed counts as damaged. */
-function answerOf(data: unknown, parts: ImportedEntry[][]): ImportAnswer {
+/** The worker's answer, after its entries sent ahead; anything malformed counts as damaged. */
+function answerOf(data: unknown, sentAhead: ImportedEntry[]): ImportAnswer {
   if (typeof data === 'object' && data !== null) {
     const answer = data as Partial<Record<string, unknown>>;
     if (answer.ok === true && typeof answer.result === 'object' && answer.result !== null) {
       const result = answer.result as { items?: unknown };
       if (!Array.isArray(result.items)) return { ok: false, code: 'bad_file' };
-      const items = parts.length > 0 ? [...parts.flat(), ...result.items] : result.items;
+      // Those sent ahead come first; the answer holds few entries, if any.
+      const items = sentAhead;
+      for (const entry of result.items as ImportedEntry[]) items.push(entry);
       return { ok: true, result: { ...(answer.result as object), items } } as ImportAnswer;
     }
     if (answer.ok === false && typeof answer.code === 'string') {

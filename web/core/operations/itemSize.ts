@@ -31,8 +31,9 @@ function jsonBytesBound(value: unknown, depth = 0): number {
   if (typeof value !== 'object' || value === null) return perPart;
   if (depth > 8) return Infinity;
   let bound = perPart;
-  for (const [key, member] of Object.entries(value)) {
-    bound += key.length * 6 + jsonBytesBound(member, depth + 1);
+  // Inherited members, if any, only make the bound larger; none is copied out to be walked.
+  for (const key in value) {
+    bound += key.length * 6 + jsonBytesBound((value as Record<string, unknown>)[key], depth + 1);
   }
   return bound;
 }

@@ -25,6 +25,7 @@ describe('the client', () => {
         'items',
         'item',
         'search',
+        'matching',
         'match',
         'matchTiers',
         'units',

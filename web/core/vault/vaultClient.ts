@@ -116,6 +116,7 @@ export async function createVaultClient(options: VaultClientOptions) {
     items: view.items,
     item: view.item,
     search: view.search,
+    matching: view.matching,
     match: (pageUrl: string): DecryptedItem[] =>
       view.matchTiers(pageUrl).map((ranked) => ranked.it),
     matchTiers: view.matchTiers,

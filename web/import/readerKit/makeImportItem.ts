@@ -41,30 +41,36 @@ export interface ImportItemInput {
 }
 
 function fieldsOf(input: ImportItemInput, type: string): Record<string, string> {
+  const username = type === 'login' ? unixLines(asText(input.username)) : '';
+  const password = type === 'login' ? asText(input.password) : '';
+  const notes = unixLines(asText(input.notes));
+  const kept = notes.trim() !== '' ? notes.trimEnd() : '';
+  if (input.fields === undefined) {
+    // Only names of our own: written straight in.
+    const fields: Record<string, string> = {};
+    if (username !== '') fields.username = username;
+    if (password !== '') fields.password = password;
+    if (kept !== '') fields.notes = kept;
+    return fields;
+  }
   // A map, so that no field name can reach an object's prototype.
   const fields = new Map<string, string>();
-  for (const [name, value] of Object.entries(input.fields ?? {})) {
+  for (const [name, value] of Object.entries(input.fields)) {
     const converted = unixLines(asText(value));
     if (converted !== '') fields.set(name, converted);
   }
-  if (type === 'login') {
-    const username = unixLines(asText(input.username));
-    const password = asText(input.password);
-    if (username !== '') fields.set('username', username);
-    if (password !== '') fields.set('password', password);
-  }
-  const notes = unixLines(asText(input.notes));
-  if (notes.trim() !== '') fields.set('notes', notes.trimEnd());
+  if (username !== '') fields.set('username', username);
+  if (password !== '') fields.set('password', password);
+  if (kept !== '') fields.set('notes', kept);
   return Object.fromEntries(fields);
 }
 
 function urisOf(list: (string | ImportUri)[]): { uri: string; match: MatchMode }[] {
-  const seen = new Set<string>();
   const result: { uri: string; match: MatchMode }[] = [];
   for (const entry of list) {
     const uri = asText(typeof entry === 'string' ? entry : entry.uri).trim();
-    if (uri === '' || seen.has(uri)) continue;
-    seen.add(uri);
+    // Lists are short: a look through the kept ones finds a repeat.
+    if (uri === '' || result.some((kept) => kept.uri === uri)) continue;
     const match = typeof entry === 'string' ? undefined : entry.match;
     result.push({
       uri,
@@ -105,6 +111,8 @@ export function makeImportItem(input: ImportItemInput): ImportedEntry {
     updatedAt: '',
     ...(totp === '' ? {} : { totp }),
   };
-  const path = (input.path ?? []).map((name) => asText(name).trim()).filter((name) => name !== '');
+  const path = input.path?.length
+    ? input.path.map((name) => asText(name).trim()).filter((name) => name !== '')
+    : [];
   return { path, value };
 }

@@ -13,10 +13,8 @@ export function ImportPreview({ model }: { model: ImportScreenModel }) {
   const client = model.client!;
   const vaults = offeredVaults(client);
   const lists = folderPathNames(writableLists(client, model.vaultId));
-  const duplicates = useMemo(
-    () => new Set(preview.duplicates.map((duplicate) => duplicate.index)).size,
-    [preview.duplicates],
-  );
+  // Each entry is named at most once.
+  const duplicates = preview.duplicates.length;
   const count = preview.total - (model.skipDuplicates ? duplicates : 0);
   const notes = useMemo(
     () => [...preview.skipped, ...preview.warnings],

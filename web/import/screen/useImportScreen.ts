@@ -10,7 +10,7 @@ import {
   type ImportWorkerSession,
 } from '../runImportWorker';
 import { saveImported } from '../save/saveImported';
-import { importSummaryInSlices, plannedItems, type ImportPreview } from '../summary';
+import { importSummaryInSlices, plannedItemsInSlices, type ImportPreview } from '../summary';
 import { chooseTarget, offeredVaults, rememberedList, writableLists } from './importTarget';
 import { importErrorText } from '../texts';
 import { noGpgFiles, partialFailure, type DoneSummary } from './screenTexts';
@@ -182,12 +182,14 @@ export function useImportScreen({ makeWorker, save = saveImported }: ImportScree
     if (!client || !parsed) return;
     const vault = offeredVaults(client).find((one) => one.id === vaultId);
     if (!vault) return;
-    const plan = plannedItems(parsed.result, parsed.preview, { skipDuplicates });
     const folders = writableLists(client, vault.id);
     const target = (listId && folders.find((folder) => folder.id === listId)) || null;
     const mine = generation.current;
     setProblem(null);
     setBusy(true);
+    const plan = await plannedItemsInSlices(parsed.result, parsed.preview, { skipDuplicates });
+    // Cancel meanwhile keeps the screen on the choice.
+    if (generation.current !== mine) return;
     setProgress({ n: 0, of: plan.items.length });
     let failed = false;
     try {

@@ -1,6 +1,7 @@
-import { yieldToPage } from '../../core/slices';
 import type { ImportNote, ImportResult, SkipReason, WarningReason } from '../protocol';
 import { duplicateKeys } from './duplicateKeys';
+import { runInSlices, runSteps, stepSize, type SliceOptions, type Steps } from './inSlices';
+import { KeyOrigins } from './keyOrigins';
 
 /** An entry of the file that is already there: in the vaults, or earlier in the same file. */
 export type ImportDuplicate = { index: number } & ({ existing: string } | { imported: number });
@@ -25,9 +26,6 @@ export interface ExistingItem {
 
 type Origin = { existing: string } | { imported: number };
 
-/** Entries between two looks at the clock. */
-const stepSize = 32;
-
 /**
  * The summary's work, `stepSize` entries (of the vaults', then of the file's) a step: each
  * step yields how many of all the entries are done.
@@ -35,10 +33,10 @@ const stepSize = 32;
 function* summarySteps(
   result: ImportResult,
   existing: readonly ExistingItem[],
-): Generator<number, ImportPreview> {
-  const known = new Map<string, Origin>();
+): Steps<ImportPreview> {
+  const known = new KeyOrigins<Origin>();
   const remember = (keys: string[], origin: Origin) => {
-    for (const key of keys) if (!known.has(key)) known.set(key, origin);
+    for (const key of keys) known.remember(key, origin);
   };
   let done = 0;
   for (const item of existing) {
@@ -48,17 +46,23 @@ function* summarySteps(
   const counts: Record<string, number> = {};
   const folders = new Set<string>();
   const duplicates: ImportDuplicate[] = [];
-  for (const [index, { path, value }] of result.items.entries()) {
+  const { items } = result;
+  for (let index = 0; index < items.length; index++) {
+    const { path, value } = items[index]!;
     counts[value.type] = (counts[value.type] ?? 0) + 1;
     path.forEach((_, depth) => folders.add(path.slice(0, depth + 1).join('/')));
     const keys = duplicateKeys(value, { normalised: true });
-    const first = keys.find((key) => known.has(key));
-    if (first !== undefined) duplicates.push({ index, ...known.get(first)! });
+    for (const key of keys) {
+      const origin = known.get(key);
+      if (origin === undefined) continue;
+      duplicates.push({ index, ...origin });
+      break;
+    }
     remember(keys, { imported: index });
     if (++done % stepSize === 0) yield done;
   }
   return {
-    total: result.items.length,
+    total: items.length,
     counts,
     folders: [...folders].sort(),
     duplicates,
@@ -72,38 +76,15 @@ export function importSummary(
   result: ImportResult,
   existing: readonly ExistingItem[],
 ): ImportPreview {
-  const steps = summarySteps(result, existing);
-  for (;;) {
-    const step = steps.next();
-    if (step.done) return step.value;
-  }
-}
-
-export interface SliceOptions {
-  /** Told how many of how many entries are done, between slices. */
-  onProgress?: (done: number, of: number) => void;
-  /** How long one slice may keep the page. */
-  sliceMs?: number;
-  /** Lets the page do its other work; the next slice starts after it. */
-  pause?: () => Promise<void>;
+  return runSteps(summarySteps(result, existing));
 }
 
 /** `importSummary` in short slices, so that a large file never keeps the page from answering. */
-export async function importSummaryInSlices(
+export function importSummaryInSlices(
   result: ImportResult,
   existing: readonly ExistingItem[],
-  { onProgress, sliceMs = 8, pause = yieldToPage }: SliceOptions = {},
+  options?: SliceOptions,
 ): Promise<ImportPreview> {
   const of = existing.length + result.items.length;
-  const steps = summarySteps(result, existing);
-  let deadline = performance.now() + sliceMs;
-  for (;;) {
-    const step = steps.next();
-    if (step.done) return step.value;
-    if (performance.now() >= deadline) {
-      onProgress?.(step.value, of);
-      await pause();
-      deadline = performance.now() + sliceMs;
-    }
-  }
+  return runInSlices(summarySteps(result, existing), of, options);
 }

@@ -8,4 +8,9 @@ export {
   type ImportDuplicate,
   type ImportPreview,
 } from './importSummary';
-export { plannedItems, type ImportPlan, type PlannedItem } from './plannedItems';
+export {
+  plannedItems,
+  plannedItemsInSlices,
+  type ImportPlan,
+  type PlannedItem,
+} from './plannedItems';

@@ -8,6 +8,7 @@ import {
   importSummary,
   importSummaryInSlices,
   plannedItems,
+  plannedItemsInSlices,
 } from './index';
 
 const login = (uris: ImportItemInput['uris'], username = 'ann', extra: ImportItemInput = {}) =>
@@ -134,8 +135,8 @@ describe('folderPathNames', () => {
   });
 });
 
-describe('importSummaryInSlices', () => {
-  it('gives the whole summary, handing the page back between slices', async () => {
+describe('in slices', () => {
+  it('gives the whole summary and plan, handing the page back between slices', async () => {
     const items = Array.from({ length: 700 }, (_, n) =>
       login([`https://site${n % 90}.example`], `user${n % 7}`, {
         path: [`Group ${n % 5}`, n % 2 ? 'Sub' : ''],
@@ -164,5 +165,14 @@ describe('importSummaryInSlices', () => {
     expect(sliced.duplicates.length).toBeGreaterThan(0);
     expect(pauses).toBeGreaterThan(10);
     expect(progress).toEqual([...progress].sort((a, b) => a - b));
+    for (const skipDuplicates of [true, false]) {
+      const plan = await plannedItemsInSlices(
+        result,
+        sliced,
+        { skipDuplicates },
+        { sliceMs: 0, pause: async () => {} },
+      );
+      expect(plan).toEqual(plannedItems(result, sliced, { skipDuplicates }));
+    }
   });
 });
