@@ -1,6 +1,6 @@
-// The health check of 10,000 logins in the app's web view and in headless
-// Chromium, with and without the breach check against the reference service's
-// range route (in-process, loopback).
+// The health check of 1,000 and 9,000 logins in the app's web view and in
+// headless Chromium, with and without the breach check against the reference
+// service's range route (in-process, loopback).
 import { spawn } from 'node:child_process';
 import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -9,7 +9,11 @@ import { createService } from '../../service/service';
 import { sized } from '../smoke';
 import { buildBenchPage, ROOT } from '../support';
 
-const COUNT = Number(process.env.BENCH_ITEMS ?? sized(10_000, 10));
+const SIZES = (process.env.BENCH_ITEMS ?? sized('1000,9000', '10')).split(',').map(Number);
+/** `random`: 20 random printable characters each; `common`: words, numbers and dashes. */
+const PASSWORDS = process.env.BENCH_PASSWORDS ?? 'random';
+if (PASSWORDS !== 'random' && PASSWORDS !== 'common')
+  throw new Error('BENCH_PASSWORDS is random or common');
 const ENGINES = ['app', 'chromium'] as const;
 const MIB = 1024;
 
@@ -47,26 +51,10 @@ function strengthWorker(): string {
   return `/assets/${name}`;
 }
 
-const work = mkdtempSync(join(tmpdir(), 'health-bench-'));
-const service = await createService({ db: ':memory:', port: 0, pages: join(ROOT, 'dist') });
-try {
-  buildBenchPage(import.meta.dirname, join(work, 'page'));
-  const job = JSON.stringify({
-    bundle: join(work, 'page', 'page.js'),
-    service: service.url,
-    count: COUNT,
-    worker: strengthWorker(),
-  });
-  const figures = {} as Record<(typeof ENGINES)[number], Figures>;
-  for (const engine of ENGINES) {
-    console.log(`measuring in ${engine}…`);
-    const answer = await output('python3', [join(import.meta.dirname, 'measure.py'), engine], job);
-    figures[engine] = JSON.parse(answer) as Figures;
-    for (const phase of Object.values(figures[engine]))
-      if (phase.checked !== COUNT)
-        throw new Error(`${engine} checked ${phase.checked} of ${COUNT} logins`);
-  }
-  console.log(`\nhealth check of ${COUNT} logins; one run each; app / Chromium`);
+function report(count: number, figures: Record<(typeof ENGINES)[number], Figures>) {
+  console.log(
+    `\nhealth check of ${count} logins, ${PASSWORDS} passwords; one run each; app / Chromium`,
+  );
   for (const [key, label] of [
     ['withoutBreaches', 'without breaches'],
     ['withBreaches', 'with breaches'],
@@ -80,6 +68,35 @@ try {
         `  peak PSS ${(app!.peakKiB / MIB).toFixed(0)} / ${(chromium!.peakKiB / MIB).toFixed(0)} MiB ` +
         `(x${ratio(app!.peakKiB, chromium!.peakKiB)})`,
     );
+  }
+}
+
+const work = mkdtempSync(join(tmpdir(), 'health-bench-'));
+const service = await createService({ db: ':memory:', port: 0, pages: join(ROOT, 'dist') });
+try {
+  buildBenchPage(import.meta.dirname, join(work, 'page'));
+  for (const count of SIZES) {
+    const job = JSON.stringify({
+      bundle: join(work, 'page', 'page.js'),
+      service: service.url,
+      count,
+      passwords: PASSWORDS,
+      worker: strengthWorker(),
+    });
+    const figures = {} as Record<(typeof ENGINES)[number], Figures>;
+    for (const engine of ENGINES) {
+      console.log(`measuring ${count} logins in ${engine}…`);
+      const answer = await output(
+        'python3',
+        [join(import.meta.dirname, 'measure.py'), engine],
+        job,
+      );
+      figures[engine] = JSON.parse(answer) as Figures;
+      for (const phase of Object.values(figures[engine]))
+        if (phase.checked !== count)
+          throw new Error(`${engine} checked ${phase.checked} of ${count} logins`);
+    }
+    report(count, figures);
   }
 } finally {
   await service.close();

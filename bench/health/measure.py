@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs the health check in one engine: `measure.py app` (the app's web view)
 or `measure.py chromium` (headless Chromium), on the engines of the
-attachments benchmark. Reads {"bundle", "service", "count", "worker"} as JSON on stdin;
+attachments benchmark. Reads {"bundle", "service", "count", "passwords", "worker"}
+as JSON on stdin;
 prints {phase: {ms, longestMs, peakKiB, beforeKiB, ...}} as JSON."""
 
 import json
@@ -28,14 +29,14 @@ def main():
     if kind not in ("app", "chromium"):
         sys.exit("usage: measure.py app|chromium < job.json")
     job = json.load(sys.stdin)
+    check = {key: job[key] for key in ("count", "passwords", "worker")}
     engine = (App if kind == "app" else Chromium)(job["service"])
     figures = {}
     try:
         engine.load(Path(job["bundle"]).read_text())
         for key, range_origin in (("withoutBreaches", None), ("withBreaches", job["service"])):
             result, taken = engines.phase(
-                engine, lambda: engine.call("run", {"count": job["count"], "range": range_origin,
-                                           "worker": job["worker"]}))
+                engine, lambda: engine.call("run", {**check, "range": range_origin}))
             figures[key] = {**taken, **result}
             engines.say(f"{engine.name}: {key} {result['ms']:.0f} ms")
     finally:

@@ -17,14 +17,33 @@ declare global {
 
 const words = ['alpha', 'bank', 'cloud', 'delta', 'email', 'forum', 'games', 'hosting'];
 const listed = ['github.com', 'dropbox.com', 'reddit.com', 'example.org'];
+const printable = Array.from({ length: 94 }, (_, i) => String.fromCharCode(33 + i)).join('');
 
-function rows(count: number): HealthRow[] {
+/** The same 20 random printable characters for the same `n` (an xorshift of it). */
+function randomPassword(n: number): string {
+  let state = (n + 1) * 0x9e3779b1;
+  return Array.from({ length: 20 }, () => {
+    state ^= state << 13;
+    state ^= state >>> 17;
+    state ^= state << 5;
+    return printable[(state >>> 0) % printable.length];
+  }).join('');
+}
+
+/** Every tenth password reused; the rest random (`random`) or of a common shape (`common`). */
+function rows(count: number, passwords: 'random' | 'common'): HealthRow[] {
   return Array.from({ length: count }, (_, i) => ({
     id: `item-${i}`,
     value: {
       type: 'login',
-      // Every tenth password reused, the rest of a common shape.
-      fields: { password: i % 10 === 0 ? 'Summer2024!' : `${words[i % 8]}-${i}-pw` },
+      fields: {
+        password:
+          i % 10 === 0
+            ? 'Summer2024!'
+            : passwords === 'random'
+              ? randomPassword(i)
+              : `${words[i % 8]}-${i}-pw`,
+      },
       uris: [{ uri: `https://www.${listed[i % listed.length]}/login`, match: 'domain' }],
     } as HealthRow['value'],
   }));
@@ -51,7 +70,17 @@ async function withLongestTask<T>(work: () => Promise<T>) {
 }
 
 globalThis.healthBench = {
-  async run({ count, range, worker }: { count: number; range: string | null; worker: string }) {
+  async run({
+    count,
+    passwords,
+    range,
+    worker,
+  }: {
+    count: number;
+    passwords: 'random' | 'common';
+    range: string | null;
+    worker: string;
+  }) {
     const host = (
       globalThis as { __tessalockHost?: { fetch: typeof fetch; fetchWhole?: typeof fetch } }
     ).__tessalockHost;
@@ -70,8 +99,10 @@ globalThis.healthBench = {
     const scoreAll = scoreInWorkers({
       makeWorker: () => new Worker(worker, { type: 'module', name: 'strength' }),
     });
+    // The vault's rows exist before the check, as on the screen.
+    const logins = rows(count, passwords);
     const { value, ms, longestMs } = await withLongestTask(() =>
-      checkHealth(rows(count), { scoreAll, pwned, totpSites: sites }),
+      checkHealth(logins, { scoreAll, pwned, totpSites: sites }),
     );
     return { ms, longestMs, requests, checked: value.checked, counts: value.counts };
   },

@@ -11,6 +11,7 @@ import { chromium } from 'playwright-core';
 import { build } from 'vite';
 import { confirmSignUpTotp, signUp } from '../../web/core/account';
 import { createHttp } from '../../web/core/api';
+import { encryptJson } from '../../web/core/crypto';
 import { normaliseItem } from '../../web/core/items';
 import { createFolder, createVault, saveItem, type OpsFolder } from '../../web/core/operations';
 import { encodeBase32, totpCode, totpItem } from '../../web/core/otp';
@@ -60,6 +61,30 @@ async function fill(
     }
   };
   await Promise.all(Array.from({ length: 32 }, worker));
+}
+
+/**
+ * Saves `count` logins into `folder`: the first through the service, the rest
+ * straight into its database beside it, sealed the same way, so that 100,000
+ * take seconds instead of many minutes.
+ */
+async function fillLogins(
+  http: ReturnType<typeof createHttp>,
+  db: Awaited<ReturnType<typeof createService>>['db'],
+  folder: OpsFolder,
+  count: number,
+): Promise<void> {
+  const idOf = (index: number) => `login-${String(index).padStart(6, '0')}`;
+  await saveItem(http, folder, { id: idOf(0), value: login(0) });
+  const insert = db.prepare(
+    'INSERT INTO items (id, folder_id, version, ciphertext, seq) SELECT ?, folder_id, 1, ?, seq FROM items WHERE id = ?',
+  );
+  const rows: [string, string][] = [];
+  for (let index = 1; index < count; index++)
+    rows.push([idOf(index), await encryptJson(folder.key, idOf(index), login(index))]);
+  db.transaction(() => {
+    for (const [id, ciphertext] of rows) insert.run(id, ciphertext, idOf(0));
+  })();
 }
 
 const login = (index: number): ItemValue => {
@@ -189,11 +214,11 @@ try {
     const session = await confirmSignUpTotp(http, created, totpCode(created.totpSecret).code);
     const seeding = performance.now();
     const passwords = await createVault(http, session, 'Passwords');
-    await fill(
+    await fillLogins(
       http,
+      service.db,
       await createFolder(http, passwords, 'Logins', undefined, 'list'),
       LOGINS,
-      login,
     );
     const codes = await createVault(http, session, 'Codes');
     await fill(http, await createFolder(http, codes, 'Accounts', undefined, 'list'), CODES, code);

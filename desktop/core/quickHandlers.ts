@@ -104,7 +104,7 @@ export function quickHandlers({ options, now, session }: CoreDeps) {
     let listed: ItemSummary[];
     if (options.passwordsOnly) listed = [];
     else if (most !== undefined) {
-      const found = client.search(wanted, { order: 'title' });
+      const found = client.matching(wanted, { order: 'title' });
       listed = firstInQuickOrder(found, most, order).map(summary);
     } else {
       const found = readable(wanted !== '' ? client.search(wanted) : client.items());

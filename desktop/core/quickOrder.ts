@@ -27,7 +27,7 @@ const quickCompare =
  * walk ends once an item's own title comes after the last one kept.
  */
 export function firstInQuickOrder(
-  inTitleOrder: readonly DecryptedItem[],
+  inTitleOrder: Iterable<DecryptedItem>,
   limit: number,
   order: QuickOrder,
 ): DecryptedItem[] {

@@ -77,14 +77,15 @@ function answer(
 ): void {
   const bytes = value instanceof Uint8Array;
   const text = value instanceof TextAnswer;
-  const body = bytes ? value : text ? value.text : JSON.stringify(value ?? {});
+  // Made bytes once: the length and the write then take no further pass over a long text.
+  const body = bytes ? value : Buffer.from(text ? value.text : JSON.stringify(value ?? {}));
   response.writeHead(status, {
     'content-type': bytes
       ? 'application/octet-stream'
       : text
         ? 'text/plain; charset=utf-8'
         : 'application/json; charset=utf-8',
-    'content-length': Buffer.byteLength(body),
+    'content-length': body.byteLength,
     'cache-control': 'no-store',
     'x-content-type-options': 'nosniff',
     ...headers,

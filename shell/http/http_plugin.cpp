@@ -16,7 +16,8 @@
 namespace tessalock::shell {
 
 constexpr int kMaxRedirects = 20;
-constexpr gsize kChunk = 1024 * 1024;
+// A large answer (a first synchronisation) crosses to the page in few calls.
+constexpr gsize kChunk = 4 * 1024 * 1024;
 
 namespace {
 
@@ -25,17 +26,19 @@ void take_arrived(GObject* stream, GCancellable* cancellable, std::string& chunk
   if (!G_IS_POLLABLE_INPUT_STREAM(stream)) return;
   auto* pollable = G_POLLABLE_INPUT_STREAM(stream);
   if (!g_pollable_input_stream_can_poll(pollable)) return;
-  while (chunk.size() < kChunk) {
-    const std::size_t had = chunk.size();
-    chunk.resize(kChunk);
+  std::size_t size = chunk.size();
+  // Grown once and cut back to what came: growing it for each read would fill it again each time.
+  chunk.resize(kChunk);
+  while (size < kChunk) {
     GError* error = nullptr;
-    const gssize got = g_pollable_input_stream_read_nonblocking(pollable, chunk.data() + had,
-                                                                kChunk - had, cancellable, &error);
-    chunk.resize(had + (got > 0 ? static_cast<std::size_t>(got) : 0));
+    const gssize got = g_pollable_input_stream_read_nonblocking(pollable, chunk.data() + size,
+                                                                kChunk - size, cancellable, &error);
     // Nothing more yet, the end, or a failure: the next read meets the last two again.
     if (error != nullptr) g_error_free(error);
-    if (got <= 0) return;
+    if (got <= 0) break;
+    size += static_cast<std::size_t>(got);
   }
+  chunk.resize(size);
 }
 
 }  // namespace

@@ -1,4 +1,3 @@
-import { useCallback } from 'preact/hooks';
 import { Button } from '../ui/Button';
 import { itemsMime } from '../vault/navigation/dropRules';
 import { useApp, type AppContextValue } from '../pageKit/AppContext';
@@ -45,7 +44,7 @@ export function PasswordList({ model }: { model: PasswordsScreenModel }) {
 }
 
 /** A row's usual height: a title and a subtitle. Rows are measured once drawn. */
-const ROW_HEIGHT = 56;
+const ROW_HEIGHT = 47;
 
 /** The rows, of which only those on screen are drawn; arrow keys, Home and End move between them. */
 function PasswordRows({
@@ -58,11 +57,9 @@ function PasswordRows({
   inList: boolean;
 }) {
   const app = useApp();
-  const list = useWindowedList<HTMLUListElement>({
-    count: rows.length,
-    rowHeight: ROW_HEIGHT,
-    getKey: useCallback((index: number) => rows[index]!.id, [rows]),
-  });
+  // Rows are all of one height, so measured heights are kept by place: the
+  // rows a keystroke brings take the heights already measured there.
+  const list = useWindowedList<HTMLUListElement>({ count: rows.length, rowHeight: ROW_HEIGHT });
   const actions = useStableActions({ clickRow: model.clickRow, dragIds: model.dragIds });
   const shownId = model.selected?.id;
   return (

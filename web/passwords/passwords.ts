@@ -5,7 +5,11 @@ import type { Bytes } from '../core/crypto';
 import { folderPathName, folderSubtree, type FolderLike } from '../core/folders';
 import {
   createVaultClient,
+  entriesAt,
   filterItems,
+  placesOf,
+  searchTextOf,
+  searchWanted,
   type DecryptedFolder,
   type DecryptedItem,
   type DecryptedVault,
@@ -206,20 +210,27 @@ export function scopedRows(
   });
 }
 
-const searched = (query: string) => query.trim().toLowerCase();
-
 /**
  * A search over fixed rows, one query after another: a query that contains
  * the last one looks only through the last one's matches. Matches keep the
  * rows' order.
  */
 export function narrowingSearch<T extends DecryptedItem>(rows: readonly T[]) {
-  let last: { wanted: string; found: readonly T[] } = { wanted: '', found: rows };
+  // The rows' search texts, made at the first query; the last matches as places among them.
+  let texts: readonly string[] | undefined;
+  let last: { wanted: string; found: readonly T[]; places?: Int32Array } = {
+    wanted: '',
+    found: rows,
+  };
   return (query: string): readonly T[] => {
-    const wanted = searched(query);
-    if (wanted !== last.wanted) {
-      const from = wanted.includes(last.wanted) ? last.found : rows;
-      last = { wanted, found: filterItems(from, wanted) };
+    const wanted = searchWanted(query);
+    if (wanted === last.wanted) return last.found;
+    if (wanted === '') last = { wanted, found: rows };
+    else {
+      texts ??= rows.map(searchTextOf);
+      const from = wanted.includes(last.wanted) ? last.places : undefined;
+      const places = placesOf(texts, wanted, from);
+      last = { wanted, found: entriesAt(rows, places), places };
     }
     return last.found;
   };

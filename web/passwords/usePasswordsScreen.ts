@@ -34,6 +34,7 @@ export type ScreenClient = Pick<
   | 'vaults'
   | 'folders'
   | 'search'
+  | 'matching'
   | 'item'
   | 'sync'
   | 'units'
@@ -247,8 +248,9 @@ export function usePasswordsScreen({ ops: given }: { ops?: PasswordsOps } = {}) 
 
   function setFilter(change: Partial<Filters>) {
     setFilters((old) => ({ ...old, ...change }));
-    // Searching counts as using the units of the matches.
-    if (change.query !== undefined && change.query.trim() !== '') client?.search(change.query);
+    // Searching counts as using the units of the matches: asking for them marks
+    // the units, and the rows come from the screen's own search.
+    if (change.query !== undefined && change.query.trim() !== '') client?.matching(change.query);
   }
 
   function openList(id: string | null) {

@@ -103,7 +103,8 @@ export async function openCache(raw: RawStore, vmk: Bytes): Promise<Cache> {
         memo.set(key, { text, value });
         return [key, text];
       });
-      await Promise.all(sealed.map(([key, text]) => raw.put(key, text)));
+      if (raw.putMany) await raw.putMany(sealed);
+      else await Promise.all(sealed.map(([key, text]) => raw.put(key, text)));
     },
     async delete(key) {
       memo.delete(key);

@@ -2,6 +2,8 @@
 export interface RawStore {
   get(key: string): Promise<string | undefined>;
   put(key: string, value: string): Promise<void>;
+  /** `put` of many entries in one go, where the store offers it. */
+  putMany?(entries: readonly (readonly [string, string])[]): Promise<void>;
   delete(key: string): Promise<void>;
   /** Every entry whose key begins with the prefix, in ascending key order; "" lists everything. */
   entries(prefix: string): Promise<[string, string][]>;
@@ -26,6 +28,9 @@ export function memoryStore(): MemoryStore {
     },
     get: async (key) => raw.get(key),
     put: async (key, value) => void raw.set(key, value),
+    putMany: async (entries) => {
+      for (const [key, value] of entries) raw.set(key, value);
+    },
     delete: async (key) => void raw.delete(key),
     entries: async (prefix) => {
       const found: [string, string][] = [];

@@ -1,3 +1,4 @@
+import { openInArea, sealInArea } from './aeadScratch';
 import { decodingAs, splitEnvelope, VERSION } from './envelope';
 import { encodeB64u, fromUtf8, utf8, type Bytes } from './encoding';
 import { cryptoError } from './errors';
@@ -24,6 +25,8 @@ export async function encryptJsonText(
 
 /** `encryptJsonText` with libsodium at hand, so that many values are sealed without a wait between them. */
 export function sealJsonText(s: Sodium, key: Bytes, associatedData: string, json: string): string {
+  const sealed = sealInArea(s, key, associatedData, json);
+  if (sealed !== undefined) return sealed;
   const nonce = randomNonce(s.crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
   const plaintext = utf8(json);
   const ciphertext = s.crypto_aead_xchacha20poly1305_ietf_encrypt(
@@ -46,6 +49,8 @@ export async function decryptJson(
 
 /** `decryptJson` with libsodium at hand, so that many values are opened without a wait between them. */
 export function openJson(s: Sodium, key: Bytes, associatedData: string, text: string): unknown {
+  const opened = openInArea(s, key, associatedData, text);
+  if (opened !== undefined) return opened;
   const [nonce, ciphertext] = decodingAs('decryptFailed', () =>
     splitEnvelope(s, text, 3, 'itemFormat'),
   ) as [Bytes, Bytes];

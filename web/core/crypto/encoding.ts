@@ -28,39 +28,70 @@ const asciiDecoder = new TextDecoder();
  */
 export function encodeB64u(bytes: Bytes): string {
   const letters = new Uint8Array(Math.ceil((bytes.length * 4) / 3));
-  let at = 0;
-  let i = 0;
-  for (; i + 2 < bytes.length; i += 3) {
+  encodeB64uInto(bytes, 0, bytes.length, letters, 0);
+  return asciiDecoder.decode(letters);
+}
+
+/**
+ * Writes the letters of `bytes[from, to)` into `letters` from `at` (room for
+ * four letters per three bytes); answers where the letters end.
+ */
+export function encodeB64uInto(
+  bytes: Bytes,
+  from: number,
+  to: number,
+  letters: Bytes,
+  at: number,
+): number {
+  let i = from;
+  for (; i + 2 < to; i += 3) {
     const n = (bytes[i]! << 16) | (bytes[i + 1]! << 8) | bytes[i + 2]!;
     letters[at++] = LETTERS[n >> 18]!;
     letters[at++] = LETTERS[(n >> 12) & 63]!;
     letters[at++] = LETTERS[(n >> 6) & 63]!;
     letters[at++] = LETTERS[n & 63]!;
   }
-  if (bytes.length - i === 1) {
+  if (to - i === 1) {
     const n = bytes[i]!;
-    letters[at] = LETTERS[n >> 2]!;
-    letters[at + 1] = LETTERS[(n & 3) << 4]!;
-  } else if (bytes.length - i === 2) {
+    letters[at++] = LETTERS[n >> 2]!;
+    letters[at++] = LETTERS[(n & 3) << 4]!;
+  } else if (to - i === 2) {
     const n = (bytes[i]! << 8) | bytes[i + 1]!;
-    letters[at] = LETTERS[n >> 10]!;
-    letters[at + 1] = LETTERS[(n >> 4) & 63]!;
-    letters[at + 2] = LETTERS[(n & 15) << 2]!;
+    letters[at++] = LETTERS[n >> 10]!;
+    letters[at++] = LETTERS[(n >> 4) & 63]!;
+    letters[at++] = LETTERS[(n & 15) << 2]!;
   }
-  return asciiDecoder.decode(letters);
+  return at;
 }
 
 /** Accepts only unpadded URL-safe base64 with zero trailing bits. */
 export function decodeB64u(text: string): Bytes {
-  if (typeof text !== 'string' || text.length % 4 === 1) throw cryptoError('badEncoding');
+  if (typeof text !== 'string') throw cryptoError('badEncoding');
   const bytes = new Uint8Array((text.length * 3) >> 2);
+  if (decodeB64uInto(text, 0, text.length, bytes, 0) < 0) throw cryptoError('badEncoding');
+  return bytes;
+}
+
+/**
+ * Decodes `text[from, to)` as `decodeB64u` does into `bytes` from `at` (room
+ * for three bytes per four letters); answers how many bytes it wrote, or -1
+ * when the text is not such base64.
+ */
+export function decodeB64uInto(
+  text: string,
+  from: number,
+  to: number,
+  bytes: Bytes,
+  at: number,
+): number {
+  if ((to - from) % 4 === 1) return -1;
   let bits = 0;
   let count = 0;
-  let out = 0;
-  for (let i = 0; i < text.length; i++) {
+  let out = at;
+  for (let i = from; i < to; i++) {
     const code = text.charCodeAt(i);
     const value = code < 128 ? VALUES[code]! : -1;
-    if (value < 0) throw cryptoError('badEncoding');
+    if (value < 0) return -1;
     bits = ((bits << 6) | value) & 0xffffff;
     count += 6;
     if (count >= 8) {
@@ -68,8 +99,8 @@ export function decodeB64u(text: string): Bytes {
       bytes[out++] = (bits >> count) & 0xff;
     }
   }
-  if ((bits & ((1 << count) - 1)) !== 0) throw cryptoError('badEncoding');
-  return bytes;
+  if ((bits & ((1 << count) - 1)) !== 0) return -1;
+  return out - at;
 }
 
 export async function b64uEncode(bytes: Bytes): Promise<string> {

@@ -11,12 +11,20 @@ let offset = 0;
 
 export function randomNonce(length: number): Uint8Array {
   if (length > BLOCK_BYTES) return crypto.getRandomValues(new Uint8Array(length));
+  const nonce = new Uint8Array(length);
+  randomNonceInto(nonce, 0, length);
+  return nonce;
+}
+
+/** Writes a nonce of `length` bytes (at most a block) into `target` from `at`, as `randomNonce` draws it. */
+export function randomNonceInto(target: Uint8Array, at: number, length: number): void {
   if (offset + length > block.length) {
     block = crypto.getRandomValues(new Uint8Array(BLOCK_BYTES));
     offset = 0;
   }
-  const nonce = block.slice(offset, offset + length);
-  block.fill(0, offset, offset + length);
+  for (let i = 0; i < length; i++) {
+    target[at + i] = block[offset + i]!;
+    block[offset + i] = 0;
+  }
   offset += length;
-  return nonce;
 }

@@ -1,7 +1,8 @@
 // A reproducible mix of the passwords people keep, for comparing strength
 // estimates: random strings, dictionary words with look-alike characters,
 // digits and capitals, passphrases, keyboard walks, dates and common
-// passwords as they stand or reversed.
+// passwords as they stand or reversed; random strings of other alphabets;
+// and passwords at the edges of the dictionary matchers.
 import * as common from '@zxcvbn-ts/language-common';
 import * as english from '@zxcvbn-ts/language-en';
 
@@ -83,3 +84,73 @@ export function passwordCorpus(count: number, seed = 1): string[] {
   ];
   return Array.from({ length: count }, () => pick(kinds)());
 }
+
+const alphabets = [
+  'abcdefghijklmnopqrstuvwxyz',
+  'abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789',
+  '!"#$%&\'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~',
+  'aeio4301!|$5@7+ls',
+  'İıßÄäÖöÜüéçñøåΣσςДжЯ日本語😀🔑',
+];
+
+/** The printable ASCII characters but the space. */
+export const printable = Array.from({ length: 94 }, (_, i) => String.fromCharCode(33 + i)).join('');
+
+export interface RandomStringOptions {
+  shortest?: number;
+  longest: number;
+  seed?: number;
+  /** The alphabets taken in turn; by default several, look-alikes and non-ASCII included. */
+  alphabets?: readonly string[];
+}
+
+/** `count` random strings, the same ones for the same seed. */
+export function randomStrings(
+  count: number,
+  { shortest = 1, longest, seed = 1, alphabets: pool = alphabets }: RandomStringOptions,
+): string[] {
+  const next = random(seed);
+  return Array.from({ length: count }, (_, n) => {
+    const alphabet = [...pool[n % pool.length]!];
+    const length = shortest + Math.floor(next() * (longest - shortest + 1));
+    return Array.from({ length }, () => alphabet[Math.floor(next() * alphabet.length)]).join('');
+  });
+}
+
+/**
+ * Passwords at the dictionary matchers' edges: whole-password words, keys every
+ * object has, look-alike runs and case mappings that change a length.
+ */
+export const awkwardPasswords = [
+  '',
+  'a',
+  '4',
+  'password',
+  'P4$$w0rd',
+  'p@55w0rd1!',
+  'constructor',
+  'Constructor2024!',
+  'c0nstruct0r',
+  '__proto__',
+  'rotcurtsnoc',
+  'İstanbul1',
+  'İİİpassword',
+  'PASSİWORD',
+  'ǅemal',
+  'onetwothree',
+  'MondayTuesdayWednesday',
+  'north-east-south-west',
+  'drowssap',
+  '13/05/1987',
+  '19870513',
+  'qwertyuiop',
+  '1qaz2wsx3edc',
+  'zxcvbnm,./',
+  'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa',
+  'abcabcabcabc',
+  '!!!!!!!!',
+  'correcthorsebatterystaple',
+  'tr0ub4dor&3',
+  '|<!||3r',
+  '1|1|1|1|1|1|1|1|',
+];

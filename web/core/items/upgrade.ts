@@ -35,7 +35,11 @@ export function editableItem(value: unknown): ItemValueV2 | NewerItemValue {
 }
 
 export function itemUris(value: unknown): UriEntry[] {
-  const item = normaliseItem(value);
+  return urisOf(normaliseItem(value));
+}
+
+/** `itemUris` of a value that is normalised already. */
+export function urisOf(item: ItemValue): UriEntry[] {
   return 'uris' in item ? item.uris : legacyUri(item);
 }
 

@@ -159,16 +159,19 @@ describe('applySync', () => {
   it('keeps the old cursor when storing an answer breaks off', async () => {
     const store = memoryStore();
     const cache = await filledCache(store);
-    const put = store.put;
+    const { put, putMany } = store;
     let writes = 0;
     store.put = async (key, value) => {
       if (++writes === 2) throw new Error('storage full');
       return put(key, value);
     };
+    store.putMany = async (entries) => {
+      for (const [key, value] of entries) await store.put(key, value);
+    };
     await expect(
       applySync(cache, { items: [item('i7', 'f1'), item('i8', 'f1')], cursor: 9 }),
     ).rejects.toThrow('storage full');
-    store.put = put;
+    Object.assign(store, { put, putMany });
     await expect(cache.get('meta:cursor')).resolves.toBe('5');
   });
 });

@@ -125,9 +125,19 @@ export function createClientView({
     if (folder) locks.touch(unitOfFolder(folder));
   };
   const touchItems = (shown: readonly DecryptedItem[]): void => {
-    const folderIds = new Set<string>();
-    for (const item of shown) folderIds.add(item.folderId);
-    for (const folderId of folderIds) touchFolder(folderId);
+    const openUnits = locks.openIds().size;
+    const seenFolders = new Set<string>();
+    const touched = new Set<string>();
+    let last: string | undefined;
+    // Neighbours mostly share a folder; once every open unit is touched, the rest cannot add one.
+    for (const item of shown) {
+      if (touched.size === openUnits) break;
+      if (item.folderId === last || seenFolders.has(item.folderId)) continue;
+      seenFolders.add((last = item.folderId));
+      const folder = folderById(last);
+      if (folder && locks.isOpen(unitOfFolder(folder))) touched.add(unitOfFolder(folder));
+    }
+    for (const unitId of touched) locks.touch(unitId);
   };
 
   return {
@@ -183,6 +193,14 @@ export function createClientView({
       const found = indexed.search(text, order);
       if (touch && text.trim() !== '') touchItems(found);
       return found;
+    },
+    /**
+     * The matches of `search` one at a time, for a caller that needs only the
+     * first few; the units of every match count as used all the same.
+     */
+    matching(text: string, { order = 'view' }: { order?: SearchOrder } = {}) {
+      if (text.trim() !== '') touchItems(indexed.search(text));
+      return indexed.matching(text, order);
     },
     /** Items whose addresses match the page, best first, each with its tier. */
     matchTiers(pageUrl: string): RankedMatch<DecryptedItem>[] {

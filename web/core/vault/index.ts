@@ -16,7 +16,7 @@ export {
   unitOfFolder,
   type PendingChanges,
 } from './itemList';
-export { type SearchOrder } from './searchIndex';
+export { entriesAt, placesOf, searchTextOf, searchWanted, type SearchOrder } from './searchIndex';
 export {
   SHARED_UNIT,
   decryptRecords,

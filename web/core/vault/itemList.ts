@@ -1,5 +1,5 @@
 import { normaliseItem } from '../items';
-import type { OutboxEntry } from '../sync';
+import type { OutboxEntry, OutboxPut } from '../sync';
 import { searchTextOf, searchWanted } from './searchIndex';
 import {
   SHARED_UNIT,
@@ -32,19 +32,21 @@ export function mergeItems(
   const folderOpen = new Set(
     view.folders.filter((folder) => isUnitOpen(unitOfFolder(folder))).map((folder) => folder.id),
   );
-  const merged = new Map<string, DecryptedItem>();
-  const cachedById = new Map(view.items.map((item) => [item.id, item]));
-  for (const item of view.items) {
-    if (pending.get(item.id)?.op !== 'delete' && folderOpen.has(item.folderId))
-      merged.set(item.id, item);
-  }
-  for (const [id, entry] of pending) {
-    if (entry.op !== 'put' || !folderOpen.has(entry.folderId)) continue;
-    const cached = cachedById.get(id);
+  const shown = view.items.filter(
+    (item) => folderOpen.has(item.folderId) && pending.get(item.id)?.op !== 'delete',
+  );
+  const puts: [string, OutboxPut][] = [];
+  for (const [id, entry] of pending)
+    if (entry.op === 'put' && folderOpen.has(entry.folderId)) puts.push([id, entry]);
+  if (puts.length === 0) return shown;
+  // A queued value takes its item's place, or comes last when the item is new.
+  const merged = new Map(shown.map((item) => [item.id, item]));
+  const versions = new Map(view.items.map((item) => [item.id, item.version]));
+  for (const [id, entry] of puts) {
     merged.set(id, {
       id,
       folderId: entry.folderId,
-      version: cached?.version ?? 0,
+      version: versions.get(id) ?? 0,
       value: normaliseItem(entry.value),
       pending: true,
     });

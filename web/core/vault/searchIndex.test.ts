@@ -52,7 +52,7 @@ const typing = fc.array(
 );
 
 describe('search index', () => {
-  it('answers each keystroke, narrowed or not, as a full search would, in either order', () => {
+  it('answers each keystroke, narrowed or not, whole or one match at a time, as a full search would, in either order', () => {
     fc.assert(
       fc.property(
         itemSet(0, 40),
@@ -65,7 +65,9 @@ describe('search index', () => {
           for (const step of steps) {
             text = step(text);
             const full = filterItems(items, text);
-            expect(index.search(text, order)).toEqual(order === 'view' ? full : inTitleOrder(full));
+            const wanted = order === 'view' ? full : inTitleOrder(full);
+            expect([...index.matching(text, order)]).toEqual(wanted);
+            expect(index.search(text, order)).toEqual(wanted);
           }
         },
       ),

@@ -26,6 +26,7 @@ describe('the client', () => {
         'item',
         'decryptedValue',
         'search',
+        'matching',
         'match',
         'matchTiers',
         'units',

@@ -118,6 +118,7 @@ export async function createVaultClient(options: VaultClientOptions) {
     /** The value the view holds for exactly this ciphertext of the item, shared: never change it. */
     decryptedValue: view.decryptedValue,
     search: view.search,
+    matching: view.matching,
     match: (pageUrl: string): DecryptedItem[] =>
       view.matchTiers(pageUrl).map((ranked) => ranked.it),
     matchTiers: view.matchTiers,
