@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { openJson, sealJsonText } from './aead';
 import { decodeB64u, encodeB64u, fromUtf8, randomKey, utf8 } from './encoding';
 import { sodium } from './sodium';
@@ -49,5 +49,16 @@ describe('sealing and opening in libsodium memory', () => {
     );
     expect(heap).not.toContain(marker.slice(0, 64));
     expect(heap).not.toContain('\u00a5'.repeat(32));
+  });
+
+  it('goes the ordinary way when libsodium does not show its compiled module', async () => {
+    vi.resetModules();
+    const fresh = await import('./aead');
+    const s = await sodium();
+    const hidden = { ...s, libsodium: undefined } as unknown as typeof s;
+    const key = await randomKey();
+    const text = fresh.sealJsonText(hidden, key, 'cache:item-1', JSON.stringify({ title: 'Bank' }));
+    expect(fresh.openJson(hidden, key, 'cache:item-1', text)).toEqual({ title: 'Bank' });
+    expect(openJson(s, key, 'cache:item-1', text)).toEqual({ title: 'Bank' });
   });
 });

@@ -48,17 +48,28 @@ encoder.encodeInto(PREFIX, letters);
 
 let area: Area | undefined;
 
-/** The area, made once in libsodium's memory and kept; its views follow that memory. */
-function areaOf(s: Sodium): Area {
+/**
+ * The area, made once in libsodium's memory and kept; its views follow that
+ * memory. Undefined when this build of libsodium does not show its compiled
+ * module: values then go the ordinary way.
+ */
+function areaOf(s: Sodium): Area | undefined {
   if (!area) {
-    const compiled = (s as unknown as { libsodium: Compiled }).libsodium;
+    const compiled = (s as unknown as { libsodium?: Partial<Compiled> }).libsodium;
+    if (
+      typeof compiled?._malloc !== 'function' ||
+      typeof compiled._crypto_aead_xchacha20poly1305_ietf_encrypt !== 'function' ||
+      typeof compiled._crypto_aead_xchacha20poly1305_ietf_decrypt !== 'function' ||
+      !(compiled.HEAPU8 instanceof Uint8Array)
+    )
+      return undefined;
     const key = compiled._malloc(KEY + NONCE + MAX_AD + 2 * MAX_TEXT + TAG);
     const nonce = key + KEY;
     const ad = nonce + NONCE;
     const text = ad + MAX_AD;
     const empty = new Uint8Array(0);
     area = {
-      compiled,
+      compiled: compiled as Compiled,
       key,
       nonce,
       ad,
@@ -93,6 +104,7 @@ export function sealInArea(
 ): string | undefined {
   if (key.length !== KEY || typeof json !== 'string') return undefined;
   const at = areaOf(s);
+  if (!at) return undefined;
   const adLength = putAssociated(at, associatedData);
   if (adLength < 0) return undefined;
   const { read, written } = encoder.encodeInto(json, at.textView);
@@ -141,6 +153,7 @@ export function openInArea(
   if (dot - PREFIX.length !== NONCE_LETTERS) throw cryptoError('decryptFailed');
   if (((text.length - dot - 1) * 3) >> 2 > MAX_TEXT + TAG || key.length !== KEY) return undefined;
   const at = areaOf(s);
+  if (!at) return undefined;
   const adLength = putAssociated(at, associatedData);
   if (adLength < 0) return undefined;
   const { heap } = at;
