@@ -9,7 +9,7 @@ import {
   narrowingSearch,
   openPasswords,
   passwordIndex,
-  scopedRows,
+  scopeMarks,
   type PasswordsClient,
 } from '../../web/passwords/passwords';
 import { sized } from '../smoke';
@@ -82,11 +82,12 @@ for (const items of SIZES) {
   const copyAndSort: number[] = [];
   let rows = 0;
   for (let run = 0; run < RUNS; run++) {
-    const search = narrowingSearch(scopedRows(index));
+    const search = narrowingSearch(index);
+    const marks = scopeMarks(index);
     for (let length = 1; length <= WORD.length; length++) {
       const typed = WORD.slice(0, length);
       let start = performance.now();
-      rows = search(typed).length;
+      rows = search(typed, marks).listed.length;
       keys.push(performance.now() - start);
       start = performance.now();
       const found = client.search(typed, { touch: false });

@@ -28,6 +28,7 @@ import {
   signInOnPage,
   type RatioRow,
 } from '../support';
+import { profiled } from '../profile';
 import { sized } from '../smoke';
 import type { RedrawResult, SearchResult } from './screensPage';
 
@@ -138,7 +139,7 @@ async function inChromium(
           ).passwordsScreensBench[name as string]!(argument) as Promise<T>,
         [name, argument] as const,
       );
-    const search = await call<SearchResult>('search', job.search);
+    const search = await profiled(page, () => call<SearchResult>('search', job.search));
     const redraw = await call<RedrawResult>('redraw', job.redraw);
     return { window, search, redraw };
   } finally {
@@ -228,23 +229,31 @@ try {
     const job = { search: { word: WORD, runs: RUNS }, redraw: { codes: CODES, seconds: SECONDS } };
 
     ahead = 60_000;
-    console.log('measuring in the app…');
-    const app = JSON.parse(
-      await output(
-        'python3',
-        [join(import.meta.dirname, 'screens_app.py')],
-        JSON.stringify({
-          origin: service.url,
-          email: EMAIL,
-          password: PASSWORD,
-          // The app's side makes the code when its page asks: the app may be slow to start.
-          authenticator: { secret: created.totpSecret, aheadMs: ahead },
-          bundle: bundlePath,
-          ...job,
-        }),
-        4000,
-      ),
-    ) as Results;
+    // A profile is Chromium's alone: the app is left out.
+    const profiling = !!process.env.BENCH_PROFILE;
+    if (!profiling) console.log('measuring in the app…');
+    const app: Results = profiling
+      ? {
+          window: null,
+          search: { keys: [] },
+          redraw: { codes: 0, drawn: 0, script: [], layout: [], longestTask: 0 },
+        }
+      : (JSON.parse(
+          await output(
+            'python3',
+            [join(import.meta.dirname, 'screens_app.py')],
+            JSON.stringify({
+              origin: service.url,
+              email: EMAIL,
+              password: PASSWORD,
+              // The app's side makes the code when its page asks: the app may be slow to start.
+              authenticator: { secret: created.totpSecret, aheadMs: ahead },
+              bundle: bundlePath,
+              ...job,
+            }),
+            4000,
+          ),
+        ) as Results);
 
     ahead = 150_000;
     console.log('measuring in Chromium…');
@@ -255,7 +264,10 @@ try {
       job,
       app.window ?? [1280, 800],
     );
-    table(app, browser);
+    if (profiling) {
+      for (const key of browser.search.keys)
+        console.log(`Chromium: "${key.typed}" ${key.rows} rows ${key.ms.toFixed(1)} ms`);
+    } else table(app, browser);
   } finally {
     await service.close();
   }

@@ -3,7 +3,8 @@ import { itemsMime } from '../vault/navigation/dropRules';
 import { useApp, type AppContextValue } from '../pageKit/AppContext';
 import { memo } from '../ui/memo';
 import { useStableActions } from '../ui/useStableActions';
-import { entryPlace, rowStyle, useWindowedList } from '../ui/useWindowedList';
+import { useRowWindow } from '../ui/useRowWindow';
+import { entryPlace, rowStyle } from '../ui/useWindowedList';
 import { badgesOf, itemHealth } from './healthHints';
 import type { PasswordRow } from './passwords';
 import { rowSubtitle, unreadableNotice } from './screenRules';
@@ -58,8 +59,9 @@ function PasswordRows({
 }) {
   const app = useApp();
   // Rows are all of one height, so measured heights are kept by place: the
-  // rows a keystroke brings take the heights already measured there.
-  const list = useWindowedList<HTMLUListElement>({ count: rows.length, rowHeight: ROW_HEIGHT });
+  // rows a keystroke brings take the heights already measured there, and a
+  // new number of rows costs nothing but the rows drawn.
+  const list = useRowWindow<HTMLUListElement>({ count: rows.length, rowHeight: ROW_HEIGHT });
   const actions = useStableActions({ clickRow: model.clickRow, dragIds: model.dragIds });
   const shownId = model.selected?.id;
   return (
@@ -80,7 +82,6 @@ function PasswordRows({
             index={index}
             count={rows.length}
             style={rowStyle(offset, 0, 1, 0)}
-            measure={list.measure}
             health={app.health}
             actions={actions}
             inList={inList}
@@ -99,7 +100,6 @@ interface RowProps {
   index: number;
   count: number;
   style: string;
-  measure: (node: Element | null) => void;
   health: AppContextValue['health'];
   actions: Pick<PasswordsScreenModel, 'clickRow' | 'dragIds'>;
   inList: boolean;
@@ -112,7 +112,6 @@ const Row = memo(function Row({
   index,
   count,
   style,
-  measure,
   health,
   actions,
   inList,
@@ -127,7 +126,7 @@ const Row = memo(function Row({
     .filter(Boolean)
     .join(' ');
   return (
-    <li ref={measure} {...entryPlace(index, index, count, style)} class={classes} data-id={row.id}>
+    <li {...entryPlace(index, index, count, style)} class={classes} data-id={row.id}>
       <button
         type="button"
         class="item-row-button"

@@ -18,7 +18,7 @@ import {
   passwordIndex,
   passwordRows,
   passwordsVault,
-  scopedRows,
+  scopeMarks,
   type PasswordsData,
 } from './passwords';
 
@@ -249,12 +249,26 @@ describe('searching a letter at a time', () => {
             }),
           ),
         );
-        const search = narrowingSearch(scopedRows(passwordIndex(source), scope));
+        const index = passwordIndex(source);
+        const search = narrowingSearch(index);
+        const marks = scopeMarks(index, scope);
         let query = '';
         for (const edit of typing) {
           query = edit(query);
           const full = passwordRows(source, { ...scope, query }).rows.map((row) => row.id);
-          expect(search(query).map((row) => row.id)).toEqual(full);
+          const found = search(query, marks);
+          expect(found.listed.map((row) => row.id)).toEqual(full);
+          expect(index.rows.filter((row) => found.lists(row.id)).map((row) => row.id)).toEqual(
+            full,
+          );
+          // The folders of every match of any scope, for the units it marks used.
+          expect([...found.folderIds].sort()).toEqual(
+            [
+              ...new Set(
+                passwordRows(source, { all: true, query }).rows.map((row) => row.folderId),
+              ),
+            ].sort(),
+          );
         }
       }),
     );

@@ -5,9 +5,7 @@ import type { Bytes } from '../core/crypto';
 import { folderPathName, folderSubtree, type FolderLike } from '../core/folders';
 import {
   createVaultClient,
-  entriesAt,
   filterItems,
-  placesOf,
   searchTextOf,
   searchWanted,
   type DecryptedFolder,
@@ -142,7 +140,13 @@ export interface PasswordRowOptions extends PasswordScope {
 export interface PasswordIndex {
   /** Readable items of every type, by title then id. */
   rows: readonly PasswordRow[];
-  byId: ReadonlyMap<string, PasswordRow>;
+  /** Each row's place among `rows`. */
+  placeById: ReadonlyMap<string, number>;
+  /** Each row's search text, at its place. */
+  texts: readonly string[];
+  /** The rows' folders, and each row's folder as its number among them, at its place. */
+  rowFolders: readonly string[];
+  folderAt: Uint32Array;
   /** The items that could not be read. */
   unreadable: readonly DecryptedItem[];
   folders: readonly DecryptedFolder[];
@@ -183,56 +187,161 @@ export function passwordIndex(data: PasswordsData): PasswordIndex {
     (a, b) =>
       titleOrder.compare(a.value.title, b.value.title) || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0),
   );
+  const rowFolders: string[] = [];
+  const numbers = new Map<string, number>();
+  const folderAt = new Uint32Array(rows.length);
+  rows.forEach((row, place) => {
+    let number = numbers.get(row.folderId);
+    if (number === undefined)
+      numbers.set(row.folderId, (number = rowFolders.push(row.folderId) - 1));
+    folderAt[place] = number;
+  });
   return {
     rows,
-    byId: new Map(rows.map((row) => [row.id, row])),
+    placeById: new Map(rows.map((row, place) => [row.id, place])),
+    texts: rows.map(searchTextOf),
+    rowFolders,
+    folderAt,
     unreadable,
     folders: data.folders,
     folderById,
   };
 }
 
-/** The index's rows a list shows before any search, in the index's order. */
-export function scopedRows(
+/** The row of that id, if the index has one. */
+export function rowById(index: PasswordIndex, id: string): PasswordRow | undefined {
+  const place = index.placeById.get(id);
+  return place === undefined ? undefined : index.rows[place];
+}
+
+/** Whether a row is in the scope. */
+function scopeTest(
   index: PasswordIndex,
-  { favourites = false, all = false, folderId, vaultId }: PasswordScope = {},
-): PasswordRow[] {
+  { favourites = false, all = false, folderId, vaultId }: PasswordScope,
+): (row: PasswordRow) => boolean {
   const subtree =
     folderId === undefined
       ? null
       : new Set(folderSubtree(index.folders as readonly FolderLike[], folderId));
-  return index.rows.filter((row) => {
+  return (row) => {
     if (subtree && !subtree.has(row.folderId)) return false;
     if (vaultId !== undefined && index.folderById.get(row.folderId)?.vaultId !== vaultId)
       return false;
     if (!all && row.value.type !== 'login') return false;
     return !favourites || ('favourite' in row.value && !!row.value.favourite);
+  };
+}
+
+/** The index's rows a list shows before any search, in the index's order. */
+function scopedRows(index: PasswordIndex, scope: PasswordScope = {}): PasswordRow[] {
+  return index.rows.filter(scopeTest(index, scope));
+}
+
+/** A mark at the place of each row of the index that the scope shows: 1 shown, 0 not. */
+export function scopeMarks(index: PasswordIndex, scope: PasswordScope = {}): Uint8Array {
+  const inScope = scopeTest(index, scope);
+  const marks = new Uint8Array(index.rows.length);
+  index.rows.forEach((row, place) => {
+    if (inScope(row)) marks[place] = 1;
   });
+  return marks;
+}
+
+/** What a query found among the index's rows. */
+export interface Found {
+  /** The text looked for (see `searchWanted`). */
+  wanted: string;
+  /** The places of every row it matches, of any scope; null: every row. */
+  places: Int32Array | null;
+  /** The matches the scope shows, in the index's order. */
+  listed: readonly PasswordRow[];
+  /** The folders of every match, of any scope. */
+  folderIds: readonly string[];
+  /** Whether the row of that id is among `listed`. */
+  lists(id: string): boolean;
+}
+
+/** How many recent results a search keeps to narrow from. */
+const RECENT = 4;
+
+/** A query's matches: their places among the rows and a mark for each folder they are in; null: every row. */
+interface Matches {
+  places: Int32Array | null;
+  folders: Uint8Array | null;
 }
 
 /**
- * A search over fixed rows, one query after another: a query that contains
- * the last one looks only through the last one's matches. Matches keep the
- * rows' order.
+ * A search over the index's rows, one query after another, that goes once
+ * through the texts it looks in: a query that contains a recent one looks
+ * only through that one's matches, kept as places, and picks the rows the
+ * scope (`scopeMarks`) shows as it goes.
  */
-export function narrowingSearch<T extends DecryptedItem>(rows: readonly T[]) {
-  // The rows' search texts, made at the first query; the last matches as places among them.
-  let texts: readonly string[] | undefined;
-  let last: { wanted: string; found: readonly T[]; places?: Int32Array } = {
-    wanted: '',
-    found: rows,
-  };
-  return (query: string): readonly T[] => {
+export function narrowingSearch(index: PasswordIndex) {
+  const { rows, texts, folderAt, rowFolders } = index;
+  const found = (
+    wanted: string,
+    { places, folders }: Matches,
+    marks: Uint8Array,
+    listed: PasswordRow[],
+  ): Found => ({
+    wanted,
+    places,
+    listed,
+    folderIds: folders ? rowFolders.filter((_, number) => folders[number]) : rowFolders,
+    lists(id) {
+      const place = index.placeById.get(id);
+      return (
+        place !== undefined &&
+        marks[place] === 1 &&
+        (wanted === '' || texts[place]!.includes(wanted))
+      );
+    },
+  });
+  const everyRow: Matches = { places: null, folders: null };
+  let last: Found & { marks?: Uint8Array } = found('', everyRow, new Uint8Array(0), []);
+  // Recent texts and their matches, oldest first: a letter taken back finds its result here.
+  const recent = new Map<string, Matches>();
+  return (query: string, marks: Uint8Array): Found => {
     const wanted = searchWanted(query);
-    if (wanted === last.wanted) return last.found;
-    if (wanted === '') last = { wanted, found: rows };
-    else {
-      texts ??= rows.map(searchTextOf);
-      const from = wanted.includes(last.wanted) ? last.places : undefined;
-      const places = placesOf(texts, wanted, from);
-      last = { wanted, found: entriesAt(rows, places), places };
+    if (wanted === last.wanted && marks === last.marks) return last;
+    const listed: PasswordRow[] = [];
+    let matches = wanted === '' ? everyRow : recent.get(wanted);
+    if (matches) {
+      // Matches already known, or every row: only the scope picks.
+      const { places } = matches;
+      if (places) {
+        for (const place of places) if (marks[place]) listed.push(rows[place]!);
+      } else
+        for (let place = 0; place < rows.length; place++)
+          if (marks[place]) listed.push(rows[place]!);
+    } else {
+      let from: Int32Array | null = null;
+      for (const [earlier, known] of recent)
+        if ((!from || known.places!.length < from.length) && wanted.includes(earlier))
+          from = known.places;
+      const places = new Int32Array(from ? from.length : texts.length);
+      const folders = new Uint8Array(rowFolders.length);
+      let count = 0;
+      const take = (place: number) => {
+        places[count++] = place;
+        folders[folderAt[place]!] = 1;
+        if (marks[place]) listed.push(rows[place]!);
+      };
+      if (from) {
+        for (const place of from) if (texts[place]!.includes(wanted)) take(place);
+      } else {
+        for (let place = 0; place < texts.length; place++)
+          if (texts[place]!.includes(wanted)) take(place);
+      }
+      matches = { places: places.subarray(0, count), folders };
     }
-    return last.found;
+    if (wanted !== '') {
+      recent.delete(wanted);
+      recent.set(wanted, matches);
+      if (recent.size > RECENT) recent.delete(recent.keys().next().value!);
+    }
+    last = { ...found(wanted, matches, marks, listed), marks };
+    return last;
   };
 }
 

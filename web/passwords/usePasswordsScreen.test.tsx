@@ -89,7 +89,7 @@ function fakes(world: World) {
       }));
     },
     search: vi.fn((text: string) => filterItems(world.items, text)),
-    matching: vi.fn((text: string) => filterItems(world.items, text)),
+    touchFolders: vi.fn(),
     item: vi.fn((id: string) => world.items.find((one) => one.id === id)),
     sync: vi.fn(async () => ({})),
     openUnit: vi.fn(),

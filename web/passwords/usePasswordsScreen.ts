@@ -3,7 +3,7 @@ import { useApp } from '../pageKit/AppContext';
 import { folderSubtree, type FolderLike } from '../core/folders';
 import type { ItemValue } from '../core/items';
 import type { OpsFolder, OpsVault, SavedItem } from '../core/operations';
-import { isSharedFolder, type DecryptedFolder, type VaultClient } from '../core/vault';
+import { filterItems, isSharedFolder, type DecryptedFolder, type VaultClient } from '../core/vault';
 import { useClearedOnRecovery, useRunner } from '../ui/runner';
 import type { ReminderDecision } from '../vault/items/editorRules';
 import { focusOf } from './healthHints';
@@ -13,7 +13,8 @@ import {
   passwordIndex,
   passwordsVault,
   PASSWORDS_VAULT,
-  scopedRows,
+  rowById,
+  scopeMarks,
   unreadableFound,
   type PasswordRow,
 } from './passwords';
@@ -34,7 +35,7 @@ export type ScreenClient = Pick<
   | 'vaults'
   | 'folders'
   | 'search'
-  | 'matching'
+  | 'touchFolders'
   | 'item'
   | 'sync'
   | 'units'
@@ -173,55 +174,59 @@ export function usePasswordsScreen({ ops: given }: { ops?: PasswordsOps } = {}) 
   const openListFolder = lists?.vaultFolders.find((folder) => folder.id === openListId) ?? null;
   const scopeListId = openListFolder?.id;
   const scopeVaultId = filters.showAll && !openListFolder ? vault?.id : undefined;
-  const scoped = useMemo(
+  // The rows the filters show, marked by place in the index.
+  const marks = useMemo(
     () =>
       index
-        ? scopedRows(index, {
+        ? scopeMarks(index, {
             all: every,
             favourites: filters.favourites,
             ...(scopeListId ? { folderId: scopeListId } : {}),
             ...(scopeVaultId ? { vaultId: scopeVaultId } : {}),
           })
-        : [],
+        : null,
     [index, every, filters.favourites, scopeListId, scopeVaultId],
   );
-  const search = useMemo(() => narrowingSearch(scoped), [scoped]);
+  // Each keystroke goes once through the rows' texts (or a recent result's).
+  const search = useMemo(() => (index ? narrowingSearch(index) : null), [index]);
   const view = useMemo(() => {
-    if (!index || !lists) return null;
+    if (!index || !lists || !search || !marks) return null;
     const inUse =
       filters.query.trim() !== '' ||
       filters.favourites ||
       filters.every ||
       filters.showAll ||
       openListFolder !== null;
+    const found = inUse ? search(filters.query, marks) : null;
     return {
       ...lists,
       openList: openListFolder,
       inUse,
-      rows: inUse ? search(filters.query) : [],
+      rows: found?.listed ?? [],
+      /** Whether the row of that id is listed. */
+      isListed: (id: string) => !!found?.lists(id),
       unreadable: unreadableFound(index, filters.query),
       // A shown item may lie outside the listed rows only when the health screen asked for it.
       everyRow: index.rows,
-      rowById: index.byId,
+      rowById: (id: string) => rowById(index, id),
     };
-  }, [index, lists, openListFolder, search, filters]);
+  }, [index, lists, openListFolder, search, marks, filters]);
 
   const rows = view?.rows ?? [];
   const selected: PasswordRow | null =
     (selectedId &&
-      (rows.find((row) => row.id === selectedId) ??
-        (selectedId === focusedId ? view?.rowById.get(selectedId) : undefined))) ||
+      (view?.isListed(selectedId) || selectedId === focusedId) &&
+      view?.rowById(selectedId)) ||
     null;
 
   // A shown item that is no longer among the rows is let go.
   useEffect(() => {
     if (!view) return;
     if (selectedId && !selected && editing?.kind !== 'edit') setSelectedId(null);
-    if (focusedId && !view.rowById.has(focusedId)) setFocusedId(null);
+    if (focusedId && !view.rowById(focusedId)) setFocusedId(null);
     if (picked.size === 0) return;
-    const listed = new Set(rows.map((row) => row.id));
-    if ([...picked].some((id) => !listed.has(id))) {
-      setPicked(new Set([...picked].filter((id) => listed.has(id))));
+    if ([...picked].some((id) => !view.isListed(id))) {
+      setPicked(new Set([...picked].filter((id) => view.isListed(id))));
     }
   }, [view, selectedId]);
 
@@ -248,9 +253,15 @@ export function usePasswordsScreen({ ops: given }: { ops?: PasswordsOps } = {}) 
 
   function setFilter(change: Partial<Filters>) {
     setFilters((old) => ({ ...old, ...change }));
-    // Searching counts as using the units of the matches: asking for them marks
-    // the units, and the rows come from the screen's own search.
-    if (change.query !== undefined && change.query.trim() !== '') client?.matching(change.query);
+    // Searching counts as using the units of the matches, of any scope; the
+    // search made here is the one the rows are then drawn from.
+    const query = change.query;
+    if (query === undefined || query.trim() === '' || !client || !index || !search || !marks)
+      return;
+    client.touchFolders([
+      ...search(query, marks).folderIds,
+      ...filterItems(index.unreadable, query).map((item) => item.folderId),
+    ]);
   }
 
   function openList(id: string | null) {
@@ -305,7 +316,7 @@ export function usePasswordsScreen({ ops: given }: { ops?: PasswordsOps } = {}) 
       let stayed = 0;
       try {
         for (const id of ids) {
-          const row = view?.rowById.get(id);
+          const row = view?.rowById(id);
           const from = row && folderById(row.folderId);
           // Only an item that may be deleted where it is can move; others are left alone.
           if (!row || !from?.key || from.access !== 'write' || row.folderId === targetId) continue;

@@ -55,6 +55,20 @@ describe('the decrypted view', () => {
     await expect(client.lockTick()).resolves.toEqual({ closed: ['shared'], allClosed: false });
   });
 
+  it('marks the open units of the folders a search of its own found used', async () => {
+    const { client, advanceMinutes } = await syncedClient();
+    await client.openUnit('work', { vmk });
+    await client.openUnit('shared', { vmk });
+    const folderOf = (title: string) => client.items().find((item) => item.value.title === title)!;
+    advanceMinutes(14);
+    client.touchFolders([folderOf('TV').folderId, folderOf('TV').folderId, 'gone']);
+    advanceMinutes(14);
+    await expect(client.lockTick()).resolves.toEqual({
+      closed: ['home', 'work'],
+      allClosed: false,
+    });
+  });
+
   it('matches a page best first and leaves unreadable items out', async () => {
     const { client } = await syncedClient();
     await client.openUnit('shared', { vmk });

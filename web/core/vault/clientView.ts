@@ -202,6 +202,18 @@ export function createClientView({
       if (text.trim() !== '') touchItems(indexed.search(text));
       return indexed.matching(text, order);
     },
+    /**
+     * Marks the open units of these folders used: those of the matches of a
+     * caller's own search, as `search` does for its matches.
+     */
+    touchFolders(folderIds: Iterable<string>): void {
+      const touched = new Set<string>();
+      for (const folderId of folderIds) {
+        const folder = folderById(folderId);
+        if (folder && locks.isOpen(unitOfFolder(folder))) touched.add(unitOfFolder(folder));
+      }
+      for (const unitId of touched) locks.touch(unitId);
+    },
     /** Items whose addresses match the page, best first, each with its tier. */
     matchTiers(pageUrl: string): RankedMatch<DecryptedItem>[] {
       const ranked = rankMatches(items(), pageUrl);

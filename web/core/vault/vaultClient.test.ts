@@ -27,6 +27,7 @@ describe('the client', () => {
         'decryptedValue',
         'search',
         'matching',
+        'touchFolders',
         'match',
         'matchTiers',
         'units',

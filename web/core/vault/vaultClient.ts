@@ -119,6 +119,7 @@ export async function createVaultClient(options: VaultClientOptions) {
     decryptedValue: view.decryptedValue,
     search: view.search,
     matching: view.matching,
+    touchFolders: view.touchFolders,
     match: (pageUrl: string): DecryptedItem[] =>
       view.matchTiers(pageUrl).map((ranked) => ranked.it),
     matchTiers: view.matchTiers,
