@@ -148,10 +148,10 @@ async function inChromium(
 }
 
 function table(app: Results, browser: Results) {
-  const keys = (r: Results, length?: number) =>
+  const keys = (r: Results, length?: number, part: 'ms' | 'script' | 'layout' = 'ms') =>
     r.search.keys
       .filter((key) => length === undefined || key.typed.length === length)
-      .map((key) => key.ms);
+      .map((key) => key[part]);
   const rows: RatioRow<Results>[] = [];
   for (let length = 1; length <= WORD.length; length++) {
     const typed = WORD.slice(0, length);
@@ -164,6 +164,17 @@ function table(app: Results, browser: Results) {
   rows.push(
     ['search, every keystroke: median', (r) => median(keys(r)), 'ms'],
     ['search, every keystroke: 95th percentile', (r) => percentile(keys(r), 0.95), 'ms'],
+    [
+      '  of which script (event, render), median',
+      (r) => median(keys(r, undefined, 'script')),
+      'ms',
+    ],
+    ['  script + style/layout, median', (r) => median(keys(r, undefined, 'layout')), 'ms'],
+    [
+      '  script + style/layout, 95th percentile',
+      (r) => percentile(keys(r, undefined, 'layout'), 0.95),
+      'ms',
+    ],
     [`codes redraw (${CODES}): script, median`, (r) => median(r.redraw.script), 'ms'],
     ['codes redraw: script + style/layout, median', (r) => median(r.redraw.layout), 'ms'],
     ['codes redraw: script + style/layout, p95', (r) => percentile(r.redraw.layout, 0.95), 'ms'],
@@ -266,7 +277,9 @@ try {
     );
     if (profiling) {
       for (const key of browser.search.keys)
-        console.log(`Chromium: "${key.typed}" ${key.rows} rows ${key.ms.toFixed(1)} ms`);
+        console.log(
+          `Chromium: "${key.typed}" ${key.rows} rows ${key.ms.toFixed(1)} ms (script ${key.script.toFixed(1)}, with layout ${key.layout.toFixed(1)})`,
+        );
     } else table(app, browser);
   } finally {
     await service.close();

@@ -49,8 +49,12 @@ const listed = (selector: string) =>
 const passwordRows = () => listed('.item-rows li');
 
 export interface SearchResult {
-  /** Per keystroke, in typing order: ms until the rows were painted, and how many. */
-  keys: { typed: string; ms: number; rows: number }[];
+  /**
+   * Per keystroke, in typing order: ms until the rows were painted, how many,
+   * and of that time the script (the event and the render it causes) and the
+   * script with style and layout.
+   */
+  keys: { typed: string; ms: number; rows: number; script: number; layout: number }[];
 }
 
 /**
@@ -74,12 +78,17 @@ async function search({ word, runs }: { word: string; runs: number }): Promise<S
       const typed = word.slice(0, length);
       const start = performance.now();
       typeInto(field, typed);
-      // The page renders in a microtask after the event; the first frame lays
-      // out and paints it, the second starts once that one is drawn.
+      // The page renders in a microtask queued during the event, so one queued
+      // after it runs after the render; the first frame lays out and paints it,
+      // the second starts once that one is drawn.
+      await Promise.resolve();
+      const script = performance.now() - start;
+      void document.body.offsetHeight;
+      const layout = performance.now() - start;
       await frame();
       await frame();
       const ms = performance.now() - start;
-      keys.push({ typed, ms, rows: passwordRows() });
+      keys.push({ typed, ms, rows: passwordRows(), script, layout });
       await pause(50);
     }
     const titles = [...document.querySelectorAll('.item-rows li .item-row-title')].map((title) =>

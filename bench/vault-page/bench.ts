@@ -32,6 +32,7 @@ import {
   signInOnPage,
   type RatioRow,
 } from '../support';
+import { profiled } from '../profile';
 import { sized } from '../smoke';
 import type { FolderKey, ListAt } from './page';
 
@@ -209,7 +210,9 @@ async function inChromium(
       scroll = await call<Results['scroll'] | null>('scrollResult', null);
     }
     const select: number[] = [];
-    for (const one of titles) select.push(await call<number>('select', one));
+    await profiled(page, async () => {
+      for (const one of titles) select.push(await call<number>('select', one));
+    });
     const memory = memoryNow();
     await new Promise((resolve) => setTimeout(resolve, SETTLE_SECONDS * 1000));
     const memorySettled = memoryNow();
@@ -298,27 +301,31 @@ try {
         .map(title);
 
       ahead += 90_000;
-      const app = JSON.parse(
-        await output(
-          'python3',
-          [join(import.meta.dirname, 'app.py')],
-          JSON.stringify({
-            origin: service.url,
-            email: EMAIL,
-            password: PASSWORD,
-            // The app's side makes the code when its page asks: the app may be slow to start.
-            authenticator: { secret: created.totpSecret, aheadMs: ahead },
-            bundle: bundlePath,
-            at,
-            folder: folderKey,
-            titles,
-            runs: RUNS,
-            scrollFrames: SCROLL_FRAMES,
-            settleSeconds: SETTLE_SECONDS,
-          }),
-          4000,
-        ),
-      ) as Results;
+      // A profile is Chromium's alone: the app is left out.
+      const profiling = !!process.env.BENCH_PROFILE;
+      const app = profiling
+        ? null
+        : (JSON.parse(
+            await output(
+              'python3',
+              [join(import.meta.dirname, 'app.py')],
+              JSON.stringify({
+                origin: service.url,
+                email: EMAIL,
+                password: PASSWORD,
+                // The app's side makes the code when its page asks: the app may be slow to start.
+                authenticator: { secret: created.totpSecret, aheadMs: ahead },
+                bundle: bundlePath,
+                at,
+                folder: folderKey,
+                titles,
+                runs: RUNS,
+                scrollFrames: SCROLL_FRAMES,
+                settleSeconds: SETTLE_SECONDS,
+              }),
+              4000,
+            ),
+          ) as Results);
 
       ahead += 90_000;
       const browser = await inChromium(
@@ -328,9 +335,13 @@ try {
         at,
         folderKey,
         titles,
-        app.window ?? [1280, 800],
+        app?.window ?? [1280, 800],
       );
-      table(app, browser);
+      if (app) table(app, browser);
+      else
+        console.log(
+          `Chromium: selecting, ms: ${browser.select.map((ms) => ms.toFixed(1)).join(', ')}`,
+        );
     }
   } finally {
     await service.close();

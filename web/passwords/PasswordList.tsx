@@ -6,7 +6,7 @@ import { useStableActions } from '../ui/useStableActions';
 import { useRowWindow } from '../ui/useRowWindow';
 import { entryPlace, rowStyle } from '../ui/useWindowedList';
 import { badgesOf, itemHealth } from './healthHints';
-import type { PasswordRow } from './passwords';
+import type { ListedRows, PasswordRow } from './passwords';
 import { rowSubtitle, unreadableNotice } from './screenRules';
 import type { PasswordsScreenModel } from './usePasswordsScreen';
 
@@ -54,7 +54,7 @@ function PasswordRows({
   inList,
 }: {
   model: PasswordsScreenModel;
-  rows: readonly PasswordRow[];
+  rows: ListedRows;
   inList: boolean;
 }) {
   const app = useApp();
@@ -74,7 +74,7 @@ function PasswordRows({
       onFocusIn={list.onFocusIn}
     >
       {list.drawn.map(({ index, offset }) => {
-        const row = rows[index]!;
+        const row = rows.at(index);
         return (
           <Row
             key={row.id}

@@ -257,7 +257,7 @@ describe('searching a letter at a time', () => {
           query = edit(query);
           const full = passwordRows(source, { ...scope, query }).rows.map((row) => row.id);
           const found = search(query, marks);
-          expect(found.listed.map((row) => row.id)).toEqual(full);
+          expect(found.listed.ids()).toEqual(full);
           expect(index.rows.filter((row) => found.lists(row.id)).map((row) => row.id)).toEqual(
             full,
           );

@@ -254,12 +254,26 @@ export interface Found {
   /** The places of every row it matches, of any scope; null: every row. */
   places: Int32Array | null;
   /** The matches the scope shows, in the index's order. */
-  listed: readonly PasswordRow[];
+  listed: ListedRows;
   /** The folders of every match, of any scope. */
   folderIds: readonly string[];
   /** Whether the row of that id is among `listed`. */
   lists(id: string): boolean;
 }
+
+/** Rows picked from the index's rows, read one at a time rather than copied. */
+export interface ListedRows {
+  readonly length: number;
+  at(index: number): PasswordRow;
+  ids(): string[];
+}
+
+/** The rows at these places. */
+export const rowsAt = (rows: readonly PasswordRow[], places: Int32Array): ListedRows => ({
+  length: places.length,
+  at: (index) => rows[places[index]!]!,
+  ids: () => Array.from(places, (place) => rows[place]!.id),
+});
 
 /** How many recent results a search keeps to narrow from. */
 const RECENT = 4;
@@ -282,11 +296,11 @@ export function narrowingSearch(index: PasswordIndex) {
     wanted: string,
     { places, folders }: Matches,
     marks: Uint8Array,
-    listed: PasswordRow[],
+    listed: Int32Array,
   ): Found => ({
     wanted,
     places,
-    listed,
+    listed: rowsAt(rows, listed),
     folderIds: folders ? rowFolders.filter((_, number) => folders[number]) : rowFolders,
     lists(id) {
       const place = index.placeById.get(id);
@@ -298,22 +312,29 @@ export function narrowingSearch(index: PasswordIndex) {
     },
   });
   const everyRow: Matches = { places: null, folders: null };
-  let last: Found & { marks?: Uint8Array } = found('', everyRow, new Uint8Array(0), []);
+  let last: Found & { marks?: Uint8Array } = found(
+    '',
+    everyRow,
+    new Uint8Array(0),
+    new Int32Array(0),
+  );
   // Recent texts and their matches, oldest first: a letter taken back finds its result here.
   const recent = new Map<string, Matches>();
   return (query: string, marks: Uint8Array): Found => {
     const wanted = searchWanted(query);
     if (wanted === last.wanted && marks === last.marks) return last;
-    const listed: PasswordRow[] = [];
+    // Places are written to arrays of numbers, which cost far less than arrays of rows.
+    let listed: Int32Array;
+    let count = 0;
     let matches = wanted === '' ? everyRow : recent.get(wanted);
     if (matches) {
       // Matches already known, or every row: only the scope picks.
       const { places } = matches;
+      listed = new Int32Array(places ? places.length : rows.length);
       if (places) {
-        for (const place of places) if (marks[place]) listed.push(rows[place]!);
+        for (const place of places) if (marks[place]) listed[count++] = place;
       } else
-        for (let place = 0; place < rows.length; place++)
-          if (marks[place]) listed.push(rows[place]!);
+        for (let place = 0; place < rows.length; place++) if (marks[place]) listed[count++] = place;
     } else {
       let from: Int32Array | null = null;
       for (const [earlier, known] of recent)
@@ -321,11 +342,12 @@ export function narrowingSearch(index: PasswordIndex) {
           from = known.places;
       const places = new Int32Array(from ? from.length : texts.length);
       const folders = new Uint8Array(rowFolders.length);
-      let count = 0;
+      listed = new Int32Array(places.length);
+      let found = 0;
       const take = (place: number) => {
-        places[count++] = place;
+        places[found++] = place;
         folders[folderAt[place]!] = 1;
-        if (marks[place]) listed.push(rows[place]!);
+        if (marks[place]) listed[count++] = place;
       };
       if (from) {
         for (const place of from) if (texts[place]!.includes(wanted)) take(place);
@@ -333,8 +355,9 @@ export function narrowingSearch(index: PasswordIndex) {
         for (let place = 0; place < texts.length; place++)
           if (texts[place]!.includes(wanted)) take(place);
       }
-      matches = { places: places.subarray(0, count), folders };
+      matches = { places: places.subarray(0, found), folders };
     }
+    listed = listed.subarray(0, count);
     if (wanted !== '') {
       recent.delete(wanted);
       recent.set(wanted, matches);

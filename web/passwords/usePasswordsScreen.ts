@@ -14,6 +14,7 @@ import {
   passwordsVault,
   PASSWORDS_VAULT,
   rowById,
+  rowsAt,
   scopeMarks,
   unreadableFound,
   type PasswordRow,
@@ -57,6 +58,8 @@ export interface Filters {
   /** "All" is pressed: every row of the vault. */
   showAll: boolean;
 }
+
+const noRows = rowsAt([], new Int32Array(0));
 
 const retryFirst = new Set(['version_conflict', 'stale_key']);
 const codeOf = (failure: unknown): unknown =>
@@ -202,7 +205,7 @@ export function usePasswordsScreen({ ops: given }: { ops?: PasswordsOps } = {}) 
       ...lists,
       openList: openListFolder,
       inUse,
-      rows: found?.listed ?? [],
+      rows: found?.listed ?? noRows,
       /** Whether the row of that id is listed. */
       isListed: (id: string) => !!found?.lists(id),
       unreadable: unreadableFound(index, filters.query),
@@ -212,7 +215,7 @@ export function usePasswordsScreen({ ops: given }: { ops?: PasswordsOps } = {}) 
     };
   }, [index, lists, openListFolder, search, marks, filters]);
 
-  const rows = view?.rows ?? [];
+  const rows = view?.rows ?? noRows;
   const selected: PasswordRow | null =
     (selectedId &&
       (view?.isListed(selectedId) || selectedId === focusedId) &&
@@ -278,15 +281,7 @@ export function usePasswordsScreen({ ops: given }: { ops?: PasswordsOps } = {}) 
   /** A click: shows the row; with Ctrl or Cmd toggles its pick; with Shift picks the range. */
   function clickRow(id: string, keys: { ctrl?: boolean; shift?: boolean } = {}) {
     if (keys.shift) {
-      setPicked(
-        new Set(
-          pickRange(
-            rows.map((row) => row.id),
-            lastClicked.current,
-            id,
-          ),
-        ),
-      );
+      setPicked(new Set(pickRange(rows.ids(), lastClicked.current, id)));
       return;
     }
     lastClicked.current = id;
