@@ -201,6 +201,8 @@ class VaultJourneys(unittest.TestCase):
         links = app.script("return [...document.querySelectorAll('.item-view a[href]')]"
                            ".map((a) => a.getAttribute('href'))")
         self.assertEqual(links, ["https://mail.example.org/login", "https://webmail.example.org/"])
+        app.shoot("vault-item")
+        app.fits(self, "vault-item")
 
         before = oathtool_code()
         code = app.script("return document.querySelector('.one-time-code .code').textContent")

@@ -87,7 +87,7 @@ export function useRowWindow<L extends HTMLElement = HTMLElement>({
   shape.current = { count, first, last };
 
   useLayoutEffect(() => {
-    // Scrolling redraws only when other rows come into the window.
+    // Scrolling draws again only when other rows come into the window.
     const moved = () => {
       readWindow();
       const { count: rows, first: was, last: wasLast } = shape.current;
@@ -95,11 +95,16 @@ export function useRowWindow<L extends HTMLElement = HTMLElement>({
       const [now, nowLast] = seen(rows);
       if (now !== was || nowLast !== wasLast) redraw(0);
     };
+    // A new width may wrap rows differently: they are measured again.
+    const resized = () => {
+      readWindow();
+      redraw(0);
+    };
     window.addEventListener('scroll', moved, { passive: true });
-    window.addEventListener('resize', moved);
+    window.addEventListener('resize', resized);
     return () => {
       window.removeEventListener('scroll', moved);
-      window.removeEventListener('resize', moved);
+      window.removeEventListener('resize', resized);
     };
   }, []);
 

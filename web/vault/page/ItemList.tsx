@@ -144,8 +144,12 @@ function ItemRows(props: ItemListProps & { folder: PageFolder }) {
   const latest = useRef(props);
   latest.current = props;
   const { setActive, scrollToRow } = list;
+  // A click tells where its row is: selecting it then needs no search of the
+  // list, and no scroll, the row being on screen.
+  const clicked = useRef<{ id: string; index: number } | null>(null);
   const onSelect = useCallback(
     (index: number, id: string) => {
+      clicked.current = { id, index };
       setActive(index);
       latest.current.onSelect(id);
     },
@@ -158,14 +162,17 @@ function ItemRows(props: ItemListProps & { folder: PageFolder }) {
   const onDownload = useCallback((att: Attachment) => latest.current.onDownload(att), []);
 
   // The selected item (also one named in the address) is the row Tab reaches, scrolled into view.
-  const selectedIndex = useMemo(
-    () => (selectedId === null ? -1 : shown.findIndex((item) => item.id === selectedId)),
-    [shown, selectedId],
-  );
+  const selectedIndex = useMemo(() => {
+    if (selectedId === null) return -1;
+    const hint = clicked.current;
+    if (hint?.id === selectedId && shown[hint.index]?.id === selectedId) return hint.index;
+    return shown.findIndex((item) => item.id === selectedId);
+  }, [shown, selectedId]);
   useEffect(() => {
     if (selectedIndex < 0) return;
     setActive(selectedIndex);
-    scrollToRow(selectedIndex);
+    const hint = clicked.current;
+    if (hint?.id !== selectedId || hint.index !== selectedIndex) scrollToRow(selectedIndex);
   }, [selectedIndex, setActive, scrollToRow]);
 
   return (
