@@ -148,7 +148,7 @@ async function inChromium(
 }
 
 function table(app: Results, browser: Results) {
-  const keys = (r: Results, length?: number, part: 'ms' | 'script' | 'layout' = 'ms') =>
+  const keys = (r: Results, length?: number, part: 'ms' | 'script' = 'ms') =>
     r.search.keys
       .filter((key) => length === undefined || key.typed.length === length)
       .map((key) => key[part]);
@@ -169,10 +169,9 @@ function table(app: Results, browser: Results) {
       (r) => median(keys(r, undefined, 'script')),
       'ms',
     ],
-    ['  script + style/layout, median', (r) => median(keys(r, undefined, 'layout')), 'ms'],
     [
-      '  script + style/layout, 95th percentile',
-      (r) => percentile(keys(r, undefined, 'layout'), 0.95),
+      '  of which script, 95th percentile',
+      (r) => percentile(keys(r, undefined, 'script'), 0.95),
       'ms',
     ],
     [`codes redraw (${CODES}): script, median`, (r) => median(r.redraw.script), 'ms'],
@@ -278,7 +277,7 @@ try {
     if (profiling) {
       for (const key of browser.search.keys)
         console.log(
-          `Chromium: "${key.typed}" ${key.rows} rows ${key.ms.toFixed(1)} ms (script ${key.script.toFixed(1)}, with layout ${key.layout.toFixed(1)})`,
+          `Chromium: "${key.typed}" ${key.rows} rows ${key.ms.toFixed(1)} ms (script ${key.script.toFixed(1)})`,
         );
     } else table(app, browser);
   } finally {

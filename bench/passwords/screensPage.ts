@@ -51,10 +51,10 @@ const passwordRows = () => listed('.item-rows li');
 export interface SearchResult {
   /**
    * Per keystroke, in typing order: ms until the rows were painted, how many,
-   * and of that time the script (the event and the render it causes) and the
-   * script with style and layout.
+   * and of that time the script (the event and the render it causes, with
+   * whatever layout the render asks for).
    */
-  keys: { typed: string; ms: number; rows: number; script: number; layout: number }[];
+  keys: { typed: string; ms: number; rows: number; script: number }[];
 }
 
 /**
@@ -83,12 +83,10 @@ async function search({ word, runs }: { word: string; runs: number }): Promise<S
       // the second starts once that one is drawn.
       await Promise.resolve();
       const script = performance.now() - start;
-      void document.body.offsetHeight;
-      const layout = performance.now() - start;
       await frame();
       await frame();
       const ms = performance.now() - start;
-      keys.push({ typed, ms, rows: passwordRows(), script, layout });
+      keys.push({ typed, ms, rows: passwordRows(), script });
       await pause(50);
     }
     const titles = [...document.querySelectorAll('.item-rows li .item-row-title')].map((title) =>

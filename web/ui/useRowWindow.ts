@@ -70,7 +70,8 @@ export function useRowWindow<L extends HTMLElement = HTMLElement>({
   // reading them would lay the page out before its time).
   const windowAt = useRef({ top: window.scrollY, height: window.innerHeight });
   const focusWanted = useRef<number | null>(null);
-  const shape = useRef({ count, first: 0, last: -1 });
+  /** The number of rows and the first and last drawn around the window. */
+  const shape = useRef({ count, from: 0, to: -1 });
 
   /** The first and last rows in the window. */
   const seen = (rows: number) => {
@@ -84,16 +85,22 @@ export function useRowWindow<L extends HTMLElement = HTMLElement>({
     windowAt.current = { top: window.scrollY, height: window.innerHeight };
   };
   const [first, last] = count > 0 ? seen(count) : [0, -1];
-  shape.current = { count, first, last };
+  const from = Math.max(first - overscan, 0);
+  const to = Math.min(last + overscan, count - 1);
+  shape.current = { count, from, to };
+  /** Whether the rows drawn still cover the window. */
+  const covered = () => {
+    const { count: rows, from: drawnFrom, to: drawnTo } = shape.current;
+    if (rows === 0) return true;
+    const [now, nowLast] = seen(rows);
+    return now >= drawnFrom && nowLast <= drawnTo;
+  };
 
   useLayoutEffect(() => {
-    // Scrolling draws again only when other rows come into the window.
+    // Scrolling draws again only when rows not drawn come into the window.
     const moved = () => {
       readWindow();
-      const { count: rows, first: was, last: wasLast } = shape.current;
-      if (rows === 0) return;
-      const [now, nowLast] = seen(rows);
-      if (now !== was || nowLast !== wasLast) redraw(0);
+      if (!covered()) redraw(0);
     };
     // A new width may wrap rows differently: they are measured again.
     const resized = () => {
@@ -111,16 +118,10 @@ export function useRowWindow<L extends HTMLElement = HTMLElement>({
   useLayoutEffect(() => {
     const list = listRef.current;
     if (!list) return;
-    let changed = false;
-    // Content above the list may have changed its place.
-    const top = Math.round(list.getBoundingClientRect().top + window.scrollY);
-    const { top: scrolled, height } = windowAt.current;
+    // Content above the list may have changed its place, and the window scrolled.
+    margin.current = Math.round(list.getBoundingClientRect().top + window.scrollY);
     readWindow();
-    if (windowAt.current.top !== scrolled || windowAt.current.height !== height) changed = true;
-    if (top !== margin.current) {
-      margin.current = top;
-      changed = true;
-    }
+    let changed = !covered();
     for (const row of list.children) {
       const place = row.getAttribute('data-index');
       // A row not laid out yet measures 0: it keeps its estimate.
@@ -177,8 +178,6 @@ export function useRowWindow<L extends HTMLElement = HTMLElement>({
 
   const drawn: DrawnRow[] = [];
   const kept = Math.min(active, count - 1);
-  const from = Math.max(first - overscan, 0);
-  const to = Math.min(last + overscan, count - 1);
   if (kept >= 0 && kept < from) drawn.push({ index: kept, offset: heights.startOf(kept) });
   for (let index = from; index <= to; index++)
     drawn.push({ index, offset: heights.startOf(index) });
