@@ -344,16 +344,21 @@ export function narrowingSearch(index: PasswordIndex) {
       const folders = new Uint8Array(rowFolders.length);
       listed = new Int32Array(places.length);
       let found = 0;
-      const take = (place: number) => {
-        places[found++] = place;
-        folders[folderAt[place]!] = 1;
-        if (marks[place]) listed[count++] = place;
-      };
+      // The same steps in both loops, written out: this loop is the keystroke.
       if (from) {
-        for (const place of from) if (texts[place]!.includes(wanted)) take(place);
+        for (const place of from)
+          if (texts[place]!.includes(wanted)) {
+            places[found++] = place;
+            folders[folderAt[place]!] = 1;
+            if (marks[place]) listed[count++] = place;
+          }
       } else {
         for (let place = 0; place < texts.length; place++)
-          if (texts[place]!.includes(wanted)) take(place);
+          if (texts[place]!.includes(wanted)) {
+            places[found++] = place;
+            folders[folderAt[place]!] = 1;
+            if (marks[place]) listed[count++] = place;
+          }
       }
       matches = { places: places.subarray(0, found), folders };
     }
