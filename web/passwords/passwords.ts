@@ -331,10 +331,10 @@ export function narrowingSearch(index: PasswordIndex) {
       // Matches already known, or every row: only the scope picks.
       const { places } = matches;
       listed = new Int32Array(places ? places.length : rows.length);
-      if (places) {
-        for (const place of places) if (marks[place]) listed[count++] = place;
-      } else
-        for (let place = 0; place < rows.length; place++) if (marks[place]) listed[count++] = place;
+      for (let at = 0; at < listed.length; at++) {
+        const place = places ? places[at]! : at;
+        if (marks[place]) listed[count++] = place;
+      }
     } else {
       let from: Int32Array | null = null;
       for (const [earlier, known] of recent)
@@ -344,21 +344,13 @@ export function narrowingSearch(index: PasswordIndex) {
       const folders = new Uint8Array(rowFolders.length);
       listed = new Int32Array(places.length);
       let found = 0;
-      // The same steps in both loops, written out: this loop is the keystroke.
-      if (from) {
-        for (const place of from)
-          if (texts[place]!.includes(wanted)) {
-            places[found++] = place;
-            folders[folderAt[place]!] = 1;
-            if (marks[place]) listed[count++] = place;
-          }
-      } else {
-        for (let place = 0; place < texts.length; place++)
-          if (texts[place]!.includes(wanted)) {
-            places[found++] = place;
-            folders[folderAt[place]!] = 1;
-            if (marks[place]) listed[count++] = place;
-          }
+      // Indexed loops over arrays of numbers: what every engine runs fastest.
+      for (let at = 0; at < places.length; at++) {
+        const place = from ? from[at]! : at;
+        if (!texts[place]!.includes(wanted)) continue;
+        places[found++] = place;
+        folders[folderAt[place]!] = 1;
+        if (marks[place]) listed[count++] = place;
       }
       matches = { places: places.subarray(0, found), folders };
     }
