@@ -394,14 +394,16 @@ async function main(): Promise<void> {
       );
       if (largePage.result.items.length !== LARGE_ROWS) throw new Error('the page lost entries');
       const { request, answer, summary, plan } = largePage.longest;
-      const task = ({ ms, gcMs, gcKinds }: LongestTask) =>
-        `${ms.toFixed(1)} ms (collector ${gcMs.toFixed(1)} ms${gcKinds.length ? `, ${gcKinds.join('+')}` : ''})`;
+      const task = ({ ms, gcMs, gcKinds, waitMs }: LongestTask) =>
+        `${ms.toFixed(1)} ms (collector ${gcMs.toFixed(1)} ms${gcKinds.length ? `, ${gcKinds.join('+')}` : ''}; ` +
+        `waiting for a processor ${waitMs.toFixed(1)} ms)`;
       console.log(
         `on the page, read by a worker and previewed against ${ENTRIES} items, then planned: ` +
           `${largePage.ms.toFixed(0)} ms, ${largePage.slices} slices; longest task: ` +
           `posting the file ${task(request)}, taking a part of the answer in ` +
           `${task(answer)}, a slice of the preview ${task(summary)}, of the plan ` +
-          `${task(plan)}; ${largePage.over50.length} of ${largePage.tasks} tasks over 50 ms`,
+          `${task(plan)}; ${largePage.over50.length} of ${largePage.tasks} tasks over 50 ms, ` +
+          `${largePage.over50Running} without the waits for a processor`,
       );
       for (const long of largePage.over50)
         console.log(`  over 50 ms: ${long.stage}, ${task(long)}`);

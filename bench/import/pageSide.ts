@@ -2,6 +2,7 @@
 // worker as it is, the answer taken in a message at a time, the preview worked out in slices
 // with its progress told, then the plan in slices. Each of these is a task of the page; the
 // longest of them is what the page could not answer for.
+import { existsSync, readFileSync } from 'node:fs';
 import { performance, PerformanceObserver } from 'node:perf_hooks';
 import { MessageChannel, receiveMessageOnPort, Worker } from 'node:worker_threads';
 import { yieldToPage } from '../../web/core/slices';
@@ -21,6 +22,24 @@ export interface LongestTask {
   gcMs: number;
   /** The kinds of those pauses. */
   gcKinds: string[];
+  /** How long the page's thread waited for a processor within it: the machine's load. */
+  waitMs: number;
+}
+
+/** A moment of the page's thread: the clock, and how long the thread has waited to run so far. */
+interface Mark {
+  at: number;
+  waitedMs: number;
+}
+
+// Linux counts, for each thread, the time it was ready to run but had no processor.
+const schedstat = '/proc/thread-self/schedstat';
+const counted = existsSync(schedstat);
+const waitedMs = () => (counted ? Number(readFileSync(schedstat, 'utf8').split(' ')[1]) / 1e6 : 0);
+
+function mark(): Mark {
+  const waited = waitedMs();
+  return { at: performance.now(), waitedMs: waited };
 }
 
 // Node's names for the collector's entries.
@@ -34,13 +53,15 @@ export interface PageSide {
   /** Tasks of all stages, and those of them that took over 50 ms. */
   tasks: number;
   over50: (LongestTask & { stage: Stage })[];
+  /** How many tasks took over 50 ms without the waits for a processor. */
+  over50Running: number;
 }
 
 /**
  * The bench's stand-in for the import worker: a thread whose answers are taken in one
  * message a task, each timed as the page would spend it (deserialised, then handled).
  */
-function readerThread(onTask: (stage: Stage, start: number) => void): ImportWorkerLike {
+function readerThread(onTask: (stage: Stage, start: Mark) => void): ImportWorkerLike {
   const { port1, port2 } = new MessageChannel();
   const url = JSON.stringify(new URL('./readerThread.ts', import.meta.url).href);
   const tsx = JSON.stringify(import.meta.resolve('tsx/esm/api'));
@@ -52,7 +73,7 @@ function readerThread(onTask: (stage: Stage, start: number) => void): ImportWork
   const listeners: ((event: Event) => void)[] = [];
   const poll = setInterval(() => {
     for (;;) {
-      const start = performance.now();
+      const start = mark();
       const received = receiveMessageOnPort(port1);
       if (!received) return;
       const event = new MessageEvent('message', { data: received.message });
@@ -62,7 +83,7 @@ function readerThread(onTask: (stage: Stage, start: number) => void): ImportWork
   }, 1);
   return {
     postMessage(message) {
-      const start = performance.now();
+      const start = mark();
       thread.postMessage(message);
       onTask('request', start);
     },
@@ -96,18 +117,20 @@ export async function pageSide(
     }
   });
   observer.observe({ entryTypes: ['gc'] });
-  const timed: { stage: Stage; start: number; end: number }[] = [];
-  const task = (stage: Stage, start: number) =>
-    timed.push({ stage, start, end: performance.now() });
+  const timed: { stage: Stage; start: number; end: number; waitMs: number }[] = [];
+  const task = (stage: Stage, start: Mark) => {
+    const end = performance.now();
+    timed.push({ stage, start: start.at, end, waitMs: waitedMs() - start.waitedMs });
+  };
   let slices = 0;
   const inSlices = (stage: 'summary' | 'plan') => {
-    let sliceStart = performance.now();
+    let sliceStart = mark();
     return {
       pause: async () => {
         task(stage, sliceStart);
         slices += 1;
         await yieldToPage();
-        sliceStart = performance.now();
+        sliceStart = mark();
       },
       end: () => task(stage, sliceStart),
     };
@@ -131,7 +154,7 @@ export async function pageSide(
   // The collector's entries come after the fact.
   await new Promise((resolve) => setTimeout(resolve, 50));
   observer.disconnect();
-  const none = (): LongestTask => ({ ms: 0, gcMs: 0, gcKinds: [] });
+  const none = (): LongestTask => ({ ms: 0, gcMs: 0, gcKinds: [], waitMs: 0 });
   const longest: Record<Stage, LongestTask> = {
     request: none(),
     answer: none(),
@@ -139,16 +162,26 @@ export async function pageSide(
     plan: none(),
   };
   const over50: (LongestTask & { stage: Stage })[] = [];
-  for (const { stage, start: from, end } of timed) {
+  for (const { stage, start: from, end, waitMs } of timed) {
     if (end - from <= Math.min(longest[stage].ms, 50)) continue;
     const within = gcs.filter((gc) => gc.start < end && gc.end > from);
     const gcMs = within.reduce(
       (sum, gc) => sum + Math.min(gc.end, end) - Math.max(gc.start, from),
       0,
     );
-    const one = { ms: end - from, gcMs, gcKinds: [...new Set(within.map((gc) => gc.kind))] };
+    const gcKinds = [...new Set(within.map((gc) => gc.kind))];
+    const one = { ms: end - from, gcMs, gcKinds, waitMs };
     if (one.ms > longest[stage].ms) longest[stage] = one;
     if (one.ms > 50) over50.push({ stage, ...one });
   }
-  return { ms, longest, slices, tasks: timed.length, over50, result: answer.result };
+  const over50Running = timed.filter((one) => one.end - one.start - one.waitMs > 50).length;
+  return {
+    ms,
+    longest,
+    slices,
+    tasks: timed.length,
+    over50,
+    over50Running,
+    result: answer.result,
+  };
 }
