@@ -1,7 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import { checkHealth, totpSiteIndex, type HealthRow } from '../core/health';
 import { passwordCorpus } from '../core/health/passwordCorpus';
-import { batchSize, scoreInWorkers, type StrengthWorkerLike } from './scoreInWorkers';
+import {
+  batchSize,
+  scoreInWorkers,
+  startStrengthWorkers,
+  type StrengthWorkerLike,
+} from './scoreInWorkers';
 
 /** A stand-in estimator that depends on the whole password, cheap enough for thousands. */
 const stand = (password: string) => {
@@ -66,6 +71,40 @@ describe('scoreInWorkers', () => {
     expect(workers.made).toHaveLength(3);
     expect(workers.made.every((worker) => worker.terminated)).toBe(true);
     expect(Math.max(...workers.made.flatMap((w) => w.sent.map((b) => b.length)))).toBe(batchSize);
+  });
+
+  it.each([
+    // Passwords, workers started ahead, workers wanted: those started ahead go first,
+    // the ones not needed are stopped unused, and no more are made than wanted.
+    [10, 3, 3, 1, 0],
+    [1000, 2, 4, 4, 2],
+    [1000, 4, 4, 4, 0],
+    [0, 2, 4, 0, 0],
+  ])(
+    'with %i passwords and %i workers started ahead of %i, uses %i and makes %i',
+    async (count, ahead, workers, used, made) => {
+      const early = fakeWorkers(stand);
+      const late = fakeWorkers(stand);
+      const started = startStrengthWorkers(early.makeWorker, ahead);
+      const passwords = Array.from({ length: count }, (_, i) => `p${i}`);
+      const scores: number[] = [];
+      await scoreInWorkers({ makeWorker: late.makeWorker, workers, started: started.take() })(
+        passwords,
+        (index, score) => (scores[index] = score),
+      );
+      expect(scores).toEqual(passwords.map((password) => stand(password).score));
+      const busy = [...early.made, ...late.made].filter((worker) => worker.sent.length > 0);
+      expect(busy).toHaveLength(used);
+      expect(late.made).toHaveLength(made);
+      expect([...early.made, ...late.made].every((worker) => worker.terminated)).toBe(true);
+      expect(started.take()).toEqual([]);
+    },
+  );
+
+  it('stops the workers started ahead that no check took', () => {
+    const early = fakeWorkers(stand);
+    startStrengthWorkers(early.makeWorker, 3).stop();
+    expect(early.made.map((worker) => worker.terminated)).toEqual([true, true, true]);
   });
 
   it.each([

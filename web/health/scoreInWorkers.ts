@@ -21,6 +21,39 @@ export function workerCount(cores = globalThis.navigator?.hardwareConcurrency ??
 export interface ScoreInWorkersOptions {
   makeWorker?: () => StrengthWorkerLike;
   workers?: number;
+  /** Workers started ahead, used before any new one; those not needed are stopped. */
+  started?: StrengthWorkerLike[];
+}
+
+/** Workers started ahead of a check, so that their dictionaries are ready when it runs. */
+export interface EarlyWorkers {
+  /** The workers, once: later calls answer none. */
+  take(): StrengthWorkerLike[];
+  /** Stops the workers not taken. */
+  stop(): void;
+}
+
+export function startStrengthWorkers(
+  makeWorker: () => StrengthWorkerLike = startStrengthWorker,
+  workers = workerCount(),
+): EarlyWorkers {
+  let waiting: StrengthWorkerLike[] = [];
+  try {
+    for (let index = 0; index < workers; index += 1) waiting.push(makeWorker());
+  } catch {
+    // A check starts its own when these could not be.
+  }
+  return {
+    take() {
+      const taken = waiting;
+      waiting = [];
+      return taken;
+    },
+    stop() {
+      for (const worker of waiting) worker.terminate();
+      waiting = [];
+    },
+  };
 }
 
 /**
@@ -30,9 +63,11 @@ export interface ScoreInWorkersOptions {
 export function scoreInWorkers({
   makeWorker = startStrengthWorker,
   workers = workerCount(),
+  started: early = [],
 }: ScoreInWorkersOptions = {}): ScoreAll {
   return (passwords, scored) =>
     new Promise<void>((done, fail) => {
+      const spare = early.splice(0);
       const started: StrengthWorkerLike[] = [];
       let next = 0;
       let left = passwords.length;
@@ -40,12 +75,12 @@ export function scoreInWorkers({
       const finish = (error?: Error) => {
         if (settled) return;
         settled = true;
-        for (const worker of started) worker.terminate();
+        for (const worker of [...started, ...spare.splice(0)]) worker.terminate();
         if (error) fail(error);
         else done();
       };
       const start = () => {
-        const worker = makeWorker();
+        const worker = spare.shift() ?? makeWorker();
         started.push(worker);
         // One batch out per worker at a time: an answer is for the batch sent last.
         let first = 0;
@@ -74,6 +109,7 @@ export function scoreInWorkers({
       try {
         const count = Math.min(workers, Math.ceil(passwords.length / batchSize));
         for (let index = 0; index < count; index += 1) start();
+        for (const worker of spare.splice(0)) worker.terminate();
       } catch (error) {
         finish(error instanceof Error ? error : new Error(String(error)));
       }
