@@ -11,7 +11,7 @@ import {
 import { totpSites } from '../../web/health/totpSites';
 import {
   scoreInWorkers,
-  startStrengthWorkers,
+  workerCount,
   type StrengthWorkerLike,
 } from '../../web/health/scoreInWorkers';
 
@@ -152,7 +152,7 @@ globalThis.healthBench = {
       };
     };
     // As the screen starts them when it opens: ready (an empty batch answered) before the check.
-    const ahead = early ? startStrengthWorkers(makeWorker).take() : [];
+    const ahead = early ? Array.from({ length: workerCount() }, makeWorker) : [];
     await Promise.all(
       ahead.map(
         (started) =>
@@ -162,7 +162,10 @@ globalThis.healthBench = {
           }),
       ),
     );
-    const scoreAll = scoreInWorkers({ makeWorker, started: ahead });
+    const scoreAll = scoreInWorkers({
+      makeWorker,
+      early: early ? { take: () => ahead.splice(0), stop: () => undefined } : undefined,
+    });
     // The vault's rows exist before the check, as on the screen.
     const logins = rows(count, passwords);
     const { value, ms, longestMs } = await withLongestTask(() =>

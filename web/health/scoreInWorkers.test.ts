@@ -17,13 +17,18 @@ const stand = (password: string) => {
 
 /** Workers that answer later, on their own turn, as real ones do; they record what they get. */
 function fakeWorkers(estimate: (password: string) => { score: number }) {
-  const made: { sent: string[][]; terminated: boolean }[] = [];
+  const made: { sent: string[][]; terminated: boolean; fail: () => void }[] = [];
   let busy = 0;
   let mostBusy = 0;
   const makeWorker = (): StrengthWorkerLike => {
-    const record = { sent: [] as string[][], terminated: false };
-    made.push(record);
     const listeners: ((event: Event) => void)[] = [];
+    const failures: ((event: Event) => void)[] = [];
+    const record = {
+      sent: [] as string[][],
+      terminated: false,
+      fail: () => failures.forEach((listener) => listener(new Event('error'))),
+    };
+    made.push(record);
     return {
       postMessage(passwords) {
         record.sent.push(passwords);
@@ -40,7 +45,7 @@ function fakeWorkers(estimate: (password: string) => { score: number }) {
         record.terminated = true;
       },
       addEventListener(type, listener) {
-        if (type === 'message') listeners.push(listener);
+        (type === 'message' ? listeners : failures).push(listener);
       },
     };
   };
@@ -88,7 +93,7 @@ describe('scoreInWorkers', () => {
       const started = startStrengthWorkers(early.makeWorker, ahead);
       const passwords = Array.from({ length: count }, (_, i) => `p${i}`);
       const scores: number[] = [];
-      await scoreInWorkers({ makeWorker: late.makeWorker, workers, started: started.take() })(
+      await scoreInWorkers({ makeWorker: late.makeWorker, workers, early: started })(
         passwords,
         (index, score) => (scores[index] = score),
       );
@@ -100,6 +105,25 @@ describe('scoreInWorkers', () => {
       expect(started.take()).toEqual([]);
     },
   );
+
+  it('leaves out a worker started ahead that failed before the check', async () => {
+    const early = fakeWorkers(stand);
+    const late = fakeWorkers(stand);
+    const started = startStrengthWorkers(early.makeWorker, 2);
+    early.made[0]!.fail();
+    const passwords = Array.from({ length: 200 }, (_, i) => `p${i}`);
+    const scores: number[] = [];
+    await scoreInWorkers({ makeWorker: late.makeWorker, workers: 2, early: started })(
+      passwords,
+      (index, score) => (scores[index] = score),
+    );
+    expect(scores).toEqual(passwords.map((password) => stand(password).score));
+    expect(early.made.map((worker) => [worker.sent.length > 0, worker.terminated])).toEqual([
+      [false, true],
+      [true, true],
+    ]);
+    expect(late.made).toHaveLength(1);
+  });
 
   it('stops the workers started ahead that no check took', () => {
     const early = fakeWorkers(stand);

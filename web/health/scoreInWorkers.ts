@@ -22,12 +22,12 @@ export interface ScoreInWorkersOptions {
   makeWorker?: () => StrengthWorkerLike;
   workers?: number;
   /** Workers started ahead, used before any new one; those not needed are stopped. */
-  started?: StrengthWorkerLike[];
+  early?: EarlyWorkers;
 }
 
 /** Workers started ahead of a check, so that their dictionaries are ready when it runs. */
 export interface EarlyWorkers {
-  /** The workers, once: later calls answer none. */
+  /** The workers, once (later calls answer none); any that failed meanwhile are left out. */
   take(): StrengthWorkerLike[];
   /** Stops the workers not taken. */
   stop(): void;
@@ -38,19 +38,31 @@ export function startStrengthWorkers(
   workers = workerCount(),
 ): EarlyWorkers {
   let waiting: StrengthWorkerLike[] = [];
+  const failed = new Set<StrengthWorkerLike>();
   try {
-    for (let index = 0; index < workers; index += 1) waiting.push(makeWorker());
+    for (let index = 0; index < workers; index += 1) {
+      const worker = makeWorker();
+      worker.addEventListener('error', (event) => {
+        event.preventDefault();
+        failed.add(worker);
+      });
+      waiting.push(worker);
+    }
   } catch {
     // A check starts its own when these could not be.
   }
+  const stop = (workers: StrengthWorkerLike[]) => {
+    for (const worker of workers) worker.terminate();
+  };
   return {
     take() {
-      const taken = waiting;
+      const taken = waiting.filter((worker) => !failed.has(worker));
+      stop(waiting.filter((worker) => failed.has(worker)));
       waiting = [];
       return taken;
     },
     stop() {
-      for (const worker of waiting) worker.terminate();
+      stop(waiting);
       waiting = [];
     },
   };
@@ -63,11 +75,12 @@ export function startStrengthWorkers(
 export function scoreInWorkers({
   makeWorker = startStrengthWorker,
   workers = workerCount(),
-  started: early = [],
+  early,
 }: ScoreInWorkersOptions = {}): ScoreAll {
   return (passwords, scored) =>
     new Promise<void>((done, fail) => {
-      const spare = early.splice(0);
+      // Taken as the listeners are added, in the same turn: no failure goes unheard.
+      const spare = early?.take() ?? [];
       const started: StrengthWorkerLike[] = [];
       let next = 0;
       let left = passwords.length;

@@ -47,7 +47,7 @@ export const defaultSeams: HealthCheckSeams = {
       if (earlyWorkers === early) earlyWorkers = null;
     };
   },
-  loadScorer: () => Promise.resolve(scoreInWorkers({ started: earlyWorkers?.take() ?? [] })),
+  loadScorer: () => Promise.resolve(scoreInWorkers({ early: earlyWorkers ?? undefined })),
   loadSites: () => import('./totpSites').then((m) => m.totpSites),
   fetch: (input, init) => hostFetchWhole(input, init ?? {}),
   rangeOrigin: () => rangeOrigin(),
