@@ -143,21 +143,23 @@ globalThis.healthBench = {
         answered = true;
       });
       return {
-        postMessage(message: string[]) {
-          sent = { at: performance.now(), count: message.length };
+        postMessage(message) {
+          if (message !== 'warm') sent = { at: performance.now(), count: message.length };
           started.postMessage(message);
         },
         terminate: () => started.terminate(),
         addEventListener: (type, listener) => started.addEventListener(type, listener),
       };
     };
-    // As the screen starts them when it opens: ready (an empty batch answered) before the check.
+    // As the screen starts them when it opens, warmed: ready (an empty batch answered)
+    // before the check.
     const ahead = early ? Array.from({ length: workerCount() }, makeWorker) : [];
     await Promise.all(
       ahead.map(
         (started) =>
           new Promise((ready) => {
             started.addEventListener('message', ready);
+            started.postMessage('warm');
             started.postMessage([]);
           }),
       ),

@@ -31,6 +31,7 @@ function fakeWorkers(estimate: (password: string) => { score: number }) {
     made.push(record);
     return {
       postMessage(passwords) {
+        if (passwords === 'warm') return;
         record.sent.push(passwords);
         busy += 1;
         mostBusy = Math.max(mostBusy, busy);

@@ -2,7 +2,8 @@ import type { ScoreAll } from '../core/health';
 
 /** The part of a worker the pool uses, so tests can hand in their own. */
 export interface StrengthWorkerLike {
-  postMessage(message: string[]): void;
+  /** Passwords to estimate, or "warm" to get ready for them (no answer). */
+  postMessage(message: string[] | 'warm'): void;
   terminate(): void;
   addEventListener(type: 'message' | 'error', listener: (event: Event) => void): void;
 }
@@ -46,6 +47,7 @@ export function startStrengthWorkers(
         event.preventDefault();
         failed.add(worker);
       });
+      worker.postMessage('warm');
       waiting.push(worker);
     }
   } catch {
