@@ -145,7 +145,11 @@ std::optional<std::string> App::start_toolkit() {
 
 void App::create_windows() {
   for (const auto& def : context_.windows) {
-    auto window = std::make_unique<Window>(def, web_context_, user_content_, options_.automation);
+    // Every window's page runs in the first window's web process: one engine's
+    // worth of memory for all of them, and our own pages only in each.
+    WebKitWebView* related = windows_.empty() ? nullptr : windows_.front()->web_view();
+    auto window =
+        std::make_unique<Window>(def, web_context_, user_content_, options_.automation, related);
     if (options_.automation && options_.mock_capture)
       webkit_settings_set_enable_mock_capture_devices(
           webkit_web_view_get_settings(window->web_view()), TRUE);
