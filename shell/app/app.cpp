@@ -145,8 +145,8 @@ std::optional<std::string> App::start_toolkit() {
 
 void App::create_windows() {
   for (const auto& def : context_.windows) {
-    // Every window's page runs in the first window's web process: one engine's
-    // worth of memory for all of them, and our own pages only in each.
+    // The later windows' pages run in the first window's web process: they are
+    // all the program's own pages, and one process costs one engine's memory.
     WebKitWebView* related = windows_.empty() ? nullptr : windows_.front()->web_view();
     auto window =
         std::make_unique<Window>(def, web_context_, user_content_, options_.automation, related);
