@@ -21,7 +21,7 @@ import type { ImportResult } from '../../web/import/protocol';
 import { saveImported } from '../../web/import/save/saveImported';
 import { importSummary, importSummaryInSlices, plannedItems } from '../../web/import/summary';
 import { runImport } from '../../web/import/worker/runImport';
-import { pageSide } from './pageSide';
+import { pageSide, type LongestTask } from './pageSide';
 import { createService } from '../../service/service';
 import { sized } from '../smoke';
 import { median, printRatioTable, ROOT, signUpBenchAccount, type RatioRow } from '../support';
@@ -329,7 +329,8 @@ async function main(): Promise<void> {
     const largeOurs = large ? ours(large) : null;
     const largePeer = large ? pythonCsv(large) : null;
     const largePage = large
-      ? await pageSide({ name: large, bytes: new Uint8Array(readFileSync(large)) }, existing)
+      ? // The chosen file, as the page holds it before it is read.
+        await pageSide({ name: large, file: new Blob([readFileSync(large)]) }, existing)
       : null;
 
     console.log(
@@ -392,14 +393,20 @@ async function main(): Promise<void> {
         ['ours', 'peer'],
       );
       if (largePage.result.items.length !== LARGE_ROWS) throw new Error('the page lost entries');
-      const { request, answer, summary, plan } = largePage.longestMs;
+      const { request, answer, summary, plan } = largePage.longest;
+      const task = ({ ms, gcMs, gcKinds, waitMs }: LongestTask) =>
+        `${ms.toFixed(1)} ms (collector ${gcMs.toFixed(1)} ms${gcKinds.length ? `, ${gcKinds.join('+')}` : ''}; ` +
+        `waiting for a processor ${waitMs.toFixed(1)} ms)`;
       console.log(
         `on the page, read by a worker and previewed against ${ENTRIES} items, then planned: ` +
           `${largePage.ms.toFixed(0)} ms, ${largePage.slices} slices; longest task: ` +
-          `posting the file ${request.toFixed(1)} ms, taking a part of the answer in ` +
-          `${answer.toFixed(1)} ms, a slice of the preview ${summary.toFixed(1)} ms, of the plan ` +
-          `${plan.toFixed(1)} ms; ${largePage.over50} of ${largePage.tasks} tasks over 50 ms`,
+          `posting the file ${task(request)}, taking a part of the answer in ` +
+          `${task(answer)}, a slice of the preview ${task(summary)}, of the plan ` +
+          `${task(plan)}; ${largePage.over50.length} of ${largePage.tasks} tasks over 50 ms, ` +
+          `${largePage.over50Running} without the waits for a processor`,
       );
+      for (const long of largePage.over50)
+        console.log(`  over 50 ms: ${long.stage}, ${task(long)}`);
     }
   } finally {
     rmSync(folder, { recursive: true, force: true });

@@ -232,7 +232,10 @@ describe('opening an export', () => {
 
   it('asks for the password, keeps the file, and sends the key file of a KeePass database', async () => {
     const { root } = await screen();
-    await chooseExport(root, 'Vault.KDBX');
+    const database = exportFile('Vault.KDBX');
+    await choose(field(root, 'Choose an export file'), [database]);
+    // The chosen file itself goes to the worker, which reads it; the page keeps it for the retry.
+    expect(lastWorker().posted[0]).toEqual({ id: 1, name: 'Vault.KDBX', file: database });
     await answer({ ok: false, code: 'needs_password' });
     expect(problemOf(root)).toBe(importErrorTexts.needs_password);
     expect(pageText(root)).toContain('Vault.KDBX');
@@ -250,6 +253,7 @@ describe('opening an export', () => {
     // The retry goes to the worker that read the file first.
     expect(workers).toHaveLength(1);
     expect(lastWorker().posted.at(-1)).toMatchObject({ name: 'Vault.KDBX', password: 'wrong' });
+    expect(lastWorker().posted.at(-1)!.file).toBe(database);
     expect([...lastWorker().posted.at(-1)!.keyFile!]).toEqual([...new TextEncoder().encode('key')]);
     await answer({ ok: false, code: 'wrong_password' });
     expect(problemOf(root)).toBe(importErrorTexts.wrong_password);

@@ -27,6 +27,11 @@ export interface ImportRequest {
   format?: string;
   name?: string;
   bytes?: Uint8Array;
+  /**
+   * The chosen export itself, in place of `bytes`: a message carries a Blob by reference, so
+   * the page never copies the file, and the worker reads it.
+   */
+  file?: Blob;
   files?: PassFile[];
   password?: string;
   keyFile?: Uint8Array;

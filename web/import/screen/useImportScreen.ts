@@ -19,8 +19,7 @@ import { noGpgFiles, partialFailure, type DoneSummary } from './screenTexts';
 export const keepAliveMs = 15_000;
 
 export type ImportSource =
-  | { kind: 'file'; name: string; bytes: Uint8Array }
-  | { kind: 'pass'; name: string; files: PassFile[] };
+  { kind: 'file'; name: string; file: Blob } | { kind: 'pass'; name: string; files: PassFile[] };
 
 export interface ImportScreenOptions {
   /** Starts the import worker (tests hand in their own). */
@@ -97,7 +96,7 @@ export function useImportScreen({ makeWorker, save = saveImported }: ImportScree
     const request: ImportRequest =
       chosen.kind === 'pass'
         ? { format: 'pass', files: chosen.files, ...unlock }
-        : { name: chosen.name, bytes: chosen.bytes, ...unlock };
+        : { name: chosen.name, file: chosen.file, ...unlock };
     reader.current ??= importWorkerSession(makeWorker ? { makeWorker } : {});
     const answer = await reader.current.run(request);
     if (generation.current !== mine) return;
@@ -141,7 +140,8 @@ export function useImportScreen({ makeWorker, save = saveImported }: ImportScree
   }
 
   async function chooseFile(file: File) {
-    const chosen: ImportSource = { kind: 'file', name: file.name, bytes: await bytesOf(file) };
+    // The worker reads the file: it is kept as it is, for opening again with a password.
+    const chosen: ImportSource = { kind: 'file', name: file.name, file };
     setSource(chosen);
     await open(chosen);
   }

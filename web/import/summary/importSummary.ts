@@ -24,7 +24,14 @@ export interface ExistingItem {
   error?: string;
 }
 
-type Origin = { existing: string } | { imported: number };
+/**
+ * Where a key was first seen, as one number, so that the index of a large file's keys holds no
+ * object per key: an entry of the file by its place, an item of the vaults by its place below
+ * zero (-1 the first).
+ */
+type Origin = number;
+
+const ofExisting = (place: number): Origin => -1 - place;
 
 /**
  * The summary's work, `stepSize` entries (of the vaults', then of the file's) a step: each
@@ -40,7 +47,7 @@ function* summarySteps(
   };
   let done = 0;
   for (const item of existing) {
-    if (!item.error) remember(duplicateKeys(item.value), { existing: item.id });
+    if (!item.error) remember(duplicateKeys(item.value), ofExisting(done));
     if (++done % stepSize === 0) yield done;
   }
   const counts: Record<string, number> = {};
@@ -55,10 +62,14 @@ function* summarySteps(
     for (const key of keys) {
       const origin = known.get(key);
       if (origin === undefined) continue;
-      duplicates.push({ index, ...origin });
+      duplicates.push(
+        origin < 0
+          ? { index, existing: existing[ofExisting(origin)]!.id }
+          : { index, imported: origin },
+      );
       break;
     }
-    remember(keys, { imported: index });
+    remember(keys, index);
     if (++done % stepSize === 0) yield done;
   }
   return {

@@ -146,6 +146,22 @@ describe('the bundled import worker in Chromium', () => {
     });
   });
 
+  it('reads a chosen file posted as it is, by reference', async () => {
+    const answer = await page.evaluate(
+      () =>
+        new Promise<ImportAnswer>((done) => {
+          const worker = new Worker('/worker.js', { type: 'module' });
+          worker.onmessage = (event: MessageEvent<ImportAnswer>) => {
+            worker.terminate();
+            done(event.data);
+          };
+          const file = new File(['url,username,password\na.example,ann,pw\n'], 'x.csv');
+          worker.postMessage({ name: file.name, file });
+        }),
+    );
+    expect(titles(answer)).toEqual(['a.example']);
+  });
+
   it('reads a .1pux export', async () => {
     const answer = await inWorker({ name: 'x.1pux', bytes: onePuxArchive(twoVaultExport) });
     expect(answer.ok && answer.result.items).toHaveLength(6);

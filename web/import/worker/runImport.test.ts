@@ -54,6 +54,20 @@ describe('safeRunImport', () => {
 });
 
 describe('runImport with the real readers', () => {
+  it('reads a posted file as it reads its bytes, and an unreadable one as a damaged file', async () => {
+    const csv = '\uFEFFurl,username,password\r\na.example,ann,pw\r\n';
+    expect(await safeRunImport({ name: 'x.csv', file: new Blob([csv]) })).toEqual(
+      await safeRunImport({ name: 'x.csv', bytes: text(csv) }),
+    );
+    const gone = {
+      arrayBuffer: () => Promise.reject(new DOMException('gone', 'NotReadableError')),
+    } as Blob;
+    expect(await safeRunImport({ name: 'x.csv', file: gone })).toEqual({
+      ok: false,
+      code: 'bad_file',
+    });
+  });
+
   it('reads a CSV file end to end', async () => {
     const answer = await safeRunImport({
       name: 'x.csv',

@@ -14,14 +14,20 @@ function chooseFormat(request: ImportRequest): string | null {
   return sniffFormat({ name: request.name ?? '', bytes: request.bytes ?? new Uint8Array() });
 }
 
+/** The request with a posted file read into its bytes. */
+async function withBytes({ file, ...request }: ImportRequest): Promise<ImportRequest> {
+  return file ? { ...request, bytes: new Uint8Array(await file.arrayBuffer()) } : request;
+}
+
 /**
  * Reads an export with the reader its format (given, or detected) calls for; entries too
  * large for the service are left out as skipped.
  */
 export async function runImport(
-  request: ImportRequest,
+  posted: ImportRequest,
   env: ImportEnv = defaultImportEnv,
 ): Promise<ImportResult> {
+  const request = await withBytes(posted);
   const format = chooseFormat(request);
   if (format === null || !Object.hasOwn(readers, format)) {
     throw new ImportError('unknown_format', 'No reader for this file');
