@@ -46,6 +46,11 @@ def app_page(bundle, script):
     """The app's main page on its own X server, bus and home folder, with the
     bundle at `bundle` loaded, publishing `script`; its WebDriver."""
     with Sandbox() as sandbox:
+        # The sign-in page's animated scene stays behind the script's work; with
+        # animations off it draws one still frame instead of taking cores from it.
+        gtk = sandbox.home / ".config" / "gtk-3.0"
+        gtk.mkdir(parents=True, exist_ok=True)
+        (gtk / "settings.ini").write_text("[Settings]\ngtk-enable-animations=false\n")
         driver = WebDriver(sandbox)
         try:
             driver.command("POST", "/timeouts", {"script": 55_000})

@@ -14,18 +14,31 @@ const SIZES = (process.env.BENCH_ITEMS ?? sized('1000,9000', '10')).split(',').m
 const PASSWORDS = process.env.BENCH_PASSWORDS ?? 'random';
 if (PASSWORDS !== 'random' && PASSWORDS !== 'common')
   throw new Error('BENCH_PASSWORDS is random or common');
+/** `without`, `with` or `both` (the default): the check without and with the breach check. */
+const BREACHES = process.env.BENCH_BREACHES ?? 'both';
+const PHASES = {
+  without: ['withoutBreaches'],
+  with: ['withBreaches'],
+  both: ['withoutBreaches', 'withBreaches'],
+}[BREACHES];
+if (!PHASES) throw new Error('BENCH_BREACHES is without, with or both');
+/** BENCH_EARLY=1: the workers started and ready before the check, as the screen starts them. */
+const EARLY = process.env.BENCH_EARLY === '1';
 const ENGINES = ['app', 'chromium'] as const;
 const MIB = 1024;
 
 interface Phase {
   ms: number;
   longestMs: number;
+  startupMs: number;
+  perPasswordMs: number;
+  workers: number;
   requests: number;
   peakKiB: number;
   beforeKiB: number;
   checked: number;
 }
-type Figures = Record<'withoutBreaches' | 'withBreaches', Phase>;
+type Figures = Partial<Record<'withoutBreaches' | 'withBreaches', Phase>>;
 
 /** Runs a program with `input` on its standard input and answers its output, while this
  * process keeps serving: the engines talk to the service in it. */
@@ -53,20 +66,26 @@ function strengthWorker(): string {
 
 function report(count: number, figures: Record<(typeof ENGINES)[number], Figures>) {
   console.log(
-    `\nhealth check of ${count} logins, ${PASSWORDS} passwords; one run each; app / Chromium`,
+    `\nhealth check of ${count} logins, ${PASSWORDS} passwords` +
+      `${EARLY ? ', workers started ahead' : ''}; one run each; app / Chromium`,
   );
   for (const [key, label] of [
     ['withoutBreaches', 'without breaches'],
     ['withBreaches', 'with breaches'],
   ] as const) {
     const [app, chromium] = ENGINES.map((engine) => figures[engine][key]);
+    if (!app || !chromium) continue;
     const ratio = (a: number, b: number) => (a / b).toFixed(2);
     console.log(
-      `${label} (${app!.requests} range requests):\n` +
-        `  total ${app!.ms.toFixed(0)} / ${chromium!.ms.toFixed(0)} ms (x${ratio(app!.ms, chromium!.ms)})\n` +
-        `  longest task ${app!.longestMs.toFixed(0)} / ${chromium!.longestMs.toFixed(0)} ms\n` +
-        `  peak PSS ${(app!.peakKiB / MIB).toFixed(0)} / ${(chromium!.peakKiB / MIB).toFixed(0)} MiB ` +
-        `(x${ratio(app!.peakKiB, chromium!.peakKiB)})`,
+      `${label} (${app.requests} range requests):\n` +
+        `  total ${app.ms.toFixed(0)} / ${chromium.ms.toFixed(0)} ms (x${ratio(app.ms, chromium.ms)})\n` +
+        `  longest task ${app.longestMs.toFixed(0)} / ${chromium.longestMs.toFixed(0)} ms\n` +
+        `  slowest worker's first answer ${app.startupMs.toFixed(0)} / ` +
+        `${chromium.startupMs.toFixed(0)} ms (${app.workers} / ${chromium.workers} workers)\n` +
+        `  per password on a worker, later batches (median) ${app.perPasswordMs.toFixed(2)} / ` +
+        `${chromium.perPasswordMs.toFixed(2)} ms\n` +
+        `  peak PSS ${(app.peakKiB / MIB).toFixed(0)} / ${(chromium.peakKiB / MIB).toFixed(0)} MiB ` +
+        `(x${ratio(app.peakKiB, chromium.peakKiB)})`,
     );
   }
 }
@@ -81,6 +100,8 @@ try {
       service: service.url,
       count,
       passwords: PASSWORDS,
+      phases: PHASES,
+      early: EARLY,
       worker: strengthWorker(),
     });
     const figures = {} as Record<(typeof ENGINES)[number], Figures>;

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Runs the health check in one engine: `measure.py app` (the app's web view)
 or `measure.py chromium` (headless Chromium), on the engines of the
-attachments benchmark. Reads {"bundle", "service", "count", "passwords", "worker"}
-as JSON on stdin;
+attachments benchmark. Reads {"bundle", "service", "count", "passwords", "worker", "early"}
+as JSON on stdin
+(with "phases", a subset of withoutBreaches and withBreaches);
 prints {phase: {ms, longestMs, peakKiB, beforeKiB, ...}} as JSON."""
 
 import json
@@ -29,12 +30,14 @@ def main():
     if kind not in ("app", "chromium"):
         sys.exit("usage: measure.py app|chromium < job.json")
     job = json.load(sys.stdin)
-    check = {key: job[key] for key in ("count", "passwords", "worker")}
+    check = {key: job[key] for key in ("count", "passwords", "worker", "early")}
     engine = (App if kind == "app" else Chromium)(job["service"])
     figures = {}
     try:
         engine.load(Path(job["bundle"]).read_text())
         for key, range_origin in (("withoutBreaches", None), ("withBreaches", job["service"])):
+            if key not in job["phases"]:
+                continue
             result, taken = engines.phase(
                 engine, lambda: engine.call("run", {**check, "range": range_origin}))
             figures[key] = {**taken, **result}

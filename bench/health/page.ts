@@ -9,7 +9,11 @@ import {
   type HealthRow,
 } from '../../web/core/health';
 import { totpSites } from '../../web/health/totpSites';
-import { scoreInWorkers } from '../../web/health/scoreInWorkers';
+import {
+  scoreInWorkers,
+  workerCount,
+  type StrengthWorkerLike,
+} from '../../web/health/scoreInWorkers';
 
 declare global {
   var healthBench: unknown;
@@ -49,6 +53,30 @@ function rows(count: number, passwords: 'random' | 'common'): HealthRow[] {
   }));
 }
 
+/**
+ * Stops the WebGL scene the host page may be animating behind the sign-in
+ * card: the health screen shows none, so its frames are not the check's.
+ * Resolves once each scene had its context taken away.
+ */
+async function stopHostScene() {
+  const lost = [...document.querySelectorAll('canvas')].map((canvas) => {
+    const gl = canvas.getContext('webgl2') ?? canvas.getContext('webgl');
+    const extension = gl?.getExtension('WEBGL_lose_context');
+    if (!extension) return Promise.resolve();
+    const gone = new Promise<void>((done) =>
+      canvas.addEventListener('webglcontextlost', () => done(), { once: true }),
+    );
+    extension.loseContext();
+    return gone;
+  });
+  await Promise.all(lost);
+}
+
+function median(values: number[]): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted.length ? sorted[sorted.length >> 1]! : 0;
+}
+
 /** The largest gap between timer turns while `work` runs: the page's longest task. */
 async function withLongestTask<T>(work: () => Promise<T>) {
   let last = performance.now();
@@ -75,12 +103,15 @@ globalThis.healthBench = {
     passwords,
     range,
     worker,
+    early,
   }: {
     count: number;
     passwords: 'random' | 'common';
     range: string | null;
     worker: string;
+    early: boolean;
   }) {
+    await stopHostScene();
     const host = (
       globalThis as { __tessalockHost?: { fetch: typeof fetch; fetchWhole?: typeof fetch } }
     ).__tessalockHost;
@@ -96,14 +127,61 @@ globalThis.healthBench = {
         })
       : undefined;
     const sites = totpSiteIndex(totpSites);
+    // Each worker's start-up: from its creation to its first answer (its first batch
+    // included); then the time a batch takes there and back, for each of its passwords.
+    const startups: number[] = [];
+    const perPassword: number[] = [];
+    const makeWorker = (): StrengthWorkerLike => {
+      const created = performance.now();
+      const started = new Worker(worker, { type: 'module', name: 'strength' });
+      let answered = false;
+      let sent = { at: created, count: 0 };
+      started.addEventListener('message', () => {
+        const now = performance.now();
+        if (answered) perPassword.push((now - sent.at) / sent.count);
+        else startups.push(now - created);
+        answered = true;
+      });
+      return {
+        postMessage(message) {
+          if (message !== 'warm') sent = { at: performance.now(), count: message.length };
+          started.postMessage(message);
+        },
+        terminate: () => started.terminate(),
+        addEventListener: (type, listener) => started.addEventListener(type, listener),
+      };
+    };
+    // As the screen starts them when it opens, warmed: ready (an empty batch answered)
+    // before the check.
+    const ahead = early ? Array.from({ length: workerCount() }, makeWorker) : [];
+    await Promise.all(
+      ahead.map(
+        (started) =>
+          new Promise((ready) => {
+            started.addEventListener('message', ready);
+            started.postMessage('warm');
+            started.postMessage([]);
+          }),
+      ),
+    );
     const scoreAll = scoreInWorkers({
-      makeWorker: () => new Worker(worker, { type: 'module', name: 'strength' }),
+      makeWorker,
+      early: early ? { take: () => ahead.splice(0), stop: () => undefined } : undefined,
     });
     // The vault's rows exist before the check, as on the screen.
     const logins = rows(count, passwords);
     const { value, ms, longestMs } = await withLongestTask(() =>
       checkHealth(logins, { scoreAll, pwned, totpSites: sites }),
     );
-    return { ms, longestMs, requests, checked: value.checked, counts: value.counts };
+    return {
+      ms,
+      longestMs,
+      startupMs: Math.max(0, ...startups),
+      perPasswordMs: median(perPassword),
+      workers: startups.length,
+      requests,
+      checked: value.checked,
+      counts: value.counts,
+    };
   },
 };

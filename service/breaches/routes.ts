@@ -56,8 +56,15 @@ export function rangeRoutes({ failing = () => false, seen }: RangeOptions = {}):
         if (header(request, 'add-padding') === 'true') {
           const total = paddedLines + randomInt(32);
           while (lines.length < total) {
-            const suffix = randomBytes(18).toString('hex').slice(0, 35).toUpperCase();
-            if (!range.has(suffix)) lines.push(`${suffix}:0`);
+            // One draw from the random source for all the lines still missing.
+            const missing = total - lines.length;
+            const hex = randomBytes(18 * missing)
+              .toString('hex')
+              .toUpperCase();
+            for (let line = 0; line < missing; line += 1) {
+              const suffix = hex.slice(line * 36, line * 36 + 35);
+              if (!range.has(suffix)) lines.push(`${suffix}:0`);
+            }
           }
           lines.sort();
         }

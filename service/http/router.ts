@@ -45,19 +45,30 @@ export type RouteMatch =
   | { kind: 'wrong_method' }
   | { kind: 'none' };
 
-function matchPattern(pattern: string, path: string): Record<string, string> | undefined {
-  const want = pattern.split('/');
-  const have = path.split('/');
+/** Each pattern's segments, split once: every request is matched against every route. */
+const patternSegments = new Map<string, readonly string[]>();
+
+function segmentsOf(pattern: string): readonly string[] {
+  let segments = patternSegments.get(pattern);
+  if (!segments) patternSegments.set(pattern, (segments = pattern.split('/')));
+  return segments;
+}
+
+function matchPattern(
+  want: readonly string[],
+  have: readonly string[],
+): Record<string, string> | undefined {
   if (want.length !== have.length) return undefined;
+  for (let index = 0; index < want.length; index += 1) {
+    const segment = want[index]!;
+    if (!segment.startsWith(':') && segment !== have[index]) return undefined;
+  }
   const params: Record<string, string> = {};
-  for (const [index, segment] of want.entries()) {
-    const actual = have[index]!;
-    if (segment.startsWith(':')) {
-      if (actual === '') return undefined;
-      params[segment.slice(1)] = actual;
-    } else if (segment !== actual) {
-      return undefined;
-    }
+  for (let index = 0; index < want.length; index += 1) {
+    const segment = want[index]!;
+    if (!segment.startsWith(':')) continue;
+    if (have[index] === '') return undefined;
+    params[segment.slice(1)] = have[index]!;
   }
   return params;
 }
@@ -65,8 +76,9 @@ function matchPattern(pattern: string, path: string): Record<string, string> | u
 /** Finds the route for a method and path; raw parameter values are left encoded. */
 export function matchRoute(routes: readonly Route[], method: string, path: string): RouteMatch {
   let pathKnown = false;
+  const have = path.split('/');
   for (const route of routes) {
-    const params = matchPattern(route.pattern, path);
+    const params = matchPattern(segmentsOf(route.pattern), have);
     if (!params) continue;
     if (route.method === method) return { kind: 'found', route, params };
     pathKnown = true;

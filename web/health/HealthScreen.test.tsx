@@ -210,6 +210,19 @@ describe('HealthScreen', () => {
     expect(pageText(root)).toContain('3 logins checked: 0 breached, 0 reused, 1 weak');
   });
 
+  it('readies the estimating when it opens and stops that when it closes', async () => {
+    const { seams } = await seamsWith({});
+    const events: string[] = [];
+    seams.prepareScorer = () => {
+      events.push('prepared');
+      return () => events.push('stopped');
+    };
+    await show(seams);
+    expect(events).toEqual(['prepared']);
+    await unmountAll();
+    expect(events).toEqual(['prepared', 'stopped']);
+  });
+
   it('draws only the rows on screen of a long finding, each knowing its place', async () => {
     const { seams } = await seamsWith({});
     const client = fakeClient();

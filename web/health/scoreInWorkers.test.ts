@@ -1,7 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import { checkHealth, totpSiteIndex, type HealthRow } from '../core/health';
 import { passwordCorpus } from '../core/health/passwordCorpus';
-import { batchSize, scoreInWorkers, type StrengthWorkerLike } from './scoreInWorkers';
+import {
+  batchSize,
+  scoreInWorkers,
+  startStrengthWorkers,
+  type StrengthWorkerLike,
+} from './scoreInWorkers';
 
 /** A stand-in estimator that depends on the whole password, cheap enough for thousands. */
 const stand = (password: string) => {
@@ -12,15 +17,21 @@ const stand = (password: string) => {
 
 /** Workers that answer later, on their own turn, as real ones do; they record what they get. */
 function fakeWorkers(estimate: (password: string) => { score: number }) {
-  const made: { sent: string[][]; terminated: boolean }[] = [];
+  const made: { sent: string[][]; terminated: boolean; fail: () => void }[] = [];
   let busy = 0;
   let mostBusy = 0;
   const makeWorker = (): StrengthWorkerLike => {
-    const record = { sent: [] as string[][], terminated: false };
-    made.push(record);
     const listeners: ((event: Event) => void)[] = [];
+    const failures: ((event: Event) => void)[] = [];
+    const record = {
+      sent: [] as string[][],
+      terminated: false,
+      fail: () => failures.forEach((listener) => listener(new Event('error'))),
+    };
+    made.push(record);
     return {
       postMessage(passwords) {
+        if (passwords === 'warm') return;
         record.sent.push(passwords);
         busy += 1;
         mostBusy = Math.max(mostBusy, busy);
@@ -35,7 +46,7 @@ function fakeWorkers(estimate: (password: string) => { score: number }) {
         record.terminated = true;
       },
       addEventListener(type, listener) {
-        if (type === 'message') listeners.push(listener);
+        (type === 'message' ? listeners : failures).push(listener);
       },
     };
   };
@@ -66,6 +77,59 @@ describe('scoreInWorkers', () => {
     expect(workers.made).toHaveLength(3);
     expect(workers.made.every((worker) => worker.terminated)).toBe(true);
     expect(Math.max(...workers.made.flatMap((w) => w.sent.map((b) => b.length)))).toBe(batchSize);
+  });
+
+  it.each([
+    // Passwords, workers started ahead, workers wanted: those started ahead go first,
+    // the ones not needed are stopped unused, and no more are made than wanted.
+    [10, 3, 3, 1, 0],
+    [1000, 2, 4, 4, 2],
+    [1000, 4, 4, 4, 0],
+    [0, 2, 4, 0, 0],
+  ])(
+    'with %i passwords and %i workers started ahead of %i, uses %i and makes %i',
+    async (count, ahead, workers, used, made) => {
+      const early = fakeWorkers(stand);
+      const late = fakeWorkers(stand);
+      const started = startStrengthWorkers(early.makeWorker, ahead);
+      const passwords = Array.from({ length: count }, (_, i) => `p${i}`);
+      const scores: number[] = [];
+      await scoreInWorkers({ makeWorker: late.makeWorker, workers, early: started })(
+        passwords,
+        (index, score) => (scores[index] = score),
+      );
+      expect(scores).toEqual(passwords.map((password) => stand(password).score));
+      const busy = [...early.made, ...late.made].filter((worker) => worker.sent.length > 0);
+      expect(busy).toHaveLength(used);
+      expect(late.made).toHaveLength(made);
+      expect([...early.made, ...late.made].every((worker) => worker.terminated)).toBe(true);
+      expect(started.take()).toEqual([]);
+    },
+  );
+
+  it('leaves out a worker started ahead that failed before the check', async () => {
+    const early = fakeWorkers(stand);
+    const late = fakeWorkers(stand);
+    const started = startStrengthWorkers(early.makeWorker, 2);
+    early.made[0]!.fail();
+    const passwords = Array.from({ length: 200 }, (_, i) => `p${i}`);
+    const scores: number[] = [];
+    await scoreInWorkers({ makeWorker: late.makeWorker, workers: 2, early: started })(
+      passwords,
+      (index, score) => (scores[index] = score),
+    );
+    expect(scores).toEqual(passwords.map((password) => stand(password).score));
+    expect(early.made.map((worker) => [worker.sent.length > 0, worker.terminated])).toEqual([
+      [false, true],
+      [true, true],
+    ]);
+    expect(late.made).toHaveLength(1);
+  });
+
+  it('stops the workers started ahead that no check took', () => {
+    const early = fakeWorkers(stand);
+    startStrengthWorkers(early.makeWorker, 3).stop();
+    expect(early.made.map((worker) => worker.terminated)).toEqual([true, true, true]);
   });
 
   it.each([

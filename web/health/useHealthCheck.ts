@@ -15,7 +15,7 @@ import {
 import type { VaultClient } from '../core/vault';
 import { folderOf, healthRows, isPasswordsVault } from '../passwords/passwords';
 import { rangeOrigin } from './rangeService';
-import { scoreInWorkers } from './scoreInWorkers';
+import { scoreInWorkers, startStrengthWorkers, type EarlyWorkers } from './scoreInWorkers';
 
 export interface Progress {
   done: number;
@@ -24,6 +24,8 @@ export interface Progress {
 
 /** What the check needs from outside, replaceable in tests. */
 export interface HealthCheckSeams {
+  /** Readies the estimating while the screen is open (answers how to stop that). */
+  prepareScorer?(): () => void;
   /** Estimates the passwords' strength. */
   loadScorer(): Promise<ScoreAll>;
   loadSites(): Promise<Parameters<typeof totpSiteIndex>[0]>;
@@ -31,8 +33,21 @@ export interface HealthCheckSeams {
   rangeOrigin(): string;
 }
 
+/** The workers started when the screen opened, until a check takes them. */
+let earlyWorkers: EarlyWorkers | null = null;
+
 export const defaultSeams: HealthCheckSeams = {
-  loadScorer: () => Promise.resolve(scoreInWorkers()),
+  // Loading and ranking the dictionaries takes each worker a second or more:
+  // done while the person looks at the screen, not after the click.
+  prepareScorer: () => {
+    const early = startStrengthWorkers();
+    earlyWorkers = early;
+    return () => {
+      early.stop();
+      if (earlyWorkers === early) earlyWorkers = null;
+    };
+  },
+  loadScorer: () => Promise.resolve(scoreInWorkers({ early: earlyWorkers ?? undefined })),
   loadSites: () => import('./totpSites').then((m) => m.totpSites),
   fetch: (input, init) => hostFetchWhole(input, init ?? {}),
   rangeOrigin: () => rangeOrigin(),
@@ -58,6 +73,8 @@ export function useHealthCheck(seams: HealthCheckSeams = defaultSeams) {
   const [problem, setProblem] = useState<string | null>(null);
   const latest = useRef(health);
   latest.current = health;
+
+  useEffect(() => seams.prepareScorer?.(), [seams]);
 
   useEffect(() => {
     let current = true;

@@ -4,7 +4,7 @@
 // are sealed or opened in a row (the cache, the items of a view). Values too
 // long for the area go the ordinary way; the caller tells by `undefined`.
 import { VERSION } from './envelope';
-import { decodeB64uInto, encodeB64uInto } from './encoding';
+import { asciiDecoder, decodeB64uInto, encodeB64uInto, fromUtf8Quick } from './encoding';
 import { cryptoError } from './errors';
 import { randomNonceInto } from './random';
 import type { Sodium } from './sodium';
@@ -39,8 +39,6 @@ interface Area {
 }
 
 const encoder = new TextEncoder();
-const asciiDecoder = new TextDecoder();
-const utf8Decoder = new TextDecoder('utf-8', { fatal: true });
 const letters = new Uint8Array(
   PREFIX.length + NONCE_LETTERS + 1 + Math.ceil(((MAX_TEXT + TAG) * 4) / 3),
 );
@@ -179,7 +177,7 @@ export function openInArea(
     );
     if (failed !== 0) throw cryptoError('decryptFailed');
     try {
-      json = utf8Decoder.decode(at.textView.subarray(0, length));
+      json = fromUtf8Quick(at.textView.subarray(0, length));
     } catch {
       throw cryptoError('corruptItem');
     }

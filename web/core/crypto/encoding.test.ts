@@ -1,5 +1,13 @@
 import { describe, expect, it } from 'vitest';
-import { b64uDecode, b64uEncode, randomBytes, randomKey } from './encoding';
+import {
+  b64uDecode,
+  b64uEncode,
+  fromUtf8,
+  fromUtf8Quick,
+  randomBytes,
+  randomKey,
+  utf8,
+} from './encoding';
 import { expectCryptoError } from './testing';
 
 describe('base64url', () => {
@@ -32,6 +40,34 @@ describe('base64url', () => {
     ['non-zero trailing bits', 'AB'],
   ])('refuses %s', async (_case, text) => {
     await expectCryptoError(b64uDecode(text), 'BAD_ENCODING', 'Value is not valid base64url');
+  });
+});
+
+describe('fromUtf8Quick', () => {
+  const bytes = (...values: number[]) => Uint8Array.from(values);
+  it.each<[string, Uint8Array]>([
+    ['empty', bytes()],
+    ['ASCII with control letters', utf8('{"a":"b\\n\t\u0000~\u007f"}')],
+    ['accents and symbols', utf8('{"title":"Café – Zürich €"}')],
+    ['letters beyond the basic plane', utf8('🔑 key')],
+    ['a byte order mark', bytes(0xef, 0xbb, 0xbf, 0x41)],
+    ['a Latin-1 letter that is not UTF-8', bytes(0x41, 0xe9, 0x42)],
+    ['a lone continuation byte', bytes(0x80)],
+    ['a cut sequence', bytes(0x41, 0xe2, 0x82)],
+  ])('reads %s exactly as strict UTF-8 does, failing where it fails', (_, input) => {
+    let strict: { text: string } | { error: string };
+    try {
+      strict = { text: fromUtf8(input) };
+    } catch (error) {
+      strict = { error: (error as Error).name };
+    }
+    let quick: { text: string } | { error: string };
+    try {
+      quick = { text: fromUtf8Quick(input) };
+    } catch (error) {
+      quick = { error: (error as Error).name };
+    }
+    expect(quick).toEqual(strict);
   });
 });
 

@@ -15,11 +15,27 @@ export function fromUtf8(bytes: Bytes): string {
   return utf8Decoder.decode(bytes);
 }
 
+/**
+ * Reads ASCII bytes as Latin-1, which gives the same text: the web view makes
+ * one-byte strings of it, several times faster than of UTF-8, and later work
+ * on such strings (parsing, comparing, keeping) is cheaper too.
+ */
+export const asciiDecoder = new TextDecoder('latin1');
+const beyondAscii = /[\u0080-\uffff]/;
+
+/**
+ * `fromUtf8` that takes the quicker ASCII way when every byte is ASCII (each
+ * other byte reads as a letter beyond ASCII in Latin-1).
+ */
+export function fromUtf8Quick(bytes: Bytes): string {
+  const text = asciiDecoder.decode(bytes);
+  return beyondAscii.test(text) ? utf8Decoder.decode(bytes) : text;
+}
+
 const ALPHABET = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_';
 const LETTERS = Uint8Array.from(ALPHABET, (letter) => letter.charCodeAt(0));
 const VALUES = new Int16Array(128).fill(-1);
 for (const [index, letter] of [...ALPHABET].entries()) VALUES[letter.charCodeAt(0)] = index;
-const asciiDecoder = new TextDecoder();
 
 /**
  * Unpadded URL-safe base64, in plain script: the letters are written as bytes
