@@ -43,6 +43,13 @@ WebKitUserContentManager* make_user_content(const context::Context& context) {
   return manager;
 }
 
+// The limit the engine measures the web process against, in MiB, every 30 s. Above
+// a quarter of it the engine drops its caches; above half it also collects the
+// page's garbage and gives freed memory back to the system. With the engine's own
+// limit (3 GiB at most) a page that has just read a large vault keeps close to a
+// gigabyte of garbage. Nothing is ever killed for going over.
+constexpr guint kWebMemoryLimitMib = 2048;
+
 WebKitWebContext* make_web_context(const std::filesystem::path& data_dir, const std::string& app_id,
                                    const context::Context& context) {
   auto web_data = data_dir / "webview";
@@ -51,7 +58,14 @@ WebKitWebContext* make_web_context(const std::filesystem::path& data_dir, const 
   g_mkdir_with_parents(web_data.c_str(), 0700);
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
       "base-data-directory", web_data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-  WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(manager);
+  WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(pressure, kWebMemoryLimitMib);
+  webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.25);
+  webkit_memory_pressure_settings_set_strict_threshold(pressure, 0.5);
+  auto* web_context =
+      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                      "memory-pressure-settings", pressure, nullptr));
+  webkit_memory_pressure_settings_free(pressure);
   g_object_unref(manager);
   webkit_web_context_set_sandbox_enabled(web_context, TRUE);
   webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
@@ -145,7 +159,11 @@ std::optional<std::string> App::start_toolkit() {
 
 void App::create_windows() {
   for (const auto& def : context_.windows) {
-    auto window = std::make_unique<Window>(def, web_context_, user_content_, options_.automation);
+    // The later windows' pages run in the first window's web process: they are
+    // all the program's own pages, and one process costs one engine's memory.
+    WebKitWebView* related = windows_.empty() ? nullptr : windows_.front()->web_view();
+    auto window =
+        std::make_unique<Window>(def, web_context_, user_content_, options_.automation, related);
     if (options_.automation && options_.mock_capture)
       webkit_settings_set_enable_mock_capture_devices(
           webkit_web_view_get_settings(window->web_view()), TRUE);

@@ -53,14 +53,15 @@ void apply_switches(GtkWindow* window, const context::WindowDef& def) {
 }
 
 WebKitWebView* make_web_view(WebKitWebContext* web_context, WebKitUserContentManager* user_content,
-                             bool automation, bool main_window) {
+                             WebKitWebView* related, bool automation, bool main_window) {
   // The views show only our own pages, and a player starts only because the user opened
   // it: media with sound may start without a fresh click, as media without sound may.
   WebKitWebsitePolicies* policies =
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", user_content,
-      "website-policies", policies, "is-controlled-by-automation", automation, nullptr));
+  auto* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
+                   user_content, "website-policies", policies, "is-controlled-by-automation",
+                   automation, "related-view", related, nullptr));
   g_object_unref(policies);
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_developer_extras(settings, automation);
@@ -85,7 +86,7 @@ std::uint32_t server_time(GtkWidget* widget) {
 }  // namespace
 
 Window::Window(const context::WindowDef& def, WebKitWebContext* web_context,
-               WebKitUserContentManager* user_content, bool automation)
+               WebKitUserContentManager* user_content, bool automation, WebKitWebView* related)
     : label_(def.label) {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   g_object_ref_sink(window_);
@@ -94,7 +95,8 @@ Window::Window(const context::WindowDef& def, WebKitWebContext* web_context,
   gtk_window_set_role(gtk_window, def.label.c_str());
   apply_geometry(gtk_window, def);
   apply_switches(gtk_window, def);
-  web_view_ = make_web_view(web_context, user_content, automation, def.label == kMainWindow);
+  web_view_ =
+      make_web_view(web_context, user_content, related, automation, def.label == kMainWindow);
   answer_permissions(web_view_, label_);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
   gtk_widget_show(GTK_WIDGET(web_view_));

@@ -23,8 +23,9 @@ struct Activation {
 
 class Window {
  public:
+  // With `related`, the view shares that view's web process instead of starting its own.
   Window(const context::WindowDef& def, WebKitWebContext* web_context,
-         WebKitUserContentManager* user_content, bool automation);
+         WebKitUserContentManager* user_content, bool automation, WebKitWebView* related = nullptr);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;

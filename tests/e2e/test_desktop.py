@@ -19,6 +19,29 @@ window.__tessalockEvents.listen(event, (m) => {
 """
 
 
+def programs_below(root):
+    """The program names of every process below `root`, read from /proc."""
+    children = {}
+    for name in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{name}/stat") as stat:
+                text = stat.read()
+        except OSError:
+            continue
+        parent = int(text[text.rindex(")") + 2:].split()[1])
+        children.setdefault(parent, []).append(int(name))
+    found, pending = [], list(children.get(root, []))
+    while pending:
+        pid = pending.pop()
+        pending.extend(children.get(pid, []))
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+                found.append(os.path.basename(cmdline.read().split(b"\0")[0].decode()))
+        except OSError:
+            pass
+    return found
+
+
 class Desktop(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -52,6 +75,13 @@ class Desktop(unittest.TestCase):
         command = ["xclip", "-o", "-selection", "clipboard"] + (["-t", target] if target else [])
         result = subprocess.run(command, env=self.sandbox.env(), capture_output=True, timeout=CEILING)
         return result.stdout.decode() if result.returncode == 0 else None
+
+    def test_both_pages_run_in_one_web_process(self):
+        # The session has waited for both pages to run their scripts.
+        self.driver.switch_to(self.quick)
+        self.assertEqual(self.driver.script("return document.readyState"), "complete")
+        programs = programs_below(self.driver.process.pid)
+        self.assertEqual(programs.count("WebKitWebProcess"), 1, programs)
 
     def test_state_store_through_commands(self):
         self.assertEqual(self.call("store_get", {"keys": []}), [200, "{}"])

@@ -1,3 +1,4 @@
+import { argon2id } from './argon2InWorker';
 import { decodeB64u, encodeB64u, utf8, type Bytes } from './encoding';
 import { cryptoError } from './errors';
 import { sodium } from './sodium';
@@ -72,17 +73,14 @@ export async function derivePasswordKeys(
   record: KdfRecord,
   { allowWeak = false }: KdfOptions = {},
 ): Promise<PasswordKeys> {
-  const s = await sodium();
   if (typeof password !== 'string' || password === '') throw cryptoError('badPassword');
   checkKdf(record, allowWeak);
-  const hash = s.crypto_pwhash(
-    64,
-    utf8(password.normalize('NFKC')),
-    decodeB64u(record.salt),
-    record.opslimit,
-    record.memlimit,
-    s.crypto_pwhash_ALG_ARGON2ID13,
-  );
+  const hash = await argon2id({
+    password: utf8(password.normalize('NFKC')),
+    salt: decodeB64u(record.salt),
+    opslimit: record.opslimit,
+    memlimit: record.memlimit,
+  });
   return { authKey: hash.slice(0, 32), wrapKey: hash.slice(32, 64) };
 }
 
