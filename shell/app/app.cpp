@@ -43,13 +43,6 @@ WebKitUserContentManager* make_user_content(const context::Context& context) {
   return manager;
 }
 
-// The limit the engine measures the web process against, in MiB, every 30 s. Above
-// a quarter of it the engine drops its caches; above half it also collects the
-// page's garbage and gives freed memory back to the system. With the engine's own
-// limit (3 GiB at most) a page that has just read a large vault keeps close to a
-// gigabyte of garbage. Nothing is ever killed for going over.
-constexpr guint kWebMemoryLimitMib = 2048;
-
 WebKitWebContext* make_web_context(const std::filesystem::path& data_dir, const std::string& app_id,
                                    const context::Context& context) {
   auto web_data = data_dir / "webview";
@@ -58,14 +51,7 @@ WebKitWebContext* make_web_context(const std::filesystem::path& data_dir, const 
   g_mkdir_with_parents(web_data.c_str(), 0700);
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
       "base-data-directory", web_data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-  WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
-  webkit_memory_pressure_settings_set_memory_limit(pressure, kWebMemoryLimitMib);
-  webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.25);
-  webkit_memory_pressure_settings_set_strict_threshold(pressure, 0.5);
-  auto* web_context =
-      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
-                                      "memory-pressure-settings", pressure, nullptr));
-  webkit_memory_pressure_settings_free(pressure);
+  WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   webkit_web_context_set_sandbox_enabled(web_context, TRUE);
   webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
