@@ -8,7 +8,7 @@ import {
   type MutableRef,
 } from 'preact/hooks';
 import { RowHeights } from './rowHeights';
-import { rowAfterKey } from './useWindowedList';
+import { useRowFocus } from './rowFocus';
 
 export interface RowWindowOptions {
   count: number;
@@ -42,11 +42,6 @@ export interface RowWindow<L extends HTMLElement> {
   onFocusIn: (event: JSX.TargetedFocusEvent<HTMLElement>) => void;
 }
 
-const indexOf = (target: EventTarget | null): number | null => {
-  const row = (target as Element | null)?.closest?.('[data-index]');
-  return row ? Number(row.getAttribute('data-index')) : null;
-};
-
 /**
  * A long list of rows in the page's scroll that draws only the rows in the
  * window (and a few beyond). Its cost does not grow with the number of rows:
@@ -69,7 +64,6 @@ export function useRowWindow<L extends HTMLElement = HTMLElement>({
   // The window's scroll and height as last read (outside drawing, where
   // reading them would lay the page out before its time).
   const windowAt = useRef({ top: window.scrollY, height: window.innerHeight });
-  const focusWanted = useRef<number | null>(null);
   /** The number of rows and the first and last drawn around the window. */
   const shape = useRef({ count, from: 0, to: -1 });
 
@@ -128,15 +122,7 @@ export function useRowWindow<L extends HTMLElement = HTMLElement>({
       const height = row.getBoundingClientRect().height;
       if (place !== null && height > 0 && heights.set(Number(place), height)) changed = true;
     }
-    const wanted = focusWanted.current;
-    if (wanted !== null) {
-      const entry = list.querySelector<HTMLElement>(`[data-index="${wanted}"]`);
-      const target = entry?.querySelector<HTMLElement>('[tabindex="0"]') ?? entry;
-      if (target) {
-        focusWanted.current = null;
-        target.focus({ preventScroll: true });
-      }
-    }
+    focusDrawn(list);
     if (changed) redraw(0);
   });
 
@@ -150,31 +136,12 @@ export function useRowWindow<L extends HTMLElement = HTMLElement>({
       window.scrollTo({ top: bottom - window.innerHeight });
     readWindow();
   }, []);
-  const focusRow = useCallback(
-    (index: number) => {
-      focusWanted.current = index;
-      setActiveState(index);
-      scrollToRow(index);
-      redraw(0);
-    },
-    [scrollToRow],
+  const { focusRow, onKeyDown, onFocusIn, focusDrawn } = useRowFocus(
+    shape,
+    setActive,
+    scrollToRow,
+    redraw,
   );
-  const onKeyDown = useCallback(
-    (event: JSX.TargetedKeyboardEvent<HTMLElement>) => {
-      if (event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
-      const from = indexOf(event.target);
-      if (from === null) return;
-      const next = rowAfterKey(event.key, from, shape.current.count);
-      if (next === null) return;
-      event.preventDefault();
-      focusRow(next);
-    },
-    [focusRow],
-  );
-  const onFocusIn = useCallback((event: JSX.TargetedFocusEvent<HTMLElement>) => {
-    const index = indexOf(event.target);
-    if (index !== null) setActiveState(index);
-  }, []);
 
   const drawn: DrawnRow[] = [];
   const kept = Math.min(active, count - 1);

@@ -22,6 +22,9 @@ import {
   useState,
   type MutableRef,
 } from 'preact/hooks';
+import { useRowFocus } from './rowFocus';
+
+export { rowAfterKey } from './rowFocus';
 
 export type { VirtualItem };
 
@@ -82,31 +85,6 @@ export interface WindowedList<L extends HTMLElement, S extends HTMLElement> {
   onFocusIn: (event: JSX.TargetedFocusEvent<HTMLElement>) => void;
 }
 
-/** Where a key moves from `index` in a list of `count` rows laid out in `columns`; null: it does not. */
-export function rowAfterKey(key: string, index: number, count: number, columns = 1) {
-  if (count === 0) return null;
-  const at = Math.min(Math.max(index, 0), count - 1);
-  const next = (() => {
-    switch (key) {
-      case 'ArrowDown':
-        return at + columns;
-      case 'ArrowUp':
-        return at - columns;
-      case 'ArrowRight':
-        return columns > 1 ? at + 1 : null;
-      case 'ArrowLeft':
-        return columns > 1 ? at - 1 : null;
-      case 'Home':
-        return 0;
-      case 'End':
-        return count - 1;
-      default:
-        return null;
-    }
-  })();
-  return next === null ? null : Math.min(Math.max(next, 0), count - 1);
-}
-
 /** The position of a drawn entry: absolute within the list element, in its column. */
 export function rowStyle(offset: number, column: number, columns: number, gap: number) {
   if (columns <= 1) return `position:absolute;top:${offset}px;left:0;width:100%`;
@@ -130,11 +108,6 @@ export function entryPlace(index: number, line: number, count: number, style: st
 
 const lineKey = (line: number) => line;
 
-const indexOf = (target: EventTarget | null): number | null => {
-  const row = (target as Element | null)?.closest?.('[data-index]');
-  return row ? Number(row.getAttribute('data-index')) : null;
-};
-
 /**
  * A long list that draws only the entries on screen (and a few beyond), over
  * @tanstack/virtual-core: rows, or tiles in as many columns as fit. Entries are
@@ -153,7 +126,6 @@ export function useWindowedList<
   const [active, setActiveState] = useState(0);
   const [width, setWidth] = useState(0);
   const [margin, setMargin] = useState(0);
-  const focusWanted = useRef<number | null>(null);
 
   const columns = options.minColumnWidth
     ? Math.max(1, Math.floor((width + gap) / (options.minColumnWidth + gap)))
@@ -225,15 +197,7 @@ export function useWindowedList<
       );
       if (next !== margin) setMargin(next);
     }
-    const wanted = focusWanted.current;
-    if (wanted !== null) {
-      const entry = listRef.current?.querySelector<HTMLElement>(`[data-index="${wanted}"]`);
-      const target = entry?.querySelector<HTMLElement>('[tabindex="0"]') ?? entry;
-      if (target) {
-        focusWanted.current = null;
-        target.focus({ preventScroll: true });
-      }
-    }
+    focusDrawn(listRef.current);
   });
   useLayoutEffect(() => {
     const list = listRef.current;
@@ -255,31 +219,12 @@ export function useWindowedList<
     },
     [virtualizer],
   );
-  const focusRow = useCallback(
-    (index: number) => {
-      focusWanted.current = index;
-      setActiveState(index);
-      scrollToRow(index);
-      redraw(0);
-    },
-    [scrollToRow],
+  const { focusRow, onKeyDown, onFocusIn, focusDrawn } = useRowFocus(
+    shape,
+    setActive,
+    scrollToRow,
+    redraw,
   );
-  const onKeyDown = useCallback(
-    (event: JSX.TargetedKeyboardEvent<HTMLElement>) => {
-      if (event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
-      const from = indexOf(event.target);
-      if (from === null) return;
-      const next = rowAfterKey(event.key, from, shape.current.count, shape.current.columns);
-      if (next === null) return;
-      event.preventDefault();
-      focusRow(next);
-    },
-    [focusRow],
-  );
-  const onFocusIn = useCallback((event: JSX.TargetedFocusEvent<HTMLElement>) => {
-    const index = indexOf(event.target);
-    if (index !== null) setActiveState(index);
-  }, []);
 
   const offsetOf = useCallback((row: VirtualItem) => row.start - margin, [margin]);
   const rows = virtualizer.getVirtualItems();
