@@ -115,7 +115,7 @@ class VaultAdminJourneys(unittest.TestCase):
         app.press(app.vault_tile("Private"))
         app.type("Vault password", VAULT_PASSWORD)
         app.click("Open")
-        wait_for(lambda: app.alert() is not None, what="the old vault password refused")
+        app.wait_alert("That is not your vault password")
         app.type("Vault password", NEW_VAULT_PASSWORD)
         app.click("Open")
         app.wait_text("New list or folder")
