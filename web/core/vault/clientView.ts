@@ -124,21 +124,18 @@ export function createClientView({
     const folder = folderById(folderId);
     if (folder) locks.touch(unitOfFolder(folder));
   };
-  const touchItems = (shown: readonly DecryptedItem[]): void => {
+  /** Marks the open units of these folders used; stops once every open unit is. */
+  const touchFolders = (folderIds: Iterable<string>): void => {
     const openUnits = locks.openIds().size;
-    const seenFolders = new Set<string>();
     const touched = new Set<string>();
-    let last: string | undefined;
-    // Neighbours mostly share a folder; once every open unit is touched, the rest cannot add one.
-    for (const item of shown) {
+    for (const folderId of folderIds) {
       if (touched.size === openUnits) break;
-      if (item.folderId === last || seenFolders.has(item.folderId)) continue;
-      seenFolders.add((last = item.folderId));
-      const folder = folderById(last);
+      const folder = folderById(folderId);
       if (folder && locks.isOpen(unitOfFolder(folder))) touched.add(unitOfFolder(folder));
     }
     for (const unitId of touched) locks.touch(unitId);
   };
+  const touchItems = (shown: readonly DecryptedItem[]): void => touchFolders(foldersOf(shown));
 
   return {
     build,
@@ -206,14 +203,7 @@ export function createClientView({
      * Marks the open units of these folders used: those of the matches of a
      * caller's own search, as `search` does for its matches.
      */
-    touchFolders(folderIds: Iterable<string>): void {
-      const touched = new Set<string>();
-      for (const folderId of folderIds) {
-        const folder = folderById(folderId);
-        if (folder && locks.isOpen(unitOfFolder(folder))) touched.add(unitOfFolder(folder));
-      }
-      for (const unitId of touched) locks.touch(unitId);
-    },
+    touchFolders,
     /** Items whose addresses match the page, best first, each with its tier. */
     matchTiers(pageUrl: string): RankedMatch<DecryptedItem>[] {
       const ranked = rankMatches(items(), pageUrl);
@@ -224,3 +214,14 @@ export function createClientView({
 }
 
 export type ClientView = ReturnType<typeof createClientView>;
+
+/** The items' folders, each once, as they come: neighbours mostly share one. */
+function* foldersOf(items: readonly DecryptedItem[]): Generator<string> {
+  const seen = new Set<string>();
+  let last: string | undefined;
+  for (const item of items) {
+    if (item.folderId === last || seen.has(item.folderId)) continue;
+    seen.add((last = item.folderId));
+    yield last;
+  }
+}
