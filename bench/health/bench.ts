@@ -30,6 +30,10 @@ const MIB = 1024;
 interface Phase {
   ms: number;
   longestMs: number;
+  /** How many gaps between the page's timer turns were over 50 ms. */
+  overLongTaskMs: number;
+  /** The engine's own count of long tasks and the longest, where it has one (Chromium). */
+  engineLongTasks: { count: number; longestMs: number } | null;
   startupMs: number;
   perPasswordMs: number;
   workers: number;
@@ -64,6 +68,17 @@ function strengthWorker(): string {
   return `/assets/${name}`;
 }
 
+/** The engines' own long-task counts beside the page's, where they report them. */
+function engineTasks(...phases: Phase[]): string {
+  if (phases.every((phase) => !phase.engineLongTasks)) return '';
+  const each = phases.map((phase) =>
+    phase.engineLongTasks
+      ? `${phase.engineLongTasks.count} (longest ${phase.engineLongTasks.longestMs.toFixed(0)} ms)`
+      : '–',
+  );
+  return `; as the engine reports them ${each.join(' / ')}`;
+}
+
 function report(count: number, figures: Record<(typeof ENGINES)[number], Figures>) {
   console.log(
     `\nhealth check of ${count} logins, ${PASSWORDS} passwords` +
@@ -80,6 +95,8 @@ function report(count: number, figures: Record<(typeof ENGINES)[number], Figures
       `${label} (${app.requests} range requests):\n` +
         `  total ${app.ms.toFixed(0)} / ${chromium.ms.toFixed(0)} ms (x${ratio(app.ms, chromium.ms)})\n` +
         `  longest task ${app.longestMs.toFixed(0)} / ${chromium.longestMs.toFixed(0)} ms\n` +
+        `  tasks over 50 ms ${app.overLongTaskMs} / ${chromium.overLongTaskMs}` +
+        `${engineTasks(app, chromium)}\n` +
         `  slowest worker's first answer ${app.startupMs.toFixed(0)} / ` +
         `${chromium.startupMs.toFixed(0)} ms (${app.workers} / ${chromium.workers} workers)\n` +
         `  per password on a worker, later batches (median) ${app.perPasswordMs.toFixed(2)} / ` +

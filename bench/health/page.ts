@@ -77,24 +77,47 @@ function median(values: number[]): number {
   return sorted.length ? sorted[sorted.length >> 1]! : 0;
 }
 
-/** The largest gap between timer turns while `work` runs: the page's longest task. */
+/** A stretch the page could not answer for longer than this counts as a long task. */
+const longTaskMs = 50;
+
+/**
+ * The gaps between timer turns while `work` runs: the longest (the page's longest task)
+ * and how many were over `longTaskMs`. Where the engine reports long tasks itself
+ * (Chromium), their count and the longest of them too, as a check on the gaps.
+ */
 async function withLongestTask<T>(work: () => Promise<T>) {
   let last = performance.now();
   let longest = 0;
+  let over = 0;
   let running = true;
   const tick = () => {
     const now = performance.now();
     longest = Math.max(longest, now - last);
+    if (now - last > longTaskMs) over += 1;
     last = now;
     if (running) setTimeout(tick, 0);
   };
+  const reported: number[] = [];
+  const observer = PerformanceObserver.supportedEntryTypes.includes('longtask')
+    ? new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) reported.push(entry.duration);
+      })
+    : null;
+  observer?.observe({ type: 'longtask' });
   setTimeout(tick, 0);
   const start = performance.now();
   const value = await work();
   const ms = performance.now() - start;
   running = false;
   tick();
-  return { value, ms, longestMs: longest };
+  if (observer) {
+    for (const entry of observer.takeRecords()) reported.push(entry.duration);
+    observer.disconnect();
+  }
+  const engineLongTasks = observer
+    ? { count: reported.length, longestMs: Math.max(0, ...reported) }
+    : null;
+  return { value, ms, longestMs: longest, overLongTaskMs: over, engineLongTasks };
 }
 
 globalThis.healthBench = {
@@ -170,12 +193,14 @@ globalThis.healthBench = {
     });
     // The vault's rows exist before the check, as on the screen.
     const logins = rows(count, passwords);
-    const { value, ms, longestMs } = await withLongestTask(() =>
+    const { value, ms, longestMs, overLongTaskMs, engineLongTasks } = await withLongestTask(() =>
       checkHealth(logins, { scoreAll, pwned, totpSites: sites }),
     );
     return {
       ms,
       longestMs,
+      overLongTaskMs,
+      engineLongTasks,
       startupMs: Math.max(0, ...startups),
       perPasswordMs: median(perPassword),
       workers: startups.length,
