@@ -110,6 +110,48 @@ describe('openCache', () => {
     expect([...store.raw.keys()]).toEqual(['meta:cacheKey']);
   });
 
+  it('reads many keys at once, dropping damaged entries, and lets values go when asked', async () => {
+    const store = memoryStore();
+    const cache = await openCache(store, vmk);
+    await cache.putMany([
+      ['item:a', { id: 'a' }],
+      ['item:b', { id: 'b' }],
+      ['item:c', { id: 'c' }],
+    ]);
+    store.raw.set('item:c', store.raw.get('item:a')!);
+    const kept = await cache.get('item:a');
+    await expect(cache.getMany(['item:b', 'item:none', 'item:c', 'item:a'])).resolves.toEqual([
+      { id: 'b' },
+      undefined,
+      undefined,
+      { id: 'a' },
+    ]);
+    expect(store.raw.has('item:c')).toBe(false);
+    // Kept values are shared with later readers until a read lets them go.
+    await expect(cache.get('item:a')).resolves.toBe(kept);
+    const [last] = await cache.getMany(['item:a'], { keep: false });
+    expect(last).toBe(kept);
+    const opened = await cache.get('item:a');
+    expect(opened).toEqual(kept);
+    expect(opened).not.toBe(kept);
+    await cache.list('item:', { keep: false });
+    await expect(cache.get('item:a')).resolves.not.toBe(opened);
+  });
+
+  it('stamps each entry anew whenever it is written, even with the same value', async () => {
+    const cache = await openCache(memoryStore(), vmk);
+    await cache.putMany([
+      ['item:a', 1],
+      ['item:b', 2],
+    ]);
+    const first = new Map(await cache.stamps('item:'));
+    expect([...first.keys()]).toEqual(['item:a', 'item:b']);
+    await cache.put('item:b', 2);
+    const second = new Map(await cache.stamps('item:'));
+    expect(second.get('item:a')).toBe(first.get('item:a'));
+    expect(second.get('item:b')).not.toBe(first.get('item:b'));
+  });
+
   it('gives a stored copy, not the object that was put', async () => {
     const cache = await openCache(memoryStore(), vmk);
     const value = { n: 1 };
