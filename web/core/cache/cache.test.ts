@@ -110,7 +110,7 @@ describe('openCache', () => {
     expect([...store.raw.keys()]).toEqual(['meta:cacheKey']);
   });
 
-  it('reads many keys at once, dropping damaged entries, and lets values go when asked', async () => {
+  it('reads stamped entries as stamped, dropping damaged ones, and lets values go when asked', async () => {
     const store = memoryStore();
     const cache = await openCache(store, vmk);
     await cache.putMany([
@@ -119,17 +119,15 @@ describe('openCache', () => {
       ['item:c', { id: 'c' }],
     ]);
     store.raw.set('item:c', store.raw.get('item:a')!);
+    const stamped = await cache.stamps('item:');
+    await cache.put('item:b', { id: 'b', version: 2 });
     const kept = await cache.get('item:a');
-    await expect(cache.getMany(['item:b', 'item:none', 'item:c', 'item:a'])).resolves.toEqual([
-      { id: 'b' },
-      undefined,
-      undefined,
-      { id: 'a' },
-    ]);
+    await expect(cache.read(stamped)).resolves.toEqual([{ id: 'a' }, { id: 'b' }, undefined]);
     expect(store.raw.has('item:c')).toBe(false);
+    await expect(cache.get('item:b')).resolves.toEqual({ id: 'b', version: 2 });
     // Kept values are shared with later readers until a read lets them go.
     await expect(cache.get('item:a')).resolves.toBe(kept);
-    const [last] = await cache.getMany(['item:a'], { keep: false });
+    const [last] = await cache.read(stamped.slice(0, 1), { keep: false });
     expect(last).toBe(kept);
     const opened = await cache.get('item:a');
     expect(opened).toEqual(kept);

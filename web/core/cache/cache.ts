@@ -41,10 +41,16 @@ export interface Cache {
   delete(key: string): Promise<void>;
   /** [key, value] of every readable entry under the prefix, in key order. */
   list<T = unknown>(prefix: string, options?: ReadOptions): Promise<[string, T][]>;
-  /** The values of these keys, undefined where absent or damaged, in the keys' order. */
-  getMany<T = unknown>(keys: readonly string[], options?: ReadOptions): Promise<(T | undefined)[]>;
   /** [key, stamp] of every entry under the prefix, in key order, without reading their values. */
   stamps(prefix: string): Promise<[string, Stamp][]>;
+  /**
+   * The values of these entries as they were when stamped, in their order;
+   * undefined for a damaged one, which is dropped if it is still stored so.
+   */
+  read<T = unknown>(
+    stamped: readonly (readonly [string, Stamp])[],
+    options?: ReadOptions,
+  ): Promise<(T | undefined)[]>;
   /** The keys under the prefix, without reading their values. */
   keys(prefix: string): Promise<string[]>;
   /** Deletes everything except the wrapped cache key. */
@@ -147,16 +153,17 @@ export async function openCache(raw: RawStore, vmk: Bytes): Promise<Cache> {
       }
       return listed;
     },
-    async getMany<T>(keys: readonly string[], { keep = true }: ReadOptions = {}) {
-      const texts = await Promise.all(keys.map((key) => raw.get(key)));
+    async read<T>(
+      stamped: readonly (readonly [string, Stamp])[],
+      { keep = true }: ReadOptions = {},
+    ) {
       const s = await sodium();
-      const stored = keys.map((key, index): [string, string | undefined] => [key, texts[index]]);
-      const opened = await mapInSlices(stored, ([key, text]) =>
-        text === undefined ? null : open(s, key, text, keep),
-      );
+      // A stamp is the stored text it stands for.
+      const opened = await mapInSlices(stamped, ([key, text]) => open(s, key, text, keep));
       const values: (T | undefined)[] = [];
       for (const [index, entry] of opened.entries()) {
-        if (entry === undefined) await drop(keys[index]!);
+        const [key, text] = stamped[index]!;
+        if (!entry && (await raw.get(key)) === text) await drop(key);
         values.push(entry?.value as T | undefined);
       }
       return values;

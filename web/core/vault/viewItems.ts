@@ -31,6 +31,7 @@ export type ItemMemo = Map<string, KnownItem>;
 // The nonce is the envelope's second part ("v1.<nonce>."), the tag the sealed text's end.
 const SEAL_HEAD = 3 + 32;
 const SEAL_TAIL = 24;
+const sealCodes = new Uint16Array(SEAL_HEAD + SEAL_TAIL);
 
 /**
  * What identifies a ciphertext: its nonce and the end of its sealed text,
@@ -42,10 +43,10 @@ const SEAL_TAIL = 24;
 export function sealOf(ciphertext: string): string {
   const head = Math.min(ciphertext.length, SEAL_HEAD);
   const tail = Math.max(head, ciphertext.length - SEAL_TAIL);
-  const codes: number[] = [];
-  for (let at = 0; at < head; at++) codes.push(ciphertext.charCodeAt(at));
-  for (let at = tail; at < ciphertext.length; at++) codes.push(ciphertext.charCodeAt(at));
-  return String.fromCharCode(...codes);
+  let length = 0;
+  for (let at = 0; at < head; at++) sealCodes[length++] = ciphertext.charCodeAt(at);
+  for (let at = tail; at < ciphertext.length; at++) sealCodes[length++] = ciphertext.charCodeAt(at);
+  return String.fromCharCode.apply(null, sealCodes.subarray(0, length) as unknown as number[]);
 }
 
 /**
@@ -61,10 +62,7 @@ async function learnItems(
   folderIds: ReadonlyMap<string, DecryptedFolder>,
 ): Promise<void> {
   if (entries.length === 0) return;
-  const records = await cache.getMany<ItemRecord>(
-    entries.map(([key]) => key),
-    { keep: false },
-  );
+  const records = await cache.read<ItemRecord>(entries, { keep: false });
   entries.forEach(([key, stamp], index) => {
     const record = records[index];
     if (!record) {
