@@ -112,6 +112,11 @@ describe('the decrypted view', () => {
     expect(client.item('mail')).toBe(before.get('mail'));
     const bank = service.items.get('bank')!.ciphertext;
     expect(client.decryptedValue('bank', bank, keys.passwords)).toBe(client.item('bank')!.value);
+    const mail = service.items.get('mail')!.ciphertext;
+    service.items.delete('mail');
+    await client.sync();
+    expect(client.item('mail')).toBeUndefined();
+    expect(client.decryptedValue('mail', mail, keys.passwords)).toBeUndefined();
 
     // Items of a closed unit are let go and decrypted again when it opens.
     await client.openUnit('work', { vmk });

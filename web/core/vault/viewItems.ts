@@ -106,10 +106,6 @@ export async function viewItems(
     memo,
     folderById,
   );
-  if (memo.size > stamped.length) {
-    const present = new Set(stamped.map(([key]) => key));
-    for (const key of memo.keys()) if (!present.has(key)) memo.delete(key);
-  }
   const decrypted = (known: KnownItem, folder: DecryptedFolder): boolean =>
     known.item !== undefined &&
     known.key !== undefined &&
@@ -127,12 +123,19 @@ export async function viewItems(
   await learnItems(cache, again, memo, folderById);
 
   const shown: [KnownItem, DecryptedFolder][] = [];
+  let listed = 0;
   for (const [key] of stamped) {
     const known = memo.get(key);
     if (!known) continue;
+    listed++;
     const folder = folderById.get(known.folderId);
     if (folder) shown.push([known, folder]);
     else known.item = known.key = known.ciphertext = undefined;
+  }
+  // Records no longer cached are forgotten.
+  if (memo.size > listed) {
+    const present = new Set(stamped.map(([key]) => key));
+    for (const key of memo.keys()) if (!present.has(key)) memo.delete(key);
   }
   const s = await sodium();
   return mapInSlices(shown, ([known, folder]) => {
