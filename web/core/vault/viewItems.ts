@@ -14,8 +14,6 @@ export interface KnownItem {
   version: number;
   /** What identifies the record's ciphertext (`sealOf`). */
   seal: string;
-  /** The ciphertext, held only between reading the entry and decrypting it. */
-  ciphertext: string | undefined;
   /** The decrypted item while its folder is shown, with the folder key it was decrypted under. */
   item: DecryptedItem | undefined;
   key: Bytes | undefined;
@@ -23,8 +21,9 @@ export interface KnownItem {
 
 /**
  * The view's items by cache key: each cached record is read once, and its item
- * decrypted again only when the record or its folder key changes. The
- * records' ciphertexts are not kept: the encrypted cache holds them.
+ * decrypted again only when the record or its folder key changes. The records
+ * of decrypted items are let go: the encrypted cache holds them, and the view
+ * keeps only what identifies them.
  */
 export type ItemMemo = Map<string, KnownItem>;
 
@@ -50,8 +49,9 @@ export function sealOf(ciphertext: string): string {
 }
 
 /**
- * Reads these entries into the memo, their values let go by the cache once
- * read. A record whose ciphertext, version and folder are unchanged keeps its
+ * Reads these entries into the memo. The cache keeps their records for the
+ * items decrypted next (and for those of folders not shown, until they are).
+ * A record whose ciphertext, version and folder are unchanged keeps its
  * decrypted item. Folder ids are taken from `folderIds` where they are there,
  * so that the records of one folder share one.
  */
@@ -62,7 +62,7 @@ async function learnItems(
   folderIds: ReadonlyMap<string, DecryptedFolder>,
 ): Promise<void> {
   if (entries.length === 0) return;
-  const records = await cache.read<ItemRecord>(entries, { keep: false });
+  const records = await cache.read<ItemRecord>(entries);
   entries.forEach(([key, stamp], index) => {
     const record = records[index];
     if (!record) {
@@ -81,17 +81,23 @@ async function learnItems(
       folderId: folderIds.get(record.folderId)?.id ?? record.folderId,
       version: record.version,
       seal,
-      ciphertext: record.ciphertext,
       item: same ? known.item : undefined,
       key: same ? known.key : undefined,
     });
   });
 }
 
+const decryptedUnder = (known: KnownItem, folder: DecryptedFolder): boolean =>
+  known.item !== undefined &&
+  known.key !== undefined &&
+  folder.key !== null &&
+  sameBytes(known.key, folder.key);
+
 /**
  * The items of these folders, from the cache through the memo: records
  * written since the memo last saw them are read, items decrypted only where
- * their record or folder key changed. Items of other folders are let go.
+ * their record or folder key changed, and the records of decrypted items let
+ * go. Items of other folders are let go.
  */
 export async function viewItems(
   cache: Cache,
@@ -106,47 +112,44 @@ export async function viewItems(
     memo,
     folderById,
   );
-  const decrypted = (known: KnownItem, folder: DecryptedFolder): boolean =>
-    known.item !== undefined &&
-    known.key !== undefined &&
-    folder.key !== null &&
-    sameBytes(known.key, folder.key);
-  // Shown items not decrypted under their folder's key, read before: their ciphertext again.
-  const again: [string, Stamp][] = [];
-  for (const entry of stamped) {
-    const known = memo.get(entry[0]);
-    const folder = known && folderById.get(known.folderId);
-    if (!known || !folder) continue;
-    if (folder.key && known.ciphertext === undefined && !decrypted(known, folder))
-      again.push(entry);
-  }
-  await learnItems(cache, again, memo, folderById);
 
   const shown: [KnownItem, DecryptedFolder][] = [];
+  // Shown items to decrypt, with the entries to read their records from.
+  const toOpen: [KnownItem, DecryptedFolder, number][] = [];
+  const toRead: [string, Stamp][] = [];
   let listed = 0;
-  for (const [key] of stamped) {
-    const known = memo.get(key);
-    if (!known) continue;
+  for (const entry of stamped) {
+    const known = memo.get(entry[0]);
+    if (!known || known.stamp !== entry[1]) continue;
     listed++;
     const folder = folderById.get(known.folderId);
-    if (folder) shown.push([known, folder]);
-    else known.item = known.key = known.ciphertext = undefined;
+    if (!folder) {
+      known.item = known.key = undefined;
+      continue;
+    }
+    shown.push([known, folder]);
+    if (folder.key && !decryptedUnder(known, folder)) {
+      toOpen.push([known, folder, toRead.length]);
+      toRead.push(entry);
+    }
   }
   // Records no longer cached are forgotten.
   if (memo.size > listed) {
     const present = new Set(stamped.map(([key]) => key));
     for (const key of memo.keys()) if (!present.has(key)) memo.delete(key);
   }
+
+  const records = await cache.read<ItemRecord>(toRead, { keep: false });
   const s = await sodium();
-  return mapInSlices(shown, ([known, folder]) => {
-    if (decrypted(known, folder)) return known.item!;
-    const { id, folderId, version, ciphertext = '' } = known;
-    const item = openItem(s, { id, folderId, version, ciphertext }, folder);
-    known.ciphertext = undefined;
-    if (folder.key) {
-      known.item = item;
-      known.key = folder.key;
-    }
-    return item;
+  await mapInSlices(toOpen, ([known, folder, at]) => {
+    const { id, folderId, version } = known;
+    const ciphertext = records[at]?.ciphertext ?? '';
+    known.item = openItem(s, { id, folderId, version, ciphertext }, folder);
+    known.key = folder.key!;
+  });
+  return shown.map(([known, folder]) => {
+    if (known.item && folder.key) return known.item;
+    const { id, folderId, version } = known;
+    return openItem(s, { id, folderId, version, ciphertext: '' }, folder);
   });
 }
