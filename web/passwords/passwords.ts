@@ -284,10 +284,10 @@ interface Matches {
   folders: Uint8Array | null;
 }
 
-/** Where each text starts in `haystack`, the texts one after another with a line break after each. */
+/** The texts one after another, a line break between each, and where each starts. */
 interface Haystack {
   haystack: string;
-  /** The start of each text, and after the last one the haystack's length. */
+  /** The start of each text, and one past the end of the haystack after the last. */
   starts: Int32Array;
 }
 
@@ -299,34 +299,35 @@ function haystackOf(texts: readonly string[]): Haystack {
     at += text.length + 1;
   });
   starts[texts.length] = at;
-  return { haystack: texts.length ? `${texts.join('\n')}\n` : '', starts };
+  // One joined string, not joined and added to: a string made by adding is
+  // copied into one piece by the first search, which takes long at this size.
+  return { haystack: texts.join('\n'), starts };
 }
 
 /**
- * Calls `found` with the place of every text that contains `wanted` (not
- * empty), in order. It looks through the texts laid end to end, from one match
- * to the next, which costs far less than looking in each text on its own when
- * most of them are looked in; a match across the end of a text is passed over.
+ * Writes into `places` the place of every text that contains `wanted` (not
+ * empty), in order, and answers how many. It looks through the texts laid end
+ * to end, from one match to the next, which costs far less than looking in
+ * each text on its own when most of them are looked in; a match across the
+ * end of a text is passed over.
  */
-function eachContaining(
-  { haystack, starts }: Haystack,
-  wanted: string,
-  found: (place: number) => void,
-) {
+function placesContaining({ haystack, starts }: Haystack, wanted: string, places: Int32Array) {
   const texts = starts.length - 1;
+  let found = 0;
   let place = 0;
   let at = haystack.indexOf(wanted);
   while (at !== -1) {
     while (starts[place + 1]! <= at) place++;
-    // The text ends one before the next one starts, at its line break.
+    // A text ends one before the next one starts (at the line break between them).
     if (at + wanted.length >= starts[place + 1]!) {
       at = haystack.indexOf(wanted, at + 1);
       continue;
     }
-    found(place);
+    places[found++] = place;
     if (++place === texts) break;
     at = haystack.indexOf(wanted, starts[place]);
   }
+  return found;
 }
 
 /**
@@ -393,18 +394,18 @@ export function narrowingSearch(index: PasswordIndex) {
       const folders = new Uint8Array(rowFolders.length);
       listed = new Int32Array(places.length);
       let found = 0;
-      const take = (place: number) => {
-        places[found++] = place;
-        folders[folderAt[place]!] = 1;
-        if (marks[place]) listed[count++] = place;
-      };
       if (from) {
         // Indexed loops over arrays of numbers: what every engine runs fastest.
         for (let at = 0; at < from.length; at++) {
           const place = from[at]!;
-          if (texts[place]!.includes(wanted)) take(place);
+          if (texts[place]!.includes(wanted)) places[found++] = place;
         }
-      } else eachContaining(laidOut, wanted, take);
+      } else found = placesContaining(laidOut, wanted, places);
+      for (let at = 0; at < found; at++) {
+        const place = places[at]!;
+        folders[folderAt[place]!] = 1;
+        if (marks[place]) listed[count++] = place;
+      }
       matches = { places: places.subarray(0, found), folders };
     }
     listed = listed.subarray(0, count);
