@@ -4,16 +4,22 @@ import type { ImportAnswer } from '../protocol';
 export const entriesPerPart = 1_000;
 
 /**
- * The worker's answer as messages: a large result's entries go ahead in parts, so that no
- * one message keeps the page busy while it is taken in; the answer itself comes last.
+ * The worker's answer as messages: a large result's entries go ahead in parts, each as one
+ * JSON text with its count, so that no one message keeps the page busy while it is taken in
+ * and the page can keep them as they came; the answer itself comes last.
  */
-export function answerMessages(answer: ImportAnswer, id?: number): object[] {
+export function answerMessages(
+  answer: ImportAnswer,
+  id?: number,
+  perPart = entriesPerPart,
+): object[] {
   const tag = id === undefined ? {} : { id };
-  if (!answer.ok || answer.result.items.length <= entriesPerPart) return [{ ...answer, ...tag }];
+  if (!answer.ok || answer.result.items.length <= perPart) return [{ ...answer, ...tag }];
   const { items } = answer.result;
   const messages: object[] = [];
-  for (let start = 0; start < items.length; start += entriesPerPart) {
-    messages.push({ ...tag, part: items.slice(start, start + entriesPerPart) });
+  for (let start = 0; start < items.length; start += perPart) {
+    const part = items.slice(start, start + perPart);
+    messages.push({ ...tag, part: JSON.stringify(part), count: part.length });
   }
   messages.push({ ...tag, ok: true, result: { ...answer.result, items: [] } });
   return messages;
