@@ -2,8 +2,9 @@
 """Runs the page's side of large imports in one engine: `measure.py app` (the app's
 web view) or `measure.py chromium` (headless Chromium), on the engines of the
 attachments benchmark. Reads {"bundle", "service", "worker", "existing", "sizes":
-[{"rows", "runs"}]} as JSON on stdin; prints {rows: [run, ...]} as JSON, each run
-the page's figures with the engine's PSS before and at its peak."""
+[{"rows", "runs"}], "idleMs"} as JSON on stdin; prints {rows: [run, ...], "idle": probe}
+as JSON, each run the page's figures with the engine's PSS before and at its peak, and
+the probe over the page left alone for idleMs first."""
 
 import json
 import signal
@@ -34,6 +35,7 @@ def main():
     figures = {}
     try:
         engine.load(Path(job["bundle"]).read_text())
+        figures["idle"] = engines.phase(engine, lambda: engine.call("idle", {"ms": job["idleMs"]}))[0]
         for size in job["sizes"]:
             rows = size["rows"]
             engine.call("make", {"rows": rows, "existing": job["existing"]})

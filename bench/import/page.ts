@@ -147,6 +147,15 @@ async function stopHostScene() {
 }
 
 globalThis.importBench = {
+  /** The probe over a page left alone for `ms`: what the engine and the machine's load alone cost. */
+  async idle({ ms }: { ms: number }) {
+    await stopHostScene();
+    const probe = gapProbe();
+    await new Promise((resolve) => setTimeout(resolve, ms));
+    const { longestMs, over50 } = probe.stop();
+    return { longestMs, over50: over50.length };
+  },
+
   /** Makes the export of `rows` rows and the `existing` items, untimed. */
   async make({ rows, existing: count }: { rows: number; existing: number }) {
     await stopHostScene();
@@ -166,8 +175,23 @@ globalThis.importBench = {
     const observed = longTasks();
     const probe = gapProbe();
     const start = performance.now();
+    // Each message of the worker taken in, timed: a stretch the probe finds may be many short
+    // tasks the engine ran before the probe's turn, or one long one.
+    let longestMessageMs = 0;
     const session = importWorkerSession({
-      makeWorker: () => new Worker(worker, { type: 'module', name: 'import' }),
+      makeWorker: () => {
+        const started = new Worker(worker, { type: 'module', name: 'import' });
+        return {
+          postMessage: (message) => started.postMessage(message),
+          terminate: () => started.terminate(),
+          addEventListener: (type, listener) =>
+            started.addEventListener(type, (event) => {
+              const from = performance.now();
+              listener(event);
+              longestMessageMs = Math.max(longestMessageMs, performance.now() - from);
+            }),
+        };
+      },
     });
     const answer = await session.run({ name: chosen.name, file: chosen });
     session.close();
@@ -182,15 +206,18 @@ globalThis.importBench = {
     const planned = performance.now();
     // Saving reads each planned item back and writes it out as JSON before sealing it.
     let written = 0;
-    let deadline = performance.now() + sliceMs;
+    let longestSaveSliceMs = 0;
+    let sliceStart = performance.now();
     for (const { folderName, value } of plan.items) {
       written += folderName.length + JSON.stringify(value).length;
-      if (performance.now() >= deadline) {
+      if (performance.now() >= sliceStart + sliceMs) {
+        longestSaveSliceMs = Math.max(longestSaveSliceMs, performance.now() - sliceStart);
         sampleHeap();
         await new Promise((resolve) => setTimeout(resolve, 0));
-        deadline = performance.now() + sliceMs;
+        sliceStart = performance.now();
       }
     }
+    longestSaveSliceMs = Math.max(longestSaveSliceMs, performance.now() - sliceStart);
     const saved = performance.now();
     const gaps = probe.stop();
     const stageAt = (at: number) =>
@@ -210,6 +237,8 @@ globalThis.importBench = {
         .sort((a, b) => b.ms - a.ms)
         .slice(0, 8)
         .map(({ ms, at }) => ({ ms, stage: stageAt(at) })),
+      longestMessageMs,
+      longestSaveSliceMs,
       longTasks: observed.stop(),
       peakHeapMiB: peakHeap,
     };

@@ -17,6 +17,8 @@ const ROWS = (process.env.BENCH_WEBVIEW_ROWS ?? sized('10000,458802', '40,1200')
 const RUNS = Number(process.env.BENCH_RUNS ?? sized(3, 1));
 const EXISTING = Number(process.env.BENCH_ENTRIES ?? sized(10_000, 30));
 const ENGINES = ['app', 'chromium'] as const;
+/** How long the page is left alone first, to show what the engine and the machine's load cost. */
+const IDLE_MS = sized(10_000, 500);
 const MIB = 1024;
 
 interface Run {
@@ -31,12 +33,14 @@ interface Run {
   longestMs: number;
   over50: number;
   largestGaps: { ms: number; stage: string }[];
+  longestMessageMs: number;
+  longestSaveSliceMs: number;
   longTasks: { longestMs: number; over50: number } | null;
   peakHeapMiB: number | null;
   peakKiB: number;
   beforeKiB: number;
 }
-type Figures = Record<string, Run[]>;
+type Figures = Record<string, Run[]> & { idle?: { longestMs: number; over50: number } };
 
 /** Runs a program with `input` on its standard input and answers its output, while this
  * process keeps serving: the engines talk to the service in it. */
@@ -106,6 +110,13 @@ function report(rows: number, figures: Record<(typeof ENGINES)[number], Figures>
       .map(({ ms, stage }) => `${ms.toFixed(0)} (${stage})`)
       .join(', ') || 'none';
   console.log(`  largest of them, ms: app ${gaps(app!)}; Chromium ${gaps(chromium!)}`);
+  console.log(
+    `  longest message of the worker taken in ` +
+      `${worst(app!, (run) => run.longestMessageMs).toFixed(0)} / ` +
+      `${worst(chromium!, (run) => run.longestMessageMs).toFixed(0)} ms; longest slice of ` +
+      `the saving's reading ${worst(app!, (run) => run.longestSaveSliceMs).toFixed(0)} / ` +
+      `${worst(chromium!, (run) => run.longestSaveSliceMs).toFixed(0)} ms`,
+  );
   const long = chromium!.map((run) => run.longTasks).filter((one) => one !== null);
   if (long.length > 0)
     console.log(
@@ -131,6 +142,7 @@ try {
     worker: importWorker(),
     existing: EXISTING,
     sizes: ROWS.map((rows) => ({ rows, runs: runsOf(rows) })),
+    idleMs: IDLE_MS,
   });
   const figures = {} as Record<(typeof ENGINES)[number], Figures>;
   for (const engine of ENGINES) {
@@ -141,6 +153,12 @@ try {
       for (const run of figures[engine][String(rows)] ?? [])
         if (run.items !== rows) throw new Error(`${engine} read ${run.items} of ${rows} rows`);
   }
+  const idle = ENGINES.map((engine) => figures[engine].idle!);
+  console.log(
+    `\nthe page left alone for ${IDLE_MS / 1000} s first: longest stretch ` +
+      `${idle.map((one) => one.longestMs.toFixed(0)).join(' / ')} ms, over 50 ms ` +
+      `${idle.map((one) => one.over50).join(' / ')} (app / Chromium)`,
+  );
   for (const rows of ROWS) report(rows, figures);
 } finally {
   await service.close();

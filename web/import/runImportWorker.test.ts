@@ -117,7 +117,7 @@ describe('importWorkerSession', () => {
       ok: true as const,
       result: { format: 'csv:chrome', items: entries, skipped: [], warnings: [] },
     };
-    const messages = answerMessages(answer as never, 2);
+    const messages = [...answerMessages(answer as never, 2)];
     expect(messages).toHaveLength(4);
     for (const message of messages) made[0]!.answer(message);
     const taken = await second;

@@ -6,21 +6,23 @@ export const entriesPerPart = 1_000;
 /**
  * The worker's answer as messages: a large result's entries go ahead in parts, each as one
  * JSON text with its count, so that no one message keeps the page busy while it is taken in
- * and the page can keep them as they came; the answer itself comes last.
+ * and the page can keep them as they came; the answer itself comes last. Each part is made
+ * when it is asked for, so that one sent is not kept while the next is made.
  */
-export function answerMessages(
+export function* answerMessages(
   answer: ImportAnswer,
   id?: number,
   perPart = entriesPerPart,
-): object[] {
+): Generator<object> {
   const tag = id === undefined ? {} : { id };
-  if (!answer.ok || answer.result.items.length <= perPart) return [{ ...answer, ...tag }];
+  if (!answer.ok || answer.result.items.length <= perPart) {
+    yield { ...answer, ...tag };
+    return;
+  }
   const { items } = answer.result;
-  const messages: object[] = [];
   for (let start = 0; start < items.length; start += perPart) {
     const part = items.slice(start, start + perPart);
-    messages.push({ ...tag, part: JSON.stringify(part), count: part.length });
+    yield { ...tag, part: JSON.stringify(part), count: part.length };
   }
-  messages.push({ ...tag, ok: true, result: { ...answer.result, items: [] } });
-  return messages;
+  yield { ...tag, ok: true, result: { ...answer.result, items: [] } };
 }
