@@ -4,6 +4,7 @@
 // (the encryption and the requests aside), as the import screen runs them; meanwhile a timer
 // that runs whenever the page is free finds every stretch the page could not answer.
 import { normaliseItem } from '../../web/core/items';
+import { yieldToPage } from '../../web/core/slices';
 import { importWorkerSession } from '../../web/import/runImportWorker';
 import {
   importSummaryInSlices,
@@ -198,11 +199,26 @@ globalThis.importBench = {
     if (!answer.ok) throw new Error(`the import answered ${answer.code}`);
     const answered = performance.now();
     sampleHeap();
+    // The slices of the preview and of the plan, each timed, handing the page back as the
+    // screen's do.
+    let longestSliceMs = 0;
+    let sliceFrom = performance.now();
+    const pause = async () => {
+      longestSliceMs = Math.max(longestSliceMs, performance.now() - sliceFrom);
+      await yieldToPage();
+      sliceFrom = performance.now();
+    };
     const preview = await importSummaryInSlices(answer.result, existing, {
       onProgress: sampleHeap,
+      pause,
     });
     const previewed = performance.now();
-    const plan = await plannedItemsInSlices(answer.result, preview, { skipDuplicates: true });
+    const plan = await plannedItemsInSlices(
+      answer.result,
+      preview,
+      { skipDuplicates: true },
+      { pause },
+    );
     const planned = performance.now();
     // Saving reads each planned item back and writes it out as JSON before sealing it.
     let written = 0;
@@ -238,6 +254,7 @@ globalThis.importBench = {
         .slice(0, 8)
         .map(({ ms, at }) => ({ ms, stage: stageAt(at) })),
       longestMessageMs,
+      longestSliceMs,
       longestSaveSliceMs,
       longTasks: observed.stop(),
       peakHeapMiB: peakHeap,

@@ -34,6 +34,7 @@ interface Run {
   over50: number;
   largestGaps: { ms: number; stage: string }[];
   longestMessageMs: number;
+  longestSliceMs: number;
   longestSaveSliceMs: number;
   longTasks: { longestMs: number; over50: number } | null;
   peakHeapMiB: number | null;
@@ -113,7 +114,9 @@ function report(rows: number, figures: Record<(typeof ENGINES)[number], Figures>
   console.log(
     `  longest message of the worker taken in ` +
       `${worst(app!, (run) => run.longestMessageMs).toFixed(0)} / ` +
-      `${worst(chromium!, (run) => run.longestMessageMs).toFixed(0)} ms; longest slice of ` +
+      `${worst(chromium!, (run) => run.longestMessageMs).toFixed(0)} ms; of the preview and ` +
+      `plan ${worst(app!, (run) => run.longestSliceMs).toFixed(0)} / ` +
+      `${worst(chromium!, (run) => run.longestSliceMs).toFixed(0)} ms; of ` +
       `the saving's reading ${worst(app!, (run) => run.longestSaveSliceMs).toFixed(0)} / ` +
       `${worst(chromium!, (run) => run.longestSaveSliceMs).toFixed(0)} ms`,
   );
