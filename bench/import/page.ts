@@ -252,7 +252,7 @@ globalThis.importBench = {
       largestGaps: gaps.over50
         .sort((a, b) => b.ms - a.ms)
         .slice(0, 8)
-        .map(({ ms, at }) => ({ ms, stage: stageAt(at) })),
+        .map(({ ms, at }) => ({ ms, stage: stageAt(at), afterMs: at - ms - start })),
       longestMessageMs,
       longestSliceMs,
       longestSaveSliceMs,

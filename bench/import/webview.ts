@@ -32,7 +32,7 @@ interface Run {
   saveReadMs: number;
   longestMs: number;
   over50: number;
-  largestGaps: { ms: number; stage: string }[];
+  largestGaps: { ms: number; stage: string; afterMs: number }[];
   longestMessageMs: number;
   longestSliceMs: number;
   longestSaveSliceMs: number;
@@ -108,7 +108,7 @@ function report(rows: number, figures: Record<(typeof ENGINES)[number], Figures>
       .flatMap((run) => run.largestGaps)
       .sort((a, b) => b.ms - a.ms)
       .slice(0, 6)
-      .map(({ ms, stage }) => `${ms.toFixed(0)} (${stage})`)
+      .map(({ ms, stage, afterMs }) => `${ms.toFixed(0)} (${stage}, at ${afterMs.toFixed(0)})`)
       .join(', ') || 'none';
   console.log(`  largest of them, ms: app ${gaps(app!)}; Chromium ${gaps(chromium!)}`);
   console.log(

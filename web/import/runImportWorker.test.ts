@@ -109,7 +109,7 @@ describe('importWorkerSession', () => {
     const second = session.run({ ...request, password: 'pw' });
     // A late message of the first read is not the second's answer.
     made[0]!.answer({ id: 1, ok: false, code: 'bad_file' });
-    const entries = Array.from({ length: entriesPerPart * 2 + 500 }, (_, n) => ({
+    const entries = Array.from({ length: entriesPerPart * 2 + entriesPerPart / 2 }, (_, n) => ({
       path: [],
       value: { title: `Item ${n}` },
     }));

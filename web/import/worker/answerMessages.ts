@@ -1,7 +1,7 @@
 import type { ImportAnswer } from '../protocol';
 
 /** Entries per message: each message is taken in on the page in a task of its own. */
-export const entriesPerPart = 1_000;
+export const entriesPerPart = 250;
 
 /**
  * The worker's answer as messages: a large result's entries go ahead in parts, each as one
