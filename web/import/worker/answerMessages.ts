@@ -1,7 +1,11 @@
 import type { ImportAnswer } from '../protocol';
 
-/** Entries per message: each message is taken in on the page in a task of its own. */
-export const entriesPerPart = 250;
+/**
+ * Entries per message: each message is taken in on the page in a task of its own. A part's
+ * text is then some hundreds of kilobytes, which V8 keeps where its minor collections do not
+ * copy it; much smaller ones are copied, each time, for as long as they are new.
+ */
+export const entriesPerPart = 1_000;
 
 /**
  * The worker's answer as messages: a large result's entries go ahead in parts, each as one
