@@ -267,7 +267,7 @@ async function savedPerSecond(result: ImportResult): Promise<number> {
     const [vault] = await ensurePersonalVault(http, ops, { folders: ['Passwords'] });
     const folders = await listFolders(http, vault!);
     const plan = plannedItems(result, importSummary(result, []), { skipDuplicates: false });
-    const items = plan.items.slice(0, SAVED);
+    const items = [...plan.items].slice(0, SAVED);
     const start = performance.now();
     await saveImported(http, { vault: vault!, folders, items });
     return items.length / ((performance.now() - start) / 1000);

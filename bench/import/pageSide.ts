@@ -6,7 +6,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import { performance, PerformanceObserver } from 'node:perf_hooks';
 import { MessageChannel, receiveMessageOnPort, Worker } from 'node:worker_threads';
 import { yieldToPage } from '../../web/core/slices';
-import type { ImportRequest, ImportResult } from '../../web/import/protocol';
+import type { ImportRequest, ReadExport } from '../../web/import/protocol';
 import { importWorkerSession, type ImportWorkerLike } from '../../web/import/runImportWorker';
 import {
   importSummaryInSlices,
@@ -107,7 +107,7 @@ function readerThread(onTask: (stage: Stage, start: Mark) => void): ImportWorker
 export async function pageSide(
   chosen: { name: string; file: Blob },
   existing: readonly ExistingItem[],
-): Promise<PageSide & { result: ImportResult }> {
+): Promise<PageSide & { result: ReadExport }> {
   const gcs: { start: number; end: number; kind: string }[] = [];
   const observer = new PerformanceObserver((list) => {
     for (const entry of list.getEntries()) {

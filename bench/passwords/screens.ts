@@ -29,6 +29,7 @@ import {
   type RatioRow,
 } from '../support';
 import { profiled } from '../profile';
+import { traced } from '../trace';
 import { sized } from '../smoke';
 import type { RedrawResult, SearchResult } from './screensPage';
 
@@ -139,7 +140,9 @@ async function inChromium(
           ).passwordsScreensBench[name as string]!(argument) as Promise<T>,
         [name, argument] as const,
       );
-    const search = await profiled(page, () => call<SearchResult>('search', job.search));
+    const search = await traced(browser, page, () =>
+      profiled(page, () => call<SearchResult>('search', job.search)),
+    );
     const redraw = await call<RedrawResult>('redraw', job.redraw);
     return { window, search, redraw };
   } finally {
@@ -148,7 +151,7 @@ async function inChromium(
 }
 
 function table(app: Results, browser: Results) {
-  const keys = (r: Results, length?: number, part: 'ms' | 'script' = 'ms') =>
+  const keys = (r: Results, length?: number, part: 'ms' | 'script' | 'layout' = 'ms') =>
     r.search.keys
       .filter((key) => length === undefined || key.typed.length === length)
       .map((key) => key[part]);
@@ -160,6 +163,10 @@ function table(app: Results, browser: Results) {
       (r) => median(keys(r, length)),
       'ms',
     ]);
+    rows.push(
+      ['  of which script, median', (r) => median(keys(r, length, 'script')), 'ms'],
+      ['  script + style/layout, median', (r) => median(keys(r, length, 'layout')), 'ms'],
+    );
   }
   rows.push(
     ['search, every keystroke: median', (r) => median(keys(r)), 'ms'],
@@ -172,6 +179,12 @@ function table(app: Results, browser: Results) {
     [
       '  of which script, 95th percentile',
       (r) => percentile(keys(r, undefined, 'script'), 0.95),
+      'ms',
+    ],
+    ['  script + style/layout, median', (r) => median(keys(r, undefined, 'layout')), 'ms'],
+    [
+      '  script + style/layout, 95th percentile',
+      (r) => percentile(keys(r, undefined, 'layout'), 0.95),
       'ms',
     ],
     [`codes redraw (${CODES}): script, median`, (r) => median(r.redraw.script), 'ms'],
@@ -239,8 +252,8 @@ try {
     const job = { search: { word: WORD, runs: RUNS }, redraw: { codes: CODES, seconds: SECONDS } };
 
     ahead = 60_000;
-    // A profile is Chromium's alone: the app is left out.
-    const profiling = !!process.env.BENCH_PROFILE;
+    // A profile or a trace is Chromium's alone: the app is left out.
+    const profiling = !!process.env.BENCH_PROFILE || !!process.env.BENCH_TRACE;
     if (!profiling) console.log('measuring in the app…');
     const app: Results = profiling
       ? {
@@ -277,7 +290,7 @@ try {
     if (profiling) {
       for (const key of browser.search.keys)
         console.log(
-          `Chromium: "${key.typed}" ${key.rows} rows ${key.ms.toFixed(1)} ms (script ${key.script.toFixed(1)})`,
+          `Chromium: "${key.typed}" ${key.rows} rows ${key.ms.toFixed(1)} ms (script ${key.script.toFixed(1)}, with style/layout ${key.layout.toFixed(1)})`,
         );
     } else table(app, browser);
   } finally {

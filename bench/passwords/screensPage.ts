@@ -52,9 +52,10 @@ export interface SearchResult {
   /**
    * Per keystroke, in typing order: ms until the rows were painted, how many,
    * and of that time the script (the event and the render it causes, with
-   * whatever layout the render asks for).
+   * whatever layout the render asks for), and the script with the style and
+   * layout of the page after it (the rest is the paint and the frame).
    */
-  keys: { typed: string; ms: number; rows: number; script: number }[];
+  keys: { typed: string; ms: number; rows: number; script: number; layout: number }[];
 }
 
 /**
@@ -76,6 +77,8 @@ async function search({ word, runs }: { word: string; runs: number }): Promise<S
     await frame();
     for (let length = 1; length <= word.length; length++) {
       const typed = word.slice(0, length);
+      // A mark for traces (BENCH_TRACE): each keystroke's share of the timeline.
+      performance.mark(`key ${typed}`);
       const start = performance.now();
       typeInto(field, typed);
       // The page renders in a microtask queued during the event, so one queued
@@ -83,10 +86,13 @@ async function search({ word, runs }: { word: string; runs: number }): Promise<S
       // the second starts once that one is drawn.
       await Promise.resolve();
       const script = performance.now() - start;
+      // The style and layout the frame would do, done now to tell them apart from the paint.
+      void document.body.offsetHeight;
+      const layout = performance.now() - start;
       await frame();
       await frame();
       const ms = performance.now() - start;
-      keys.push({ typed, ms, rows: passwordRows(), script });
+      keys.push({ typed, ms, rows: passwordRows(), script, layout });
       await pause(50);
     }
     const titles = [...document.querySelectorAll('.item-rows li .item-row-title')].map((title) =>

@@ -204,24 +204,28 @@ class ImportJourney(unittest.TestCase):
         app = self.app
         rows = ["name,url,username,password,note",
                 f"Scans,https://scans.example,pat,pw,{'x' * 2_000_000}"]
-        rows += [f"Site {n},https://site{n}.example,pat{n},pw-{n},note {n}" for n in range(400)]
+        # More entries than the worker sends in one message: the page keeps them as the parts
+        # they came in and reads them back to save them.
+        count = 1_100
+        rows += [f"Site {n},https://site{n}.example,pat{n},pw-{n},note {n}" for n in range(count)]
         large = self.files / "large.csv"
         large.write_text("\n".join(rows) + "\n")
         self.open_import()
         self.choose("Choose an export file", large)
-        app.wait_text("400 items: 400 logins.")
+        app.wait_text(f"{count} items: {count} logins.")
         # The entry the service would refuse is named and left out, with the reason.
         app.wait_text("1 entry cannot be imported")
         app.click_css("details.import-notes summary")
         app.wait_text("Scans: larger than an item can be (1 MB), so Tessalock cannot save it")
         app.shoot("import-too-large")
         app.fits(self, "import-too-large")
-        app.click("Import 400 items")
+        app.click(f"Import {count} items")
         app.wait_text("Saved ")
         app.shoot("import-progress")
-        wait_for(lambda: "Imported 400 items into Passwords" in app.text(), 300,
-                 what="the 400 items saved")
-        self.find("Site 399")
+        wait_for(lambda: f"Imported {count} items into Passwords" in app.text(), 300,
+                 what=f"the {count} items saved")
+        self.find("Site 0")
+        self.find(f"Site {count - 1}")
 
 
 if __name__ == "__main__":

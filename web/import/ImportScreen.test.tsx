@@ -405,7 +405,7 @@ describe('the preview', () => {
     await act(() => box.click());
     await act(() => button(root, 'Import 4 items').click());
     await settle();
-    expect(saves[0]!.items.map((item) => item.value.title)).toEqual([
+    expect([...saves[0]!.items].map((item) => item.value.title)).toEqual([
       'Bank again',
       'Shop',
       'Shop copy',
@@ -494,7 +494,7 @@ describe('importing', () => {
     ]);
     await act(() => button(root, 'Import 3 items').click());
     await settle();
-    const names = saves[0]!.items.map((item) => item.folderName);
+    const names = [...saves[0]!.items].map((item) => item.folderName);
     expect(names[0]).toBe('Imported');
     expect(names[1]).toBe(long.join(' / ').slice(0, 120));
     expect(names[2]).toBe('Work');

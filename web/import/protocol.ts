@@ -64,6 +64,20 @@ export interface ImportResult {
 export type ImportAnswer =
   { ok: true; result: ImportResult } | { ok: false; code: ImportAnswerCode };
 
+/** Entries in file order, each at its place: an array, or the page's compact copy of them. */
+export interface ImportedEntryList extends Iterable<ImportedEntry> {
+  readonly length: number;
+  at(index: number): ImportedEntry | undefined;
+}
+
+/** A read export as the page holds it: the worker's result, its entries kept compact. */
+export interface ReadExport extends Omit<ImportResult, 'items'> {
+  items: ImportedEntryList;
+}
+
+/** The worker's answer as the page takes it. */
+export type ReadAnswer = { ok: true; result: ReadExport } | { ok: false; code: ImportAnswerCode };
+
 export function isImportErrorCode(code: unknown): code is ImportErrorCode {
   return importErrorCodes.includes(code as ImportErrorCode);
 }

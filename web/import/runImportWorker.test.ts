@@ -42,7 +42,8 @@ describe('runImportWorker', () => {
     };
     worker.answer(answer);
     worker.answer({ ok: false, code: 'bad_file' });
-    expect(await pending).toEqual(answer);
+    const taken = await pending;
+    expect(taken.ok && { ...taken.result, items: [...taken.result.items] }).toEqual(answer.result);
     expect(worker.terminated).toBe(true);
     expect(vi.getTimerCount()).toBe(0);
   });
@@ -64,6 +65,8 @@ describe('runImportWorker', () => {
     ],
     ['an unreadable message', (w: FakeWorker) => w.emit('messageerror', new Event('messageerror'))],
     ['a malformed answer', (w: FakeWorker) => w.answer('nonsense')],
+    ['a part that is no text', (w: FakeWorker) => w.answer({ id: 1, part: [{}], count: 1 })],
+    ['a part without its count', (w: FakeWorker) => w.answer({ id: 1, part: '[{}]' })],
   ])('answers "bad_file" on %s', async (_, fail) => {
     const pending = runImportWorker(request, { makeWorker, timeoutMs: 50 });
     fail(worker);
@@ -106,7 +109,7 @@ describe('importWorkerSession', () => {
     const second = session.run({ ...request, password: 'pw' });
     // A late message of the first read is not the second's answer.
     made[0]!.answer({ id: 1, ok: false, code: 'bad_file' });
-    const entries = Array.from({ length: entriesPerPart * 2 + 500 }, (_, n) => ({
+    const entries = Array.from({ length: entriesPerPart * 2 + entriesPerPart / 2 }, (_, n) => ({
       path: [],
       value: { title: `Item ${n}` },
     }));
@@ -114,10 +117,11 @@ describe('importWorkerSession', () => {
       ok: true as const,
       result: { format: 'csv:chrome', items: entries, skipped: [], warnings: [] },
     };
-    const messages = answerMessages(answer as never, 2);
+    const messages = [...answerMessages(answer as never, 2)];
     expect(messages).toHaveLength(4);
     for (const message of messages) made[0]!.answer(message);
-    expect(await second).toEqual(answer);
+    const taken = await second;
+    expect(taken.ok && { ...taken.result, items: [...taken.result.items] }).toEqual(answer.result);
     expect(made).toHaveLength(1);
     expect(made[0]!.terminated).toBe(false);
     session.close();

@@ -1,4 +1,11 @@
-import type { ImportAnswer, ImportAnswerCode, ImportRequest, ImportedEntry } from './protocol';
+import { EntryParts } from './entryParts';
+import type {
+  ImportAnswerCode,
+  ImportRequest,
+  ImportedEntry,
+  ReadAnswer,
+  ReadExport,
+} from './protocol';
 
 /** The part of a worker the screen uses, so tests can hand in their own. */
 export interface ImportWorkerLike {
@@ -26,15 +33,15 @@ export interface RunImportWorkerOptions {
 /** One import's worker: started at the first read, kept for the next ones, stopped on close. */
 export interface ImportWorkerSession {
   /** Reads an export. Never rejects: every outcome is an answer. */
-  run(request: ImportRequest): Promise<ImportAnswer>;
+  run(request: ImportRequest): Promise<ReadAnswer>;
   close(): void;
 }
 
 interface Pending {
   id: number;
-  /** The entries sent ahead, gathered as each part comes. */
-  items: ImportedEntry[];
-  finish: (answer: ImportAnswer) => void;
+  /** The entries sent ahead, kept as each part comes. */
+  items: EntryParts;
+  finish: (answer: ReadAnswer) => void;
 }
 
 /**
@@ -73,8 +80,11 @@ export function importWorkerSession({
       const current = pending;
       if (!current || worker !== made) return;
       if (data && typeof data === 'object' && 'id' in data && data.id !== current.id) return;
-      if (data && typeof data === 'object' && Array.isArray(data.part)) {
-        for (const entry of data.part as ImportedEntry[]) current.items.push(entry);
+      if (data && typeof data === 'object' && 'part' in data) {
+        const { part, count } = data;
+        if (typeof part === 'string' && Number.isSafeInteger(count) && (count as number) > 0) {
+          current.items.add(part, count as number);
+        } else current.finish({ ok: false, code: 'bad_file' });
         return;
       }
       current.finish(answerOf(data, current.items));
@@ -93,7 +103,7 @@ export function importWorkerSession({
         let timer: ReturnType<typeof setTimeout> | undefined;
         const mine: Pending = {
           id,
-          items: [],
+          items: new EntryParts(),
           finish: (answer) => {
             if (pending !== mine) return;
             pending = undefined;
@@ -129,7 +139,7 @@ export function importWorkerSession({
 export async function runImportWorker(
   request: ImportRequest,
   options: RunImportWorkerOptions = {},
-): Promise<ImportAnswer> {
+): Promise<ReadAnswer> {
   const session = importWorkerSession(options);
   try {
     return await session.run(request);
@@ -139,16 +149,16 @@ export async function runImportWorker(
 }
 
 /** The worker's answer, after its entries sent ahead; anything malformed counts as damaged. */
-function answerOf(data: unknown, sentAhead: ImportedEntry[]): ImportAnswer {
+function answerOf(data: unknown, sentAhead: EntryParts): ReadAnswer {
   if (typeof data === 'object' && data !== null) {
     const answer = data as Partial<Record<string, unknown>>;
     if (answer.ok === true && typeof answer.result === 'object' && answer.result !== null) {
       const result = answer.result as { items?: unknown };
       if (!Array.isArray(result.items)) return { ok: false, code: 'bad_file' };
       // Those sent ahead come first; the answer holds few entries, if any.
-      const items = sentAhead;
-      for (const entry of result.items as ImportedEntry[]) items.push(entry);
-      return { ok: true, result: { ...(answer.result as object), items } } as ImportAnswer;
+      sentAhead.add(result.items as ImportedEntry[]);
+      const rest = answer.result as Omit<ReadExport, 'items'>;
+      return { ok: true, result: { ...rest, items: sentAhead } };
     }
     if (answer.ok === false && typeof answer.code === 'string') {
       return { ok: false, code: answer.code as ImportAnswerCode };

@@ -200,7 +200,8 @@ describe('passwordRows', () => {
 });
 
 describe('searching a letter at a time', () => {
-  const letter = fc.constantFrom('a', 'b', 'A', 'B', ' ', '@', 'é');
+  // A line break ends each text where the search looks through them end to end.
+  const letter = fc.constantFrom('a', 'b', 'A', 'B', ' ', '@', 'é', '\n');
   const text = fc.string({ unit: letter, maxLength: 6 });
   const items = fc.array(
     fc.record({
@@ -229,6 +230,20 @@ describe('searching a letter at a time', () => {
     { folderId: 'top' },
     { vaultId: 'work', all: true },
   );
+
+  it('finds no match across the end of one row and the start of the next', () => {
+    // Rows in title order: "a1" (username "xa"), then "by" with no username.
+    const source = data(
+      [vault('home', 'Home')],
+      [folder('top', 'Top')],
+      [item('one', 'top', 'a1', { fields: { username: 'xa' } }), item('two', 'top', 'by')],
+    );
+    const index = passwordIndex(source);
+    const marks = scopeMarks(index, { all: true });
+    for (const query of ['xa\nby', 'a\nb', 'xa\nb', 'a\nby'])
+      expect(narrowingSearch(index)(query, marks).listed.ids()).toEqual([]);
+    expect(narrowingSearch(index)('xa', marks).listed.ids()).toEqual(['one']);
+  });
 
   it('narrowing the last result finds the same rows, in the same order, as a full search', () => {
     fc.assert(

@@ -284,14 +284,61 @@ interface Matches {
   folders: Uint8Array | null;
 }
 
+/** The texts one after another, a line break between each, and where each starts. */
+interface Haystack {
+  haystack: string;
+  /** The start of each text, and one past the end of the haystack after the last. */
+  starts: Int32Array;
+}
+
+function haystackOf(texts: readonly string[]): Haystack {
+  const starts = new Int32Array(texts.length + 1);
+  let at = 0;
+  texts.forEach((text, place) => {
+    starts[place] = at;
+    at += text.length + 1;
+  });
+  starts[texts.length] = at;
+  // One joined string, not joined and added to: a string made by adding is
+  // copied into one piece by the first search, which takes long at this size.
+  return { haystack: texts.join('\n'), starts };
+}
+
+/**
+ * Writes into `places` the place of every text that contains `wanted` (not
+ * empty), in order, and answers how many. It looks through the texts laid end
+ * to end, from one match to the next, which costs far less than looking in
+ * each text on its own when most of them are looked in; a match across the
+ * end of a text is passed over.
+ */
+function placesContaining({ haystack, starts }: Haystack, wanted: string, places: Int32Array) {
+  const texts = starts.length - 1;
+  let found = 0;
+  let place = 0;
+  let at = haystack.indexOf(wanted);
+  while (at !== -1) {
+    while (starts[place + 1]! <= at) place++;
+    // A text ends one before the next one starts (at the line break between them).
+    if (at + wanted.length >= starts[place + 1]!) {
+      at = haystack.indexOf(wanted, at + 1);
+      continue;
+    }
+    places[found++] = place;
+    if (++place === texts) break;
+    at = haystack.indexOf(wanted, starts[place]);
+  }
+  return found;
+}
+
 /**
  * A search over the index's rows, one query after another, that goes once
  * through the texts it looks in: a query that contains a recent one looks
- * only through that one's matches, kept as places, and picks the rows the
- * scope (`scopeMarks`) shows as it goes.
+ * only through that one's matches, kept as places, unless they are most of
+ * the rows; it picks the rows the scope (`scopeMarks`) shows as it goes.
  */
 export function narrowingSearch(index: PasswordIndex) {
   const { rows, texts, folderAt, rowFolders } = index;
+  const laidOut = haystackOf(texts);
   const found = (
     wanted: string,
     { places, folders }: Matches,
@@ -340,15 +387,22 @@ export function narrowingSearch(index: PasswordIndex) {
       for (const [earlier, known] of recent)
         if ((!from || known.places!.length < from.length) && wanted.includes(earlier))
           from = known.places;
+      // Every match of a query is a match of any text it contains: the
+      // narrowing only saves looking at the rest.
+      if (from && from.length > texts.length / 4) from = null;
       const places = new Int32Array(from ? from.length : texts.length);
       const folders = new Uint8Array(rowFolders.length);
       listed = new Int32Array(places.length);
       let found = 0;
-      // Indexed loops over arrays of numbers: what every engine runs fastest.
-      for (let at = 0; at < places.length; at++) {
-        const place = from ? from[at]! : at;
-        if (!texts[place]!.includes(wanted)) continue;
-        places[found++] = place;
+      if (from) {
+        // Indexed loops over arrays of numbers: what every engine runs fastest.
+        for (let at = 0; at < from.length; at++) {
+          const place = from[at]!;
+          if (texts[place]!.includes(wanted)) places[found++] = place;
+        }
+      } else found = placesContaining(laidOut, wanted, places);
+      for (let at = 0; at < found; at++) {
+        const place = places[at]!;
         folders[folderAt[place]!] = 1;
         if (marks[place]) listed[count++] = place;
       }

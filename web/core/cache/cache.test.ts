@@ -110,6 +110,46 @@ describe('openCache', () => {
     expect([...store.raw.keys()]).toEqual(['meta:cacheKey']);
   });
 
+  it('reads stamped entries as stamped, dropping damaged ones, and lets values go when asked', async () => {
+    const store = memoryStore();
+    const cache = await openCache(store, vmk);
+    await cache.putMany([
+      ['item:a', { id: 'a' }],
+      ['item:b', { id: 'b' }],
+      ['item:c', { id: 'c' }],
+    ]);
+    store.raw.set('item:c', store.raw.get('item:a')!);
+    const stamped = await cache.stamps('item:');
+    await cache.put('item:b', { id: 'b', version: 2 });
+    const kept = await cache.get('item:a');
+    await expect(cache.read(stamped)).resolves.toEqual([{ id: 'a' }, { id: 'b' }, undefined]);
+    expect(store.raw.has('item:c')).toBe(false);
+    await expect(cache.get('item:b')).resolves.toEqual({ id: 'b', version: 2 });
+    // Kept values are shared with later readers until a read lets them go.
+    await expect(cache.get('item:a')).resolves.toBe(kept);
+    const [last] = await cache.read(stamped.slice(0, 1), { keep: false });
+    expect(last).toBe(kept);
+    const opened = await cache.get('item:a');
+    expect(opened).toEqual(kept);
+    expect(opened).not.toBe(kept);
+    await cache.list('item:', { keep: false });
+    await expect(cache.get('item:a')).resolves.not.toBe(opened);
+  });
+
+  it('stamps each entry anew whenever it is written, even with the same value', async () => {
+    const cache = await openCache(memoryStore(), vmk);
+    await cache.putMany([
+      ['item:a', 1],
+      ['item:b', 2],
+    ]);
+    const first = new Map(await cache.stamps('item:'));
+    expect([...first.keys()]).toEqual(['item:a', 'item:b']);
+    await cache.put('item:b', 2);
+    const second = new Map(await cache.stamps('item:'));
+    expect(second.get('item:a')).toBe(first.get('item:a'));
+    expect(second.get('item:b')).not.toBe(first.get('item:b'));
+  });
+
   it('gives a stored copy, not the object that was put', async () => {
     const cache = await openCache(memoryStore(), vmk);
     const value = { n: 1 };

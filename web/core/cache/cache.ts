@@ -12,6 +12,22 @@ import { mapInSlices } from '../slices';
 import { cacheKeys } from './cacheKeys';
 import type { RawStore } from './rawStore';
 
+/** How values read in bulk are remembered: `keep: false` lets them go once read. */
+export interface ReadOptions {
+  /**
+   * false: the values read are not kept for later reads, and those kept are let
+   * go, so that a caller that keeps what it needs from them does not hold
+   * them twice; a later read opens the stored entry again. true by default.
+   */
+  keep?: boolean;
+}
+
+/**
+ * What tells one stored entry from another: it changes whenever the entry is
+ * written again. Compared with `===`, and held by the store in any case.
+ */
+export type Stamp = string;
+
 /** The encrypted cache: every value sealed under the cache key and bound to its own key. */
 export interface Cache {
   /** The value, or undefined when absent or damaged. Values are shared with later readers: never change them. */
@@ -24,7 +40,17 @@ export interface Cache {
   putMany(entries: readonly (readonly [string, unknown])[]): Promise<void>;
   delete(key: string): Promise<void>;
   /** [key, value] of every readable entry under the prefix, in key order. */
-  list<T = unknown>(prefix: string): Promise<[string, T][]>;
+  list<T = unknown>(prefix: string, options?: ReadOptions): Promise<[string, T][]>;
+  /** [key, stamp] of every entry under the prefix, in key order, without reading their values. */
+  stamps(prefix: string): Promise<[string, Stamp][]>;
+  /**
+   * The values of these entries as they were when stamped, in their order;
+   * undefined for a damaged one, which is dropped if it is still stored so.
+   */
+  read<T = unknown>(
+    stamped: readonly (readonly [string, Stamp])[],
+    options?: ReadOptions,
+  ): Promise<(T | undefined)[]>;
   /** The keys under the prefix, without reading their values. */
   keys(prefix: string): Promise<string[]>;
   /** Deletes everything except the wrapped cache key. */
@@ -65,12 +91,18 @@ export async function openCache(raw: RawStore, vmk: Bytes): Promise<Cache> {
   };
 
   /** The remembered or decrypted value of a stored text, or undefined when it does not open. */
-  const open = (s: Sodium, key: string, text: string): { value: unknown } | undefined => {
+  const open = (
+    s: Sodium,
+    key: string,
+    text: string,
+    keep = true,
+  ): { value: unknown } | undefined => {
     const known = memo.get(key);
+    if (!keep) memo.delete(key);
     if (known?.text === text) return known;
     try {
       const value = openCacheEntry(s, cacheKey, key, text);
-      memo.set(key, { text, value });
+      if (keep) memo.set(key, { text, value });
       return { value };
     } catch {
       return undefined;
@@ -110,10 +142,10 @@ export async function openCache(raw: RawStore, vmk: Bytes): Promise<Cache> {
       memo.delete(key);
       await raw.delete(key);
     },
-    async list<T>(prefix: string) {
+    async list<T>(prefix: string, { keep = true }: ReadOptions = {}) {
       const stored = await raw.entries(prefix);
       const s = await sodium();
-      const opened = await mapInSlices(stored, ([key, text]) => open(s, key, text));
+      const opened = await mapInSlices(stored, ([key, text]) => open(s, key, text, keep));
       const listed: [string, T][] = [];
       for (const [index, entry] of opened.entries()) {
         if (entry) listed.push([stored[index]![0], entry.value as T]);
@@ -121,6 +153,22 @@ export async function openCache(raw: RawStore, vmk: Bytes): Promise<Cache> {
       }
       return listed;
     },
+    async read<T>(
+      stamped: readonly (readonly [string, Stamp])[],
+      { keep = true }: ReadOptions = {},
+    ) {
+      const s = await sodium();
+      // A stamp is the stored text it stands for.
+      const opened = await mapInSlices(stamped, ([key, text]) => open(s, key, text, keep));
+      const values: (T | undefined)[] = [];
+      for (const [index, entry] of opened.entries()) {
+        const [key, text] = stamped[index]!;
+        if (!entry && (await raw.get(key)) === text) await drop(key);
+        values.push(entry?.value as T | undefined);
+      }
+      return values;
+    },
+    stamps: (prefix) => raw.entries(prefix),
     async keys(prefix) {
       return (await raw.entries(prefix)).map(([key]) => key);
     },

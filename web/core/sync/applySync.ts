@@ -31,7 +31,8 @@ export async function folderReachable(cache: Cache, folderId: string): Promise<b
 export async function dropOrphans(cache: Cache, folderIds: ReadonlySet<string>): Promise<void> {
   if (folderIds.size === 0) return;
   for (const prefix of [cachePrefixes.item, cachePrefixes.file]) {
-    for (const [key, record] of await cache.list<{ folderId?: string }>(prefix)) {
+    // The records read here are not kept: the view keeps what it needs of the items.
+    for (const [key, record] of await cache.list<{ folderId?: string }>(prefix, { keep: false })) {
       if (record.folderId !== undefined && folderIds.has(record.folderId)) await cache.delete(key);
     }
   }

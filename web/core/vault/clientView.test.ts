@@ -95,6 +95,39 @@ describe('the decrypted view', () => {
     await expect(client.openUnit('home', { vmk })).resolves.toMatchObject({ ok: false, wrong: 0 });
   });
 
+  it('decrypts again exactly the items whose record changed, at every synchronisation', async () => {
+    const { client, service, keys } = await syncedClient();
+    const before = new Map(client.items().map((item) => [item.id, item]));
+    // Each synchronisation brings every record again: only a new ciphertext is read anew,
+    // whether its version moved or not.
+    await service.addItem(keys.passwords, 'bank', 'passwords', login('Bank 2'), 2);
+    await service.addItem(keys.passwords, 'broken', 'passwords', login('Mended'));
+    await client.sync();
+    await client.sync();
+    expect(client.items().map((item) => [item.id, item.version, item.value.title])).toEqual([
+      ['bank', 2, 'Bank 2'],
+      ['broken', 1, 'Mended'],
+      ['mail', 1, 'Mail'],
+    ]);
+    expect(client.item('mail')).toBe(before.get('mail'));
+    const bank = service.items.get('bank')!.ciphertext;
+    expect(client.decryptedValue('bank', bank, keys.passwords)).toBe(client.item('bank')!.value);
+    const mail = service.items.get('mail')!.ciphertext;
+    service.items.delete('mail');
+    await client.sync();
+    expect(client.item('mail')).toBeUndefined();
+    expect(client.decryptedValue('mail', mail, keys.passwords)).toBeUndefined();
+
+    // Items of a closed unit are let go and decrypted again when it opens.
+    await client.openUnit('work', { vmk });
+    const wiki = client.item('wiki')!;
+    await client.closeUnit('work');
+    await client.sync();
+    expect(client.item('wiki')).toBeUndefined();
+    await client.openUnit('work', { vmk });
+    expect(client.item('wiki')).toEqual(wiki);
+  });
+
   it('shares a value it decrypted only for the same ciphertext under the same key', async () => {
     const { client, service, keys } = await syncedClient();
     const ciphertext = (id: string) => service.items.get(id)!.ciphertext;

@@ -1,4 +1,4 @@
-import type { Cache } from '../cache';
+import { cachePrefixes, type Cache } from '../cache';
 import type { Bytes } from '../crypto';
 import { sameBytes } from '../crypto/encoding';
 import type { ItemValue } from '../items';
@@ -13,11 +13,11 @@ import {
   loadRecords,
   type DecryptedFolder,
   type DecryptedItem,
-  type ItemMemo,
   type Unit,
   type VaultView,
   type ViewKeys,
 } from './view';
+import { sealOf, viewItems, type ItemMemo } from './viewItems';
 
 /** Limits a client to "shared" and the personal vaults of these names. */
 export interface VaultScope {
@@ -72,7 +72,7 @@ export function createClientView({
       (name === scope.vaultName || (scope.alsoVaults ?? []).includes(name)));
 
   async function buildNow(): Promise<void> {
-    const records = await loadRecords(cache);
+    const records = await loadRecords(cache, { items: false });
     const probe = await decryptRecords(records, keys, { isOpen: () => false, items: false });
     allUnitIds = probe.units.map((unit) => unit.id);
     const names = new Map(probe.vaults.map((vault) => [vault.id, vault.name]));
@@ -92,10 +92,12 @@ export function createClientView({
       allClosedArmed = false;
       setTimeout(() => onAllClosed?.(), 0);
     }
-    const next = await decryptRecords(records, keys, { isOpen: (id) => openIds.has(id), memo });
+    const next = await decryptRecords(records, keys, {
+      isOpen: (id) => openIds.has(id),
+      items: false,
+    });
+    next.items = await viewItems(cache, next.folders, memo);
     const scopedIds = new Set(scoped.map((unit) => unit.id));
-    const shownIds = new Set(next.items.map((item) => item.id));
-    for (const id of memo.keys()) if (!shownIds.has(id)) memo.delete(id);
     view = { ...next, vaults: next.vaults.filter((vault) => scopedIds.has(vault.id)) };
     units = scoped.map((unit) => ({
       ...unit,
@@ -166,10 +168,11 @@ export function createClientView({
     touchFolder,
     /** The value the view decrypted from exactly this ciphertext of the item under this key, else undefined. */
     decryptedValue(id: string, ciphertext: string, key: Bytes): ItemValue | undefined {
-      const known = memo.get(id);
-      return known &&
+      const known = memo.get(cachePrefixes.item + id);
+      return known?.item &&
         !known.item.error &&
-        known.ciphertext === ciphertext &&
+        known.key &&
+        known.seal === sealOf(ciphertext) &&
         sameBytes(known.key, key)
         ? known.item.value
         : undefined;

@@ -13,7 +13,6 @@ import {
   type FolderKind,
   type Sodium,
 } from '../crypto';
-import { sameBytes } from '../crypto/encoding';
 import { normaliseItem, type ItemValue } from '../items';
 import type { LockUnit } from '../locks';
 import { mapInSlices } from '../slices';
@@ -92,9 +91,6 @@ export interface ViewKeys {
   /** Keys of vaults with a vault password whose password was entered. */
   vaultKeys: ReadonlyMap<string, Bytes>;
 }
-
-/** Decrypted items by id, reused while their ciphertext and folder key stay the same. */
-export type ItemMemo = Map<string, { ciphertext: string; key: Bytes; item: DecryptedItem }>;
 
 const values = async <T>(cache: Cache, prefix: string): Promise<T[]> =>
   (await cache.list<T>(prefix)).map(([, value]) => value);
@@ -200,34 +196,18 @@ async function openSharedFolder(
   }
 }
 
-function openItem(
-  s: Sodium,
-  record: ItemRecord,
-  folder: DecryptedFolder,
-  memo?: ItemMemo,
-): DecryptedItem {
+/** The item of a record in this folder, "unreadable" when it does not open. */
+export function openItem(s: Sodium, record: ItemRecord, folder: DecryptedFolder): DecryptedItem {
   const described = { id: record.id, folderId: record.folderId, version: record.version };
   if (!folder.key) return { ...described, value: normaliseItem({}), error: 'unreadable' };
-  const known = memo?.get(record.id);
-  if (
-    known &&
-    known.ciphertext === record.ciphertext &&
-    sameBytes(known.key, folder.key) &&
-    known.item.version === record.version
-  ) {
-    return known.item;
-  }
-  let item: DecryptedItem;
   try {
-    item = {
+    return {
       ...described,
       value: normaliseItem(openJson(s, folder.key, record.id, record.ciphertext)),
     };
   } catch {
-    item = { ...described, value: normaliseItem({}), error: 'unreadable' };
+    return { ...described, value: normaliseItem({}), error: 'unreadable' };
   }
-  memo?.set(record.id, { ciphertext: record.ciphertext, key: folder.key, item });
-  return item;
 }
 
 export interface DecryptOptions {
@@ -235,7 +215,6 @@ export interface DecryptOptions {
   isOpen?: (unitId: string) => boolean;
   /** false leaves the items out. */
   items?: boolean;
-  memo?: ItemMemo;
 }
 
 /** The units and the decrypted vaults, folders and items of the open units; failures mark records "unreadable". */
@@ -244,7 +223,7 @@ export async function decryptRecords(
   keys: ViewKeys,
   options: DecryptOptions = {},
 ): Promise<VaultView> {
-  const { isOpen = () => true, items: withItems = true, memo } = options;
+  const { isOpen = () => true, items: withItems = true } = options;
   const vaults: DecryptedVault[] = [];
   for (const record of records.vaults) vaults.push(await openVault(record, keys, isOpen));
   const units: Unit[] = vaults.map(({ id, kind, role, locked, closed }) => ({
@@ -281,7 +260,7 @@ export async function decryptRecords(
     const shown = records.items.filter((record) => folderById.has(record.folderId));
     const s = await sodium();
     items = await mapInSlices(shown, (record) =>
-      openItem(s, record, folderById.get(record.folderId)!, memo),
+      openItem(s, record, folderById.get(record.folderId)!),
     );
   }
   return { units, vaults, folders, items };

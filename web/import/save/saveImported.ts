@@ -1,7 +1,7 @@
 import type { ServiceClient } from '../../core/api';
 import type { Bytes, FolderKind } from '../../core/crypto';
 import { createFolder, saveItem, type OpsFolder, type OpsVault } from '../../core/operations';
-import type { PlannedItem } from '../summary';
+import type { PlannedItemList } from '../summary';
 
 /** A folder of the target vault as the client holds it. */
 export interface ImportFolder {
@@ -17,7 +17,7 @@ export interface ImportFolder {
 export interface SaveImportedOptions {
   vault: OpsVault;
   folders: readonly ImportFolder[];
-  items: readonly PlannedItem[];
+  items: PlannedItemList;
   /** The one list every item goes to; null puts each into the list named by its folder. */
   target?: ImportFolder | null;
   onProgress?: (saved: number, of: number) => void;

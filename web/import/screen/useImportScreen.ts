@@ -3,7 +3,7 @@ import { useApp } from '../../pageKit/AppContext';
 import { errorMessage } from '../../core/errors';
 import { useOpenedPasswords } from '../../passwords/useOpenedPasswords';
 import { passFiles } from '../passFiles';
-import type { ImportRequest, ImportResult, PassFile } from '../protocol';
+import type { ImportRequest, PassFile, ReadExport } from '../protocol';
 import {
   importWorkerSession,
   type ImportWorkerLike,
@@ -43,9 +43,7 @@ export function useImportScreen({ makeWorker, save = saveImported }: ImportScree
   const [unlockShown, setUnlockShown] = useState(false);
   const [problem, setProblem] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
-  const [parsed, setParsed] = useState<{ result: ImportResult; preview: ImportPreview } | null>(
-    null,
-  );
+  const [parsed, setParsed] = useState<{ result: ReadExport; preview: ImportPreview } | null>(null);
   const [skipDuplicates, setSkipDuplicates] = useState(true);
   const [vaultId, setVaultId] = useState('');
   const [listId, setListId] = useState('');
@@ -128,7 +126,7 @@ export function useImportScreen({ makeWorker, save = saveImported }: ImportScree
   }
 
   /** The preview of a read file, worked out a slice at a time with its progress shown. */
-  async function summarise(result: ImportResult): Promise<ImportPreview> {
+  async function summarise(result: ReadExport): Promise<ImportPreview> {
     setChecking({ n: 0, of: result.items.length });
     try {
       return await importSummaryInSlices(result, client!.items(), {

@@ -1,4 +1,4 @@
-import type { ImportNote, ImportResult, SkipReason, WarningReason } from '../protocol';
+import type { ImportNote, ReadExport, SkipReason, WarningReason } from '../protocol';
 import { duplicateKeys } from './duplicateKeys';
 import { runInSlices, runSteps, stepSize, type SliceOptions, type Steps } from './inSlices';
 import { KeyOrigins } from './keyOrigins';
@@ -38,7 +38,7 @@ const ofExisting = (place: number): Origin => -1 - place;
  * step yields how many of all the entries are done.
  */
 function* summarySteps(
-  result: ImportResult,
+  result: ReadExport,
   existing: readonly ExistingItem[],
 ): Steps<ImportPreview> {
   const known = new KeyOrigins<Origin>();
@@ -55,7 +55,7 @@ function* summarySteps(
   const duplicates: ImportDuplicate[] = [];
   const { items } = result;
   for (let index = 0; index < items.length; index++) {
-    const { path, value } = items[index]!;
+    const { path, value } = items.at(index)!;
     counts[value.type] = (counts[value.type] ?? 0) + 1;
     path.forEach((_, depth) => folders.add(path.slice(0, depth + 1).join('/')));
     const keys = duplicateKeys(value, { normalised: true });
@@ -84,7 +84,7 @@ function* summarySteps(
 
 /** What an import would bring: counts, folders, and which entries duplicate what is there. */
 export function importSummary(
-  result: ImportResult,
+  result: ReadExport,
   existing: readonly ExistingItem[],
 ): ImportPreview {
   return runSteps(summarySteps(result, existing));
@@ -92,7 +92,7 @@ export function importSummary(
 
 /** `importSummary` in short slices, so that a large file never keeps the page from answering. */
 export function importSummaryInSlices(
-  result: ImportResult,
+  result: ReadExport,
   existing: readonly ExistingItem[],
   options?: SliceOptions,
 ): Promise<ImportPreview> {

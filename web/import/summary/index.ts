@@ -13,4 +13,5 @@ export {
   plannedItemsInSlices,
   type ImportPlan,
   type PlannedItem,
+  type PlannedItemList,
 } from './plannedItems';

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { EntryParts } from '../entryParts';
 import type { ImportResult } from '../protocol';
 import { makeImportItem, type ImportItemInput } from '../readerKit/makeImportItem';
 import {
@@ -9,6 +10,7 @@ import {
   importSummaryInSlices,
   plannedItems,
   plannedItemsInSlices,
+  type ImportPlan,
 } from './index';
 
 const login = (uris: ImportItemInput['uris'], username = 'ann', extra: ImportItemInput = {}) =>
@@ -20,6 +22,9 @@ const resultOf = (...items: ReturnType<typeof makeImportItem>[]): ImportResult =
   skipped: [{ title: 'Old', reason: 'deleted' }],
   warnings: [{ title: 'Doc', reason: 'attachment_not_imported' }],
 });
+
+/** A plan with its items read out. */
+const listed = (plan: ImportPlan) => ({ ...plan, items: [...plan.items] });
 
 describe('duplicateKeys', () => {
   it.each([
@@ -103,12 +108,12 @@ describe('plannedItems', () => {
   const preview = importSummary(result, []);
 
   it('leaves out duplicates unless asked to keep them', () => {
-    expect(plannedItems(result, preview)).toEqual({
+    expect(listed(plannedItems(result, preview))).toEqual({
       items: [{ folderName: 'P', value: result.items[0]!.value }],
       skippedDuplicates: 2,
     });
     const all = plannedItems(result, preview, { skipDuplicates: false });
-    expect(all.items.map((item) => item.folderName)).toEqual(['P', 'Imported', 'Imported']);
+    expect([...all.items].map((item) => item.folderName)).toEqual(['P', 'Imported', 'Imported']);
     expect(all.skippedDuplicates).toBe(0);
   });
 });
@@ -149,9 +154,16 @@ describe('in slices', () => {
       ...(n % 50 ? {} : { error: 'unreadable' }),
     }));
     const result = resultOf(...items);
+    // In slices, over the entries as the page keeps a large file's: JSON texts of parts.
+    const kept = new EntryParts();
+    for (let start = 0; start < items.length; start += 64) {
+      const part = items.slice(start, start + 64);
+      kept.add(JSON.stringify(part), part.length);
+    }
+    const compact = { ...result, items: kept };
     const progress: number[] = [];
     let pauses = 0;
-    const sliced = await importSummaryInSlices(result, existing, {
+    const sliced = await importSummaryInSlices(compact, existing, {
       sliceMs: 0,
       onProgress: (done, of) => {
         expect(of).toBe(1_000);
@@ -167,12 +179,12 @@ describe('in slices', () => {
     expect(progress).toEqual([...progress].sort((a, b) => a - b));
     for (const skipDuplicates of [true, false]) {
       const plan = await plannedItemsInSlices(
-        result,
+        compact,
         sliced,
         { skipDuplicates },
         { sliceMs: 0, pause: async () => {} },
       );
-      expect(plan).toEqual(plannedItems(result, sliced, { skipDuplicates }));
+      expect(listed(plan)).toEqual(listed(plannedItems(result, sliced, { skipDuplicates })));
     }
   });
 });

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { ImportError } from '../readerKit/importError';
 import { readers } from './readers';
-import { runImport, safeRunImport } from './runImport';
+import { fileChunkBytes, runImport, safeRunImport } from './runImport';
 
 const text = (value: string) => new TextEncoder().encode(value);
 
@@ -54,18 +54,34 @@ describe('safeRunImport', () => {
 });
 
 describe('runImport with the real readers', () => {
-  it('reads a posted file as it reads its bytes, and an unreadable one as a damaged file', async () => {
-    const csv = '\uFEFFurl,username,password\r\na.example,ann,pw\r\n';
+  it('reads a posted file as it reads its bytes, chunk after chunk', async () => {
+    const rows = Array.from(
+      { length: 120_000 },
+      (_, n) => `site${n}.example,user${n},pw-${n}-${n}`,
+    );
+    const csv = `\uFEFFurl,username,password\r\n${rows.join('\r\n')}\r\n`;
+    expect(csv.length).toBeGreaterThan(fileChunkBytes);
     expect(await safeRunImport({ name: 'x.csv', file: new Blob([csv]) })).toEqual(
       await safeRunImport({ name: 'x.csv', bytes: text(csv) }),
     );
-    const gone = {
-      arrayBuffer: () => Promise.reject(new DOMException('gone', 'NotReadableError')),
-    } as Blob;
-    expect(await safeRunImport({ name: 'x.csv', file: gone })).toEqual({
-      ok: false,
-      code: 'bad_file',
-    });
+  });
+
+  /** A file of `size` bytes whose every slice reads as `slice` does. */
+  const fileWhose = (slice: () => Blob, size = 10) =>
+    Object.assign(new Blob(['x'.repeat(size)]), { slice }) as Blob;
+  it.each([
+    [
+      'cannot be read',
+      fileWhose(
+        () =>
+          ({
+            arrayBuffer: () => Promise.reject(new DOMException('gone', 'NotReadableError')),
+          }) as Blob,
+      ),
+    ],
+    ['changed while it was read', fileWhose(() => new Blob(['x']))],
+  ])('answers a damaged file for one that %s', async (_, file) => {
+    expect(await safeRunImport({ name: 'x.csv', file })).toEqual({ ok: false, code: 'bad_file' });
   });
 
   it('reads a CSV file end to end', async () => {

@@ -14,9 +14,28 @@ function chooseFormat(request: ImportRequest): string | null {
   return sniffFormat({ name: request.name ?? '', bytes: request.bytes ?? new Uint8Array() });
 }
 
+/**
+ * Bytes of a posted file read at a time. A browser may hand a file's bytes to a worker through
+ * the page's thread: read whole, a large file would keep the page busy all that while.
+ */
+export const fileChunkBytes = 4 << 20;
+
+/** A posted file's bytes, read a chunk at a time; a file that changes meanwhile is damaged. */
+async function readFile(file: Blob): Promise<Uint8Array> {
+  const bytes = new Uint8Array(file.size);
+  for (let start = 0; start < bytes.length; start += fileChunkBytes) {
+    const chunk = await file.slice(start, start + fileChunkBytes).arrayBuffer();
+    if (chunk.byteLength !== Math.min(fileChunkBytes, bytes.length - start)) {
+      throw new ImportError('bad_file', 'The file changed while it was read');
+    }
+    bytes.set(new Uint8Array(chunk), start);
+  }
+  return bytes;
+}
+
 /** The request with a posted file read into its bytes. */
 async function withBytes({ file, ...request }: ImportRequest): Promise<ImportRequest> {
-  return file ? { ...request, bytes: new Uint8Array(await file.arrayBuffer()) } : request;
+  return file ? { ...request, bytes: await readFile(file) } : request;
 }
 
 /**
