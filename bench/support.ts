@@ -1,7 +1,9 @@
 // What the benchmarks share: the median of their figures, an account signed up
-// on the reference service, the bundle of a benchmark's page side, and the
-// output of the helper program that measures in an engine.
+// on the reference service, the bundle of a benchmark's page side, the
+// output of the helper program that measures in an engine, and where the web
+// build's workers are served.
 import { execFileSync, spawn } from 'node:child_process';
+import { readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { createHttp } from '../web/core/api';
@@ -112,26 +114,43 @@ export function buildBenchPage(folder: string, out: string): void {
 /**
  * Runs a command without blocking this process, whose service it talks to, and
  * answers its output. Its errors (the sandbox's bus and the app talk there) are
- * shown only when it fails, the last `errorTail` characters of them.
+ * shown only when it fails, the last `errorTail` characters of them; "live"
+ * passes them through as they come, for commands that report their progress
+ * there.
  */
 export function output(
   command: string,
   args: string[],
   input: string,
-  errorTail = Infinity,
+  errorTail: number | 'live' = Infinity,
 ): Promise<string> {
   return new Promise((resolve, reject) => {
-    const child = spawn(command, args, { stdio: ['pipe', 'pipe', 'pipe'] });
+    const live = errorTail === 'live';
+    const child = spawn(command, args, { stdio: ['pipe', 'pipe', live ? 'inherit' : 'pipe'] });
     let text = '';
     let errors = '';
     child.stdout.on('data', (chunk: Buffer) => (text += chunk.toString()));
-    child.stderr.on('data', (chunk: Buffer) => (errors += chunk.toString()));
+    child.stderr?.on('data', (chunk: Buffer) => (errors += chunk.toString()));
     child.on('error', reject);
     child.on('close', (status) =>
       status === 0
         ? resolve(text)
-        : reject(new Error(`${command} ended with ${status}:\n${errors.slice(-errorTail)}`)),
+        : reject(
+            new Error(
+              `${command} ${args.join(' ')} ended with ${status}` +
+                (live ? '' : `:\n${errors.slice(-errorTail)}`),
+            ),
+          ),
     );
     child.stdin.end(input);
   });
+}
+
+/** The path the pages serve a worker of the web build at, by the start of its file's name. */
+export function builtWorker(name: string): string {
+  const file = readdirSync(join(ROOT, 'dist', 'assets')).find(
+    (entry) => entry.startsWith(`${name}-`) && entry.endsWith('.js'),
+  );
+  if (!file) throw new Error(`no ${name} in dist/assets: run \`make build\` first`);
+  return `/assets/${file}`;
 }

@@ -308,19 +308,26 @@ def measure(engine, job):
     return figures
 
 
-def main():
+def serve(app, chromium, measure_in):
+    """Runs `measure_in(engine, job)` in the engine the command line names, `app`
+    or `chromium` (engines of these classes), with the job read as JSON from
+    stdin, and prints the figures it answers as JSON."""
     # Clean-up runs in `finally` blocks: let a polite stop reach them.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     kind = sys.argv[1] if len(sys.argv) > 1 else ""
     if kind not in ("app", "chromium"):
         sys.exit("usage: measure.py app|chromium < job.json")
     job = json.load(sys.stdin)
-    engine = (App if kind == "app" else Chromium)(job["service"])
+    engine = (app if kind == "app" else chromium)(job["service"])
     try:
-        figures = measure(engine, job)
+        figures = measure_in(engine, job)
     finally:
         engine.close()
     json.dump(figures, sys.stdout)
+
+
+def main():
+    serve(App, Chromium, measure)
 
 
 if __name__ == "__main__":

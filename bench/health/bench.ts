@@ -1,13 +1,12 @@
 // The health check of 1,000 and 9,000 logins in the app's web view and in
 // headless Chromium, with and without the breach check against the reference
 // service's range route (in-process, loopback).
-import { spawn } from 'node:child_process';
-import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createService } from '../../service/service';
 import { sized } from '../smoke';
-import { buildBenchPage, ROOT } from '../support';
+import { buildBenchPage, builtWorker, output, ROOT } from '../support';
 
 const SIZES = (process.env.BENCH_ITEMS ?? sized('1000,9000', '10')).split(',').map(Number);
 /** `random`: 20 random printable characters each; `common`: words, numbers and dashes. */
@@ -43,30 +42,6 @@ interface Phase {
   checked: number;
 }
 type Figures = Partial<Record<'withoutBreaches' | 'withBreaches', Phase>>;
-
-/** Runs a program with `input` on its standard input and answers its output, while this
- * process keeps serving: the engines talk to the service in it. */
-function output(command: string, args: string[], input: string): Promise<string> {
-  return new Promise((done, fail) => {
-    const child = spawn(command, args, { stdio: ['pipe', 'pipe', 'inherit'] });
-    let text = '';
-    child.stdout.on('data', (chunk: Buffer) => (text += chunk.toString()));
-    child.on('error', fail);
-    child.on('close', (status) =>
-      status === 0 ? done(text) : fail(new Error(`${command} ${args.join(' ')} ended ${status}`)),
-    );
-    child.stdin.end(input);
-  });
-}
-
-/** The strength worker of the web build, as the pages of both engines serve it. */
-function strengthWorker(): string {
-  const name = readdirSync(join(ROOT, 'dist', 'assets')).find((file) =>
-    /^strengthWorker-.*\.js$/.test(file),
-  );
-  if (!name) throw new Error('no strength worker in dist/assets: run `make build` first');
-  return `/assets/${name}`;
-}
 
 /** The engines' own long-task counts beside the page's, where they report them. */
 function engineTasks(...phases: Phase[]): string {
@@ -119,7 +94,7 @@ try {
       passwords: PASSWORDS,
       phases: PHASES,
       early: EARLY,
-      worker: strengthWorker(),
+      worker: builtWorker('strengthWorker'),
     });
     const figures = {} as Record<(typeof ENGINES)[number], Figures>;
     for (const engine of ENGINES) {
@@ -128,6 +103,7 @@ try {
         'python3',
         [join(import.meta.dirname, 'measure.py'), engine],
         job,
+        'live',
       );
       figures[engine] = JSON.parse(answer) as Figures;
       for (const phase of Object.values(figures[engine]))

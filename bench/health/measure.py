@@ -6,8 +6,6 @@ as JSON on stdin
 (with "phases", a subset of withoutBreaches and withBreaches);
 prints {phase: {ms, longestMs, peakKiB, beforeKiB, ...}} as JSON."""
 
-import json
-import signal
 import sys
 from pathlib import Path
 
@@ -24,28 +22,19 @@ class Chromium(engines.Chromium):
     page_global = "healthBench"
 
 
-def main():
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
-    kind = sys.argv[1] if len(sys.argv) > 1 else ""
-    if kind not in ("app", "chromium"):
-        sys.exit("usage: measure.py app|chromium < job.json")
-    job = json.load(sys.stdin)
+def measure(engine, job):
     check = {key: job[key] for key in ("count", "passwords", "worker", "early")}
-    engine = (App if kind == "app" else Chromium)(job["service"])
     figures = {}
-    try:
-        engine.load(Path(job["bundle"]).read_text())
-        for key, range_origin in (("withoutBreaches", None), ("withBreaches", job["service"])):
-            if key not in job["phases"]:
-                continue
-            result, taken = engines.phase(
-                engine, lambda: engine.call("run", {**check, "range": range_origin}))
-            figures[key] = {**taken, **result}
-            engines.say(f"{engine.name}: {key} {result['ms']:.0f} ms")
-    finally:
-        engine.close()
-    json.dump(figures, sys.stdout)
+    engine.load(Path(job["bundle"]).read_text())
+    for key, range_origin in (("withoutBreaches", None), ("withBreaches", job["service"])):
+        if key not in job["phases"]:
+            continue
+        result, taken = engines.phase(
+            engine, lambda: engine.call("run", {**check, "range": range_origin}))
+        figures[key] = {**taken, **result}
+        engines.say(f"{engine.name}: {key} {result['ms']:.0f} ms")
+    return figures
 
 
 if __name__ == "__main__":
-    main()
+    engines.serve(App, Chromium, measure)

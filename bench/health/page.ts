@@ -14,6 +14,7 @@ import {
   workerCount,
   type StrengthWorkerLike,
 } from '../../web/health/scoreInWorkers';
+import { stopHostScene } from '../hostScene';
 
 declare global {
   var healthBench: unknown;
@@ -51,25 +52,6 @@ function rows(count: number, passwords: 'random' | 'common'): HealthRow[] {
       uris: [{ uri: `https://www.${listed[i % listed.length]}/login`, match: 'domain' }],
     } as HealthRow['value'],
   }));
-}
-
-/**
- * Stops the WebGL scene the host page may be animating behind the sign-in
- * card: the health screen shows none, so its frames are not the check's.
- * Resolves once each scene had its context taken away.
- */
-async function stopHostScene() {
-  const lost = [...document.querySelectorAll('canvas')].map((canvas) => {
-    const gl = canvas.getContext('webgl2') ?? canvas.getContext('webgl');
-    const extension = gl?.getExtension('WEBGL_lose_context');
-    if (!extension) return Promise.resolve();
-    const gone = new Promise<void>((done) =>
-      canvas.addEventListener('webglcontextlost', () => done(), { once: true }),
-    );
-    extension.loseContext();
-    return gone;
-  });
-  await Promise.all(lost);
 }
 
 function median(values: number[]): number {

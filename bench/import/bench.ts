@@ -14,7 +14,6 @@ import {
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
-import { normaliseItem } from '../../web/core/items';
 import { ensurePersonalVault, listFolders } from '../../web/core/operations';
 import { protectedExport } from '../../web/import/bitwarden/testing';
 import type { ImportResult } from '../../web/import/protocol';
@@ -22,6 +21,7 @@ import { saveImported } from '../../web/import/save/saveImported';
 import { importSummary, importSummaryInSlices, plannedItems } from '../../web/import/summary';
 import { runImport } from '../../web/import/worker/runImport';
 import { pageSide, type LongestTask } from './pageSide';
+import { existingItems, site } from './sampleSites';
 import { createService } from '../../service/service';
 import { sized } from '../smoke';
 import { median, printRatioTable, ROOT, signUpBenchAccount, type RatioRow } from '../support';
@@ -42,13 +42,6 @@ const count = (n: number) => n.toLocaleString('en');
 const folder = mkdtempSync(join(tmpdir(), 'import-bench-'));
 const at = (name: string) => join(folder, name);
 const secret = () => randomBytes(12).toString('base64url');
-const site = (i: number) => ({
-  title: `Site ${i}`,
-  url: `https://site${i}.example/login`,
-  username: `user${i % 97}`,
-  group: `Group ${i % 20}`,
-});
-
 interface Measured {
   ms: number;
   peakMiB: number;
@@ -242,23 +235,6 @@ const encrypted = (store: string) =>
     .filter((name) => name.endsWith('.gpg'))
     .map((name) => join(store, name));
 
-/** Items already in the vaults: half of them share a site and username with the file. */
-function existingItems() {
-  return Array.from({ length: ENTRIES }, (_, n) => {
-    const { title, url, username } = site(n + ENTRIES / 2);
-    return {
-      id: `existing-${n}`,
-      value: normaliseItem({
-        v: 2,
-        type: 'login',
-        title,
-        fields: { username },
-        uris: [{ uri: url, match: 'domain' }],
-      }),
-    };
-  });
-}
-
 async function savedPerSecond(result: ImportResult): Promise<number> {
   const service = await createService({ db: at('service.sqlite'), port: 0 });
   try {
@@ -312,7 +288,7 @@ async function main(): Promise<void> {
     execFileSync('gpgconf', ['--kill', 'all'], { env: gnupg() });
 
     const csvResult = await runImport({ name: csv, bytes: new Uint8Array(readFileSync(csv)) });
-    const existing = existingItems();
+    const existing = existingItems(ENTRIES);
     const summaryMs = median(
       Array.from({ length: sized(5, 1) }, () => {
         const start = performance.now();

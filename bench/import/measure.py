@@ -6,8 +6,6 @@ attachments benchmark. Reads {"bundle", "service", "worker", "existing", "sizes"
 as JSON, each run the page's figures with the engine's PSS before and at its peak, and
 the probe over the page left alone for idleMs first."""
 
-import json
-import signal
 import sys
 from pathlib import Path
 
@@ -25,31 +23,22 @@ class Chromium(engines.Chromium):
     page_global = "importBench"
 
 
-def main():
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
-    kind = sys.argv[1] if len(sys.argv) > 1 else ""
-    if kind not in ("app", "chromium"):
-        sys.exit("usage: measure.py app|chromium < job.json")
-    job = json.load(sys.stdin)
-    engine = (App if kind == "app" else Chromium)(job["service"])
+def measure(engine, job):
     figures = {}
-    try:
-        engine.load(Path(job["bundle"]).read_text())
-        figures["idle"] = engines.phase(engine, lambda: engine.call("idle", {"ms": job["idleMs"]}))[0]
-        for size in job["sizes"]:
-            rows = size["rows"]
-            engine.call("make", {"rows": rows, "existing": job["existing"]})
-            runs = figures.setdefault(str(rows), [])
-            for _ in range(size["runs"]):
-                result, taken = engines.phase(
-                    engine, lambda: engine.call("run", {"worker": job["worker"]}))
-                runs.append({**taken, **result})
-                engines.say(f"{engine.name}: {rows} rows, preview in {result['previewMs']:.0f} ms, "
-                            f"longest {result['longestMs']:.0f} ms, {result['over50']} over 50 ms")
-    finally:
-        engine.close()
-    json.dump(figures, sys.stdout)
+    engine.load(Path(job["bundle"]).read_text())
+    figures["idle"] = engines.phase(engine, lambda: engine.call("idle", {"ms": job["idleMs"]}))[0]
+    for size in job["sizes"]:
+        rows = size["rows"]
+        engine.call("make", {"rows": rows, "existing": job["existing"]})
+        runs = figures.setdefault(str(rows), [])
+        for _ in range(size["runs"]):
+            result, taken = engines.phase(
+                engine, lambda: engine.call("run", {"worker": job["worker"]}))
+            runs.append({**taken, **result})
+            engines.say(f"{engine.name}: {rows} rows, preview in {result['previewMs']:.0f} ms, "
+                        f"longest {result['longestMs']:.0f} ms, {result['over50']} over 50 ms")
+    return figures
 
 
 if __name__ == "__main__":
-    main()
+    engines.serve(App, Chromium, measure)

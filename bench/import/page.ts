@@ -3,7 +3,6 @@
 // the vaults, planned, and each planned item read back and written out as saving does it
 // (the encryption and the requests aside), as the import screen runs them; meanwhile a timer
 // that runs whenever the page is free finds every stretch the page could not answer.
-import { normaliseItem } from '../../web/core/items';
 import { yieldToPage } from '../../web/core/slices';
 import { importWorkerSession } from '../../web/import/runImportWorker';
 import {
@@ -11,6 +10,8 @@ import {
   plannedItemsInSlices,
   type ExistingItem,
 } from '../../web/import/summary';
+import { stopHostScene } from '../hostScene';
+import { existingItems, site } from './sampleSites';
 
 declare global {
   var importBench: unknown;
@@ -38,12 +39,6 @@ function secret(seed: number, length = 16): string {
   return text;
 }
 
-const site = (i: number) => ({
-  title: `Site ${i}`,
-  url: `https://site${i}.example/login`,
-  username: `user${i % 97}`,
-});
-
 /** A browser's CSV export of `rows` sign-ins, about 110 bytes a row, as a chosen file. */
 function csvFile(rows: number): File {
   const parts: string[] = ['name,url,username,password,note\n'];
@@ -58,23 +53,6 @@ function csvFile(rows: number): File {
     parts.push(lines.join(''));
   }
   return new File(parts, 'export.csv', { type: 'text/csv' });
-}
-
-/** Items already in the vaults: half of them share a site and username with the file. */
-function existingItems(count: number): ExistingItem[] {
-  return Array.from({ length: count }, (_, n) => {
-    const { title, url, username } = site(n + count / 2);
-    return {
-      id: `existing-${n}`,
-      value: normaliseItem({
-        v: 2,
-        type: 'login',
-        title,
-        fields: { username },
-        uris: [{ uri: url, match: 'domain' }],
-      }),
-    };
-  });
 }
 
 /** Every stretch over 50 ms between two turns of a timer: what the page could not answer for. */
@@ -127,25 +105,6 @@ const heapMiB = () => {
   const memory = (performance as { memory?: { usedJSHeapSize: number } }).memory;
   return memory ? memory.usedJSHeapSize / 2 ** 20 : null;
 };
-
-/**
- * Stops the WebGL scene the host page may be animating behind the sign-in card: the import
- * screen shows none, so its frames are not the import's. Resolves once each scene had its
- * context taken away.
- */
-async function stopHostScene() {
-  const lost = [...document.querySelectorAll('canvas')].map((canvas) => {
-    const gl = canvas.getContext('webgl2') ?? canvas.getContext('webgl');
-    const extension = gl?.getExtension('WEBGL_lose_context');
-    if (!extension) return Promise.resolve();
-    const gone = new Promise<void>((done) =>
-      canvas.addEventListener('webglcontextlost', () => done(), { once: true }),
-    );
-    extension.loseContext();
-    return gone;
-  });
-  await Promise.all(lost);
-}
 
 globalThis.importBench = {
   /** The probe over a page left alone for `ms`: what the engine and the machine's load alone cost. */

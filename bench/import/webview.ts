@@ -2,13 +2,12 @@
 // (BENCH_WEBVIEW_ROWS, a list) in the app's web view and in headless Chromium on the same
 // page script and the web build's own import worker: time to the preview, the longest
 // stretch the page could not answer and how many went over 50 ms, and the engine's peak PSS.
-import { spawn } from 'node:child_process';
-import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createService } from '../../service/service';
 import { sized } from '../smoke';
-import { buildBenchPage, median, ROOT } from '../support';
+import { buildBenchPage, builtWorker, median, output, ROOT } from '../support';
 
 const ROWS = (process.env.BENCH_WEBVIEW_ROWS ?? sized('10000,458802', '40,1200'))
   .split(',')
@@ -42,30 +41,6 @@ interface Run {
   beforeKiB: number;
 }
 type Figures = Record<string, Run[]> & { idle?: { longestMs: number; over50: number } };
-
-/** Runs a program with `input` on its standard input and answers its output, while this
- * process keeps serving: the engines talk to the service in it. */
-function output(command: string, args: string[], input: string): Promise<string> {
-  return new Promise((done, fail) => {
-    const child = spawn(command, args, { stdio: ['pipe', 'pipe', 'inherit'] });
-    let text = '';
-    child.stdout.on('data', (chunk: Buffer) => (text += chunk.toString()));
-    child.on('error', fail);
-    child.on('close', (status) =>
-      status === 0 ? done(text) : fail(new Error(`${command} ${args.join(' ')} ended ${status}`)),
-    );
-    child.stdin.end(input);
-  });
-}
-
-/** The import worker of the web build, as the pages of both engines serve it. */
-function importWorker(): string {
-  const name = readdirSync(join(ROOT, 'dist', 'assets')).find((file) =>
-    /^importWorker-.*\.js$/.test(file),
-  );
-  if (!name) throw new Error('no import worker in dist/assets: run `make build` first');
-  return `/assets/${name}`;
-}
 
 const runsOf = (rows: number) => (rows > 100_000 ? 1 : RUNS);
 
@@ -142,7 +117,7 @@ try {
   const job = JSON.stringify({
     bundle: join(work, 'page', 'page.js'),
     service: service.url,
-    worker: importWorker(),
+    worker: builtWorker('importWorker'),
     existing: EXISTING,
     sizes: ROWS.map((rows) => ({ rows, runs: runsOf(rows) })),
     idleMs: IDLE_MS,
@@ -150,7 +125,12 @@ try {
   const figures = {} as Record<(typeof ENGINES)[number], Figures>;
   for (const engine of ENGINES) {
     console.log(`measuring ${ROWS.join(' and ')} rows in ${engine}…`);
-    const answer = await output('python3', [join(import.meta.dirname, 'measure.py'), engine], job);
+    const answer = await output(
+      'python3',
+      [join(import.meta.dirname, 'measure.py'), engine],
+      job,
+      'live',
+    );
     figures[engine] = JSON.parse(answer) as Figures;
     for (const rows of ROWS)
       for (const run of figures[engine][String(rows)] ?? [])
