@@ -169,6 +169,21 @@ class Sandbox:
                                 timeout=CEILING)
         return result.stdout
 
+    def clipboard(self, target=None):
+        """The clipboard's text (or the given target's), None when nobody holds
+        it or it lacks the target. A program that gives the clipboard up while a
+        read is on its way may never answer that read, and xclip waits for ever:
+        each try is bounded and tried again."""
+        command = ["xclip", "-o", "-selection", "clipboard"] + (["-t", target] if target else [])
+        deadline = time.monotonic() + CEILING
+        while True:
+            try:
+                result = subprocess.run(command, env=self.env(), capture_output=True, timeout=10)
+                return result.stdout.decode() if result.returncode == 0 else None
+            except subprocess.TimeoutExpired:
+                if time.monotonic() > deadline:
+                    raise
+
     def close(self):
         for process in self.processes:
             if process.poll() is None:

@@ -13,7 +13,7 @@ import urllib.parse
 from pathlib import Path
 
 from app_pages import signed_in_app
-from harness import CEILING, XWindow, wait_for
+from harness import XWindow, wait_for
 
 PASSWORD = "correct horse battery"
 
@@ -130,9 +130,7 @@ class AuthenticatorJourney(unittest.TestCase):
         wait_for(lambda: self.app.value(label) == text, what=f"{label!r} to hold {text!r}")
 
     def clipboard(self):
-        result = subprocess.run(["xclip", "-o", "-selection", "clipboard"],
-                                env=self.sandbox.env(), capture_output=True, timeout=CEILING)
-        return result.stdout.decode() if result.returncode == 0 else None
+        return self.sandbox.clipboard()
 
     def test_1_pictures_and_an_export_link_add_accounts(self):
         app = self.app

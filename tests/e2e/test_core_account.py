@@ -212,7 +212,7 @@ class CoreAccount(unittest.TestCase):
         wait_for(lambda: len(self.titles()) == 1, what="the search to leave one item")
         self.driver.command("POST", f"/element/{box}/value", {"text": ENTER})
         wait_for(lambda: not self.quick_window.mapped(), what="Enter to hide quick")
-        wait_for(lambda: self.sandbox.x("xclip", "-o", "-selection", "clipboard") == "pw-mail",
+        wait_for(lambda: self.sandbox.clipboard() == "pw-mail",
                  what="the password on the clipboard")
 
         self.open_quick()

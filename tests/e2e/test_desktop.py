@@ -3,7 +3,6 @@ the clipboard, the tray, the shortcut and window behaviour."""
 
 import os
 import json
-import subprocess
 import threading
 import time
 import unittest
@@ -72,9 +71,7 @@ class Desktop(unittest.TestCase):
         return self.driver.script("return (window.__heard || {})[arguments[0]] || []", event)
 
     def clipboard(self, target=None):
-        command = ["xclip", "-o", "-selection", "clipboard"] + (["-t", target] if target else [])
-        result = subprocess.run(command, env=self.sandbox.env(), capture_output=True, timeout=CEILING)
-        return result.stdout.decode() if result.returncode == 0 else None
+        return self.sandbox.clipboard(target)
 
     def test_both_pages_run_in_one_web_process(self):
         # The session has waited for both pages to run their scripts.

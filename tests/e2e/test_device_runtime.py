@@ -3,11 +3,10 @@ restarts, hears another device's changes, takes values sent to it, copies
 them under the organisation's clearing time, logs the copies and keeps working
 once removed. Another device of the account is played by the test phone."""
 
-import subprocess
 import unittest
 
 from app_pages import open_app
-from harness import CEILING, wait_for
+from harness import wait_for
 from service_support import new_account, start_service
 
 PASSWORD = "correct horse battery"
@@ -45,9 +44,7 @@ class DeviceRuntimeSuite(unittest.TestCase):
         return devices[0]["id"]
 
     def clipboard(self):
-        read = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True,
-                              text=True, timeout=CEILING, env=self.sandbox.env())
-        return read.stdout if read.returncode == 0 else ""
+        return self.sandbox.clipboard() or ""
 
     def inbox(self):
         return self.app.script(

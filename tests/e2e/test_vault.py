@@ -139,9 +139,7 @@ class VaultJourneys(unittest.TestCase):
             what=f"the view of {title!r}: {self.app.text()[:400]!r}")
 
     def clipboard(self, target=None):
-        command = ["xclip", "-o", "-selection", "clipboard"] + (["-t", target] if target else [])
-        read = run(*command, env=self.sandbox.env())
-        return read.stdout if read.returncode == 0 else ""
+        return self.sandbox.clipboard(target) or ""
 
     def reminders(self):
         read = run("sqlite3", str(self.service.db),
