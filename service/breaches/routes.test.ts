@@ -40,7 +40,7 @@ describe('GET /range/:prefix', () => {
     const padded = lines(
       await (await fetch(`${url}/range/${prefix}`, { headers: { 'Add-Padding': 'true' } })).text(),
     );
-    expect(padded.length).toBeGreaterThanOrEqual(64);
+    expect(padded.length).toBeGreaterThanOrEqual(800);
     expect(padded.filter((line) => !line.endsWith(':0'))).toEqual(plain);
     for (const line of padded) expect(line).toMatch(/^[0-9A-F]{35}:\d+$/);
   });

@@ -19,7 +19,7 @@ export interface RangeOptions {
 }
 
 /** Padding brings an answer to at least this many lines, plus a few more at random. */
-const paddedLines = 64;
+const paddedLines = 800;
 
 const prefixPattern = /^[0-9A-Fa-f]{5}$/;
 
@@ -54,7 +54,7 @@ export function rangeRoutes({ failing = () => false, seen }: RangeOptions = {}):
         const range = table.get(prefix.toUpperCase()) ?? new Map<string, number>();
         const lines = [...range].map(([suffix, count]) => `${suffix}:${count}`);
         if (header(request, 'add-padding') === 'true') {
-          const total = paddedLines + randomInt(32);
+          const total = paddedLines + randomInt(200);
           while (lines.length < total) {
             // One draw from the random source for all the lines still missing.
             const missing = total - lines.length;
