@@ -23,28 +23,31 @@ export class BreachServiceError extends Error {
 /** How many range requests are out at once at most. */
 export const rangeRequestsAtOnce = 8;
 
-const line = /^([0-9A-F]{35}):(\d+)$/;
-
-/** The answer's suffixes with a count above 0; padding and anything malformed are left out. */
-export function parseRange(text: string): Map<string, number> {
-  const found = new Map<string, number>();
-  for (const raw of text.split('\n')) {
-    const match = line.exec(raw.trim().toUpperCase());
-    if (!match) continue;
-    const count = Number(match[2]);
-    if (Number.isSafeInteger(count) && count > 0) found.set(match[1]!, count);
-  }
-  return found;
+/**
+ * The count on the answer's line for `suffix` (35 upper-case hex characters),
+ * or 0 when it has none above 0: padding and anything malformed count as 0.
+ * Searches the text as it came rather than splitting it into lines, since a
+ * real answer holds hundreds of them and only one is wanted.
+ */
+export function rangeCount(text: string, suffix: string): number {
+  if (!/^[0-9A-F]{35}$/.test(suffix)) return 0;
+  const match = new RegExp(`^[ \\t]*${suffix}:(\\d+)\\s*$`, 'im').exec(text);
+  const count = match ? Number(match[1]) : 0;
+  return Number.isSafeInteger(count) && count > 0 ? count : 0;
 }
+
+/** How many answers are kept once in, for passwords that share a prefix. */
+const keptAnswers = 64;
 
 /**
  * Asks the range service about the first five characters of each password's
  * SHA-1 only, never with credentials or a referrer, a few requests at a time.
- * Answers are kept per prefix for the life of the check; a failed one is
- * forgotten, so that the next password with that prefix asks again.
+ * A prefix asked while its answer is on its way waits for that answer; the
+ * latest answers are kept, not all of them, as each holds hundreds of lines. A
+ * failed one is forgotten, so that the next password with that prefix asks again.
  */
 export function createBreachCheck({ fetch, base }: BreachCheckOptions): BreachCheck {
-  const ranges = new Map<string, Promise<Map<string, number>>>();
+  const ranges = new Map<string, Promise<string>>();
   let running = 0;
   const waiting: (() => void)[] = [];
 
@@ -76,24 +79,35 @@ export function createBreachCheck({ fetch, base }: BreachCheckOptions): BreachCh
       discardBody(response);
       throw new BreachServiceError(response.status);
     }
-    return parseRange(await response.text());
+    return response.text();
   };
 
   const range = (prefix: string) => {
     let known = ranges.get(prefix);
-    if (!known) {
-      known = request(prefix);
+    if (known) {
+      // The latest asked stays longest.
+      ranges.delete(prefix);
       ranges.set(prefix, known);
-      known.catch(() => {
-        if (ranges.get(prefix) === known) ranges.delete(prefix);
-      });
+      return known;
     }
+    known = request(prefix);
+    ranges.set(prefix, known);
+    known.then(
+      () => {
+        for (const oldest of ranges.keys()) {
+          if (ranges.size <= keptAnswers) break;
+          ranges.delete(oldest);
+        }
+      },
+      () => {
+        if (ranges.get(prefix) === known) ranges.delete(prefix);
+      },
+    );
     return known;
   };
 
   return async (password) => {
     const hash = await sha1Hex(password);
-    const found = await range(hash.slice(0, 5));
-    return found.get(hash.slice(5)) ?? 0;
+    return rangeCount(await range(hash.slice(0, 5)), hash.slice(5));
   };
 }

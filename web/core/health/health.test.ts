@@ -4,7 +4,7 @@ import {
   checkHealth,
   createBreachCheck,
   healthBadges,
-  parseRange,
+  rangeCount,
   pruneHealth,
   rangeRequestsAtOnce,
   sha1Hex,
@@ -121,20 +121,25 @@ describe('createBreachCheck', () => {
   });
 });
 
-describe('parseRange', () => {
+describe('rangeCount', () => {
   const suffix = 'A'.repeat(35);
+  const other = 'B'.repeat(35);
   it.each([
     [`${suffix}:12`, 12],
-    [`${suffix.toLowerCase()}:3\r`, 3],
-    [`${suffix}:0`, undefined],
-    [`${suffix}:-4`, undefined],
-    [`${suffix}:x`, undefined],
-    [`${suffix}A:5`, undefined],
-    [`${suffix.slice(1)}:5`, undefined],
-    [`${suffix.slice(1)}G:5`, undefined],
-    ['<html>oops</html>', undefined],
+    [`${other}:7\r\n  ${suffix.toLowerCase()}:3\r\n${other}:0`, 3],
+    [`${other}:9\n${suffix}:4\n`, 4],
+    [`${suffix}:0`, 0],
+    [`${suffix}:-4`, 0],
+    [`${suffix}:x`, 0],
+    [`${suffix}:1 2`, 0],
+    [`${suffix}A:5`, 0],
+    [`B${suffix}:5`, 0],
+    [`${suffix.slice(1)}:5`, 0],
+    [`${suffix.slice(1)}G:5`, 0],
+    [`${suffix}:${'9'.repeat(20)}`, 0],
+    ['<html>oops</html>', 0],
   ])('reads %j as %s', (text, count) => {
-    expect(parseRange(text).get(suffix)).toBe(count);
+    expect(rangeCount(text, suffix)).toBe(count);
   });
 });
 

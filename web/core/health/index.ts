@@ -11,7 +11,7 @@ export { sha1Hex } from './sha1Hex';
 export {
   BreachServiceError,
   createBreachCheck,
-  parseRange,
+  rangeCount,
   rangeRequestsAtOnce,
   type BreachCheck,
   type BreachCheckOptions,
