@@ -452,6 +452,16 @@ struct WholeRead {
   std::string body;
 };
 
+// A whole answer as the page reads it: the status, headers and address as one
+// line of JSON (which never holds a raw newline), then the body's bytes as they came.
+std::string framed(const nlohmann::json& meta, const std::string& body) {
+  std::string answer = meta.dump();
+  answer.reserve(answer.size() + 1 + body.size());
+  answer += '\n';
+  answer += body;
+  return answer;
+}
+
 void read_whole(std::unique_ptr<WholeRead> read) {
   GInputStream* stream = read->request->response_body;
   GCancellable* cancellable = read->request->cancellable;
@@ -479,10 +489,7 @@ void read_whole(std::unique_ptr<WholeRead> read) {
           read_whole(std::move(read));
           return;
         }
-        g_autofree gchar* encoded =
-            g_base64_encode(reinterpret_cast<const guchar*>(read->body.data()), read->body.size());
-        read->meta["body"] = encoded;
-        read->responder->resolve(read->meta);
+        read->responder->resolve_bytes(framed(read->meta, read->body));
       },
       read.release());
 }
@@ -490,8 +497,8 @@ void read_whole(std::unique_ptr<WholeRead> read) {
 }  // namespace
 
 // The request as for "fetch", sent, and answered once with its status,
-// headers and whole body (base64): one call instead of one per step. Meant
-// for short answers; a body over the limit fails the call.
+// headers and whole body (see `framed`): one call instead of one per step.
+// Meant for short answers; a body over the limit fails the call.
 void HttpPlugin::fetch_whole(Invocation& call) {
   auto request = parse_request(call);
   if (!request) return;
@@ -505,8 +512,7 @@ void HttpPlugin::fetch_whole(Invocation& call) {
     auto meta = nlohmann::json::parse(answer.body);
     meta.erase("rid");
     if (request->response_body == nullptr) {
-      meta["body"] = "";
-      outer->resolve(meta);
+      outer->resolve_bytes(framed(meta, ""));
       return;
     }
     read_whole(std::unique_ptr<WholeRead>(new WholeRead{request, outer, std::move(meta), {}}));

@@ -347,13 +347,16 @@ TEST_F(HttpClient, AShortAnswerComesBackWholeInOneCall) {
   first.redirect("/moved", 302, second.origin() + "/here");
   Answer answer = whole(first.origin() + "/moved", {{"Add-Padding", "true"}});
   ASSERT_TRUE(answer.ok) << answer.body;
-  auto response = nlohmann::json::parse(answer.body);
+  // One line of JSON, then the body as it came.
+  ASSERT_TRUE(answer.raw);
+  auto line = answer.body.find('\n');
+  ASSERT_NE(line, std::string::npos);
+  auto response = nlohmann::json::parse(answer.body.substr(0, line));
   EXPECT_EQ(response["status"], 200);
   EXPECT_EQ(response["url"], second.origin() + "/here");
   EXPECT_FALSE(response.contains("rid"));
-  gsize size = 0;
-  g_autofree guchar* body = g_base64_decode(response["body"].get<std::string>().c_str(), &size);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(body), size), "ok");
+  EXPECT_FALSE(response.contains("body"));
+  EXPECT_EQ(answer.body.substr(line + 1), "ok");
   ASSERT_TRUE(second.seen);
   EXPECT_EQ(second.seen->at("add-padding"), "true");
 

@@ -109,17 +109,22 @@ describe('fetch through the shell', () => {
   });
 });
 
+/** A whole answer as the shell frames it: one line of JSON, then the body. */
+function whole(meta: object, body: string): Uint8Array {
+  return new TextEncoder().encode(`${JSON.stringify(meta)}\n${body}`);
+}
+
 describe('fetchWhole', () => {
   beforeEach(() => invoke.mockReset());
 
   it('makes one call to the shell and answers with its status, headers and body', async () => {
-    invoke.mockResolvedValue({
+    const sent = {
       status: 404,
       statusText: 'Not Found',
       url: 'https://x.test/range/ABCDE',
       headers: [['content-type', 'text/plain']],
-      body: btoa('no such range'),
-    });
+    };
+    invoke.mockResolvedValue(whole(sent, 'no such\nrange\n'));
     const response = await fetchWhole('https://x.test/range/ABCDE', {
       headers: { 'Add-Padding': 'true' },
       credentials: 'omit',
@@ -136,6 +141,6 @@ describe('fetchWhole', () => {
     expect(response.status).toBe(404);
     expect(response.url).toBe('https://x.test/range/ABCDE');
     expect(response.headers.get('content-type')).toBe('text/plain');
-    expect(await response.text()).toBe('no such range');
+    expect(await response.text()).toBe('no such\nrange\n');
   });
 });

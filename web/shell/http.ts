@@ -60,22 +60,18 @@ function requestMeta(
   };
 }
 
-interface WholeResponse extends Omit<SentResponse, 'rid'> {
-  /** The whole body, in base64. */
-  body: string;
-}
-
 /**
  * A fetch answered in one call to the shell, body and all: for many short
- * answers, where each call counts. It cannot be aborted once sent.
+ * answers, where each call counts. It cannot be aborted once sent. The answer
+ * is one line of JSON (status, headers, address), then the body's bytes.
  */
 export async function fetchWhole(input: RequestInfo | URL, init?: RequestInit): Promise<Response> {
   const request = new Request(input, init);
   if ((init?.signal ?? request.signal)?.aborted) throw abortError();
   const bytes = new Uint8Array(await request.arrayBuffer());
-  let sent: WholeResponse;
+  let whole: Uint8Array<ArrayBuffer>;
   try {
-    sent = await invoke<WholeResponse>('plugin:http|fetch_whole', bytes, {
+    whole = await invoke<Uint8Array<ArrayBuffer>>('plugin:http|fetch_whole', bytes, {
       headers: {
         'x-tessalock-request': encodeURIComponent(
           JSON.stringify(requestMeta(request, input, init)),
@@ -85,10 +81,13 @@ export async function fetchWhole(input: RequestInfo | URL, init?: RequestInit): 
   } catch (error) {
     throw error instanceof Error ? error : new TypeError(String(error));
   }
-  const body = NO_BODY.has(sent.status)
-    ? null
-    : Uint8Array.from(atob(sent.body), (char) => char.charCodeAt(0));
-  return answer(sent, body);
+  const line = whole.indexOf(0x0a);
+  if (line < 0) throw new TypeError('The shell sent an answer without its status line.');
+  const sent = JSON.parse(new TextDecoder().decode(whole.subarray(0, line))) as Omit<
+    SentResponse,
+    'rid'
+  >;
+  return answer(sent, NO_BODY.has(sent.status) ? null : whole.subarray(line + 1));
 }
 
 /** The Response for what the shell sent back. */
