@@ -31,6 +31,8 @@ interface Phase {
   longestMs: number;
   /** How many gaps between the page's timer turns were over 50 ms. */
   overLongTaskMs: number;
+  /** When each of those began, in ms from the start of the check. */
+  overAt: number[];
   /** The engine's own count of long tasks and the longest, where it has one (Chromium). */
   engineLongTasks: { count: number; longestMs: number } | null;
   startupMs: number;
@@ -44,6 +46,13 @@ interface Phase {
 type Figures = Partial<Record<'withoutBreaches' | 'withBreaches', Phase>>;
 
 /** The engines' own long-task counts beside the page's, where they report them. */
+/** When the gaps over 50 ms began, in seconds from the start: the first few. */
+function startsOf(phase: Phase): string {
+  if (phase.overAt.length === 0) return '–';
+  const shown = phase.overAt.slice(0, 8).map((ms) => `${(ms / 1000).toFixed(1)} s`);
+  return shown.join(', ') + (phase.overAt.length > 8 ? ', …' : '');
+}
+
 function engineTasks(...phases: Phase[]): string {
   if (phases.every((phase) => !phase.engineLongTasks)) return '';
   const each = phases.map((phase) =>
@@ -72,6 +81,7 @@ function report(count: number, figures: Record<(typeof ENGINES)[number], Figures
         `  longest task ${app.longestMs.toFixed(0)} / ${chromium.longestMs.toFixed(0)} ms\n` +
         `  tasks over 50 ms ${app.overLongTaskMs} / ${chromium.overLongTaskMs}` +
         `${engineTasks(app, chromium)}\n` +
+        `  they began at ${startsOf(app)} / ${startsOf(chromium)}\n` +
         `  slowest worker's first answer ${app.startupMs.toFixed(0)} / ` +
         `${chromium.startupMs.toFixed(0)} ms (${app.workers} / ${chromium.workers} workers)\n` +
         `  per password on a worker, later batches (median) ${app.perPasswordMs.toFixed(2)} / ` +

@@ -64,18 +64,18 @@ const longTaskMs = 50;
 
 /**
  * The gaps between timer turns while `work` runs: the longest (the page's longest task)
- * and how many were over `longTaskMs`. Where the engine reports long tasks itself
+ * and how many were over `longTaskMs`, with when each began. Where the engine reports long tasks itself
  * (Chromium), their count and the longest of them too, as a check on the gaps.
  */
 async function withLongestTask<T>(work: () => Promise<T>) {
   let last = performance.now();
   let longest = 0;
-  let over = 0;
+  const overAt: number[] = [];
   let running = true;
   const tick = () => {
     const now = performance.now();
     longest = Math.max(longest, now - last);
-    if (now - last > longTaskMs) over += 1;
+    if (now - last > longTaskMs) overAt.push(Math.round(last - start));
     last = now;
     if (running) setTimeout(tick, 0);
   };
@@ -86,8 +86,8 @@ async function withLongestTask<T>(work: () => Promise<T>) {
       })
     : null;
   observer?.observe({ type: 'longtask' });
-  setTimeout(tick, 0);
   const start = performance.now();
+  setTimeout(tick, 0);
   const value = await work();
   const ms = performance.now() - start;
   running = false;
@@ -99,7 +99,14 @@ async function withLongestTask<T>(work: () => Promise<T>) {
   const engineLongTasks = observer
     ? { count: reported.length, longestMs: Math.max(0, ...reported) }
     : null;
-  return { value, ms, longestMs: longest, overLongTaskMs: over, engineLongTasks };
+  return {
+    value,
+    ms,
+    longestMs: longest,
+    overLongTaskMs: overAt.length,
+    overAt,
+    engineLongTasks,
+  };
 }
 
 globalThis.healthBench = {
@@ -175,13 +182,14 @@ globalThis.healthBench = {
     });
     // The vault's rows exist before the check, as on the screen.
     const logins = rows(count, passwords);
-    const { value, ms, longestMs, overLongTaskMs, engineLongTasks } = await withLongestTask(() =>
-      checkHealth(logins, { scoreAll, pwned, totpSites: sites }),
+    const { value, ms, longestMs, overLongTaskMs, overAt, engineLongTasks } = await withLongestTask(
+      () => checkHealth(logins, { scoreAll, pwned, totpSites: sites }),
     );
     return {
       ms,
       longestMs,
       overLongTaskMs,
+      overAt,
       engineLongTasks,
       startupMs: Math.max(0, ...startups),
       perPasswordMs: median(perPassword),
