@@ -5,6 +5,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createService } from '../../service/service';
+import { rangeRequestsAtOnce } from '../../web/core/health/breachCheck';
 import { sized } from '../smoke';
 import { buildBenchPage, builtWorker, output, ROOT } from '../support';
 
@@ -63,7 +64,11 @@ function engineTasks(...phases: Phase[]): string {
   return `; as the engine reports them ${each.join(' / ')}`;
 }
 
-function report(count: number, figures: Record<(typeof ENGINES)[number], Figures>) {
+function report(
+  count: number,
+  figures: Record<(typeof ENGINES)[number], Figures>,
+  floorMs: number | null,
+) {
   console.log(
     `\nhealth check of ${count} logins, ${PASSWORDS} passwords` +
       `${EARLY ? ', workers started ahead' : ''}; one run each; app / Chromium`,
@@ -89,6 +94,11 @@ function report(count: number, figures: Record<(typeof ENGINES)[number], Figures
         `  peak PSS ${(app.peakKiB / MIB).toFixed(0)} / ${(chromium.peakKiB / MIB).toFixed(0)} MiB ` +
         `(x${ratio(app.peakKiB, chromium.peakKiB)})`,
     );
+    if (key === 'withBreaches' && floorMs !== null)
+      console.log(
+        `  the same requests alone, from Node, ${rangeRequestsAtOnce} at a time: ${floorMs} ms ` +
+          `(app x${ratio(app.ms, floorMs)}, Chromium x${ratio(chromium.ms, floorMs)})`,
+      );
   }
 }
 
@@ -120,7 +130,18 @@ try {
         if (phase.checked !== count)
           throw new Error(`${engine} checked ${phase.checked} of ${count} logins`);
     }
-    report(count, figures);
+    // The requests' own floor: the service and the loopback, without a page.
+    const requests = figures.app.withBreaches?.requests;
+    const floorMs = requests
+      ? Number(
+          await output(
+            'npx',
+            ['tsx', join(import.meta.dirname, 'rangeFloor.ts')],
+            JSON.stringify({ range: service.url, requests }),
+          ),
+        )
+      : null;
+    report(count, figures, floorMs);
   }
 } finally {
   await service.close();
