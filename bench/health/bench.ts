@@ -46,7 +46,6 @@ interface Phase {
 }
 type Figures = Partial<Record<'withoutBreaches' | 'withBreaches', Phase>>;
 
-/** The engines' own long-task counts beside the page's, where they report them. */
 /** When the gaps over 50 ms began, in seconds from the start: the first few. */
 function startsOf(phase: Phase): string {
   if (phase.overAt.length === 0) return '–';
@@ -54,6 +53,7 @@ function startsOf(phase: Phase): string {
   return shown.join(', ') + (phase.overAt.length > 8 ? ', …' : '');
 }
 
+/** The engines' own long-task counts beside the page's, where they report them. */
 function engineTasks(...phases: Phase[]): string {
   if (phases.every((phase) => !phase.engineLongTasks)) return '';
   const each = phases.map((phase) =>
