@@ -170,7 +170,7 @@ class Sandbox:
         return result.stdout
 
     def clipboard(self, target=None):
-        """The clipboard's text (or the given target's), None when nobody holds
+        """The clipboard's text (or the given target's), "" when nobody holds
         it or it lacks the target. A program that gives the clipboard up while a
         read is on its way may never answer that read, and xclip waits for ever:
         each try is bounded and tried again."""
@@ -179,7 +179,7 @@ class Sandbox:
         while True:
             try:
                 result = subprocess.run(command, env=self.env(), capture_output=True, timeout=10)
-                return result.stdout.decode() if result.returncode == 0 else None
+                return result.stdout.decode() if result.returncode == 0 else ""
             except subprocess.TimeoutExpired:
                 if time.monotonic() > deadline:
                     raise

@@ -129,9 +129,6 @@ class AuthenticatorJourney(unittest.TestCase):
         self.app.send_keys(found, text)
         wait_for(lambda: self.app.value(label) == text, what=f"{label!r} to hold {text!r}")
 
-    def clipboard(self):
-        return self.sandbox.clipboard()
-
     def test_1_pictures_and_an_export_link_add_accounts(self):
         app = self.app
         self.choose(self.picture("acme.png", f"otpauth://totp/Acme:ann%40example.org?secret={ACME}&issuer=Acme"))
@@ -164,7 +161,7 @@ class AuthenticatorJourney(unittest.TestCase):
         code = self.code_of("Acme")
         app.press(app.find(IN_ROW, "Acme", ".code-digits", what="the code"))
         app.wait_text("Copied the code for Acme.")
-        wait_for(lambda: self.clipboard() in oathtool(ACME) and self.clipboard(),
+        wait_for(lambda: self.sandbox.clipboard() in oathtool(ACME) and self.sandbox.clipboard(),
                  what=f"the code on the clipboard (shown {code})")
 
         app.press(app.find(IN_ROW, "Acme", ".code-star", what="the star"))

@@ -70,9 +70,6 @@ class Desktop(unittest.TestCase):
         self.driver.switch_to(handle)
         return self.driver.script("return (window.__heard || {})[arguments[0]] || []", event)
 
-    def clipboard(self, target=None):
-        return self.sandbox.clipboard(target)
-
     def test_both_pages_run_in_one_web_process(self):
         # The session has waited for both pages to run their scripts.
         self.driver.switch_to(self.quick)
@@ -120,10 +117,10 @@ class Desktop(unittest.TestCase):
     def test_clipboard_is_marked_and_cleared(self):
         self.assertEqual(self.call("clip_copy", {"value": "s3cret pass", "clearAfterMs": 1000}),
                          [200, "null"])
-        self.assertEqual(self.clipboard(), "s3cret pass")
-        self.assertIn("x-kde-passwordManagerHint", self.clipboard("TARGETS"))
-        self.assertEqual(self.clipboard("x-kde-passwordManagerHint"), "secret")
-        wait_for(lambda: self.clipboard() in (None, ""), what="the clipboard to clear")
+        self.assertEqual(self.sandbox.clipboard(), "s3cret pass")
+        self.assertIn("x-kde-passwordManagerHint", self.sandbox.clipboard("TARGETS"))
+        self.assertEqual(self.sandbox.clipboard("x-kde-passwordManagerHint"), "secret")
+        wait_for(lambda: self.sandbox.clipboard() == "", what="the clipboard to clear")
 
     def test_tray_shortcut_and_windows(self):
         self.assertEqual(self.tray.labels(),

@@ -43,9 +43,6 @@ class DeviceRuntimeSuite(unittest.TestCase):
         self.assertEqual(len(devices), 1, devices)
         return devices[0]["id"]
 
-    def clipboard(self):
-        return self.sandbox.clipboard() or ""
-
     def inbox(self):
         return self.app.script(
             "return document.querySelector('[aria-label=\"Sent to this browser\"]')"
@@ -125,8 +122,8 @@ class SentValues(DeviceRuntimeSuite):
         app.click("Copy")
         wait_for(lambda: "Copied. The clipboard is cleared in 10 seconds." in self.inbox(),
                  what=f"the copy notice ({self.inbox()!r})")
-        self.assertEqual(self.clipboard(), "s3cret-pw")
-        wait_for(lambda: self.clipboard() == "", what="the clipboard emptied")
+        self.assertEqual(self.sandbox.clipboard(), "s3cret-pw")
+        wait_for(lambda: self.sandbox.clipboard() == "", what="the clipboard emptied")
         wait_for(lambda: "Test phone sent" not in self.inbox(), what="the line gone")
 
         # The copy reaches the service as a batch signed by the app's device.

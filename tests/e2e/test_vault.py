@@ -138,9 +138,6 @@ class VaultJourneys(unittest.TestCase):
             "return document.querySelector('.item-view h2')?.textContent") == title,
             what=f"the view of {title!r}: {self.app.text()[:400]!r}")
 
-    def clipboard(self, target=None):
-        return self.sandbox.clipboard(target) or ""
-
     def reminders(self):
         read = run("sqlite3", str(self.service.db),
                    "SELECT email, expires_on, lead_days FROM item_reminders")
@@ -159,7 +156,7 @@ class VaultJourneys(unittest.TestCase):
         self.wait_viewing("Early")
         app.click_within(".item-line", "Password", "Copy")
         app.wait_text(f"cleared in {CLEAR_SECONDS} seconds")
-        self.assertEqual(self.clipboard(), "copy-me-first")
+        self.assertEqual(self.sandbox.clipboard(), "copy-me-first")
         app.click("Vault")
         app.wait_text("Search vaults")
 
@@ -226,9 +223,9 @@ class VaultJourneys(unittest.TestCase):
         self.add_login("Savings", "ann", "copy-me-2")
         self.app.click_within(".item-line", "Password", "Copy")
         self.app.wait_text(f"cleared in {CLEAR_SECONDS} seconds")
-        self.assertEqual(self.clipboard(), "copy-me-2")
-        self.assertIn(CONCEALED, self.clipboard("TARGETS").split())
-        wait_for(lambda: self.clipboard() == "", what="the clipboard emptied")
+        self.assertEqual(self.sandbox.clipboard(), "copy-me-2")
+        self.assertIn(CONCEALED, self.sandbox.clipboard("TARGETS").split())
+        wait_for(lambda: self.sandbox.clipboard() == "", what="the clipboard emptied")
 
     def test_3_an_expiry_warning_is_stored_dropped_and_a_refused_one_leaves_one_item(self):
         app = self.app
