@@ -6,6 +6,7 @@ as JSON on stdin (page script, style sheet, service address, sign-in, folder,
 files); prints {phase: {ms, peakKiB, beforeKiB, processes, detail}} as JSON.
 Progress goes to stderr as lines starting with "bench: "."""
 
+import contextlib
 import json
 import signal
 import sys
@@ -234,17 +235,20 @@ class Chromium:
             self.home.close()
 
 
-def phase(engine, work):
+def phase(engine, work, sample_memory=True):
     """Runs `work` after the engine settled: its result, measuring-side milliseconds,
-    and the PSS before and at the peak."""
+    and the PSS before and at the peak. Reading a process's PSS walks its page
+    tables, which holds up the process while it maps or unmaps memory (a read takes
+    tens of milliseconds at a gigabyte): without `sample_memory` nothing is read
+    while `work` runs, and the peak is 0."""
     time.sleep(SETTLE_SECONDS)
     before, _ = total_pss(engine.members())
-    with PeakMemory(engine.members) as memory:
+    with PeakMemory(engine.members) if sample_memory else contextlib.nullcontext() as memory:
         start = time.monotonic()
         result = work()
         ms = (time.monotonic() - start) * 1000
-    return result, {"ms": ms, "peakKiB": memory.peak, "beforeKiB": before,
-                    "processes": memory.count}
+    peak, count = (memory.peak, memory.count) if memory else (0, 0)
+    return result, {"ms": ms, "peakKiB": peak, "beforeKiB": before, "processes": count}
 
 
 def save(engine, call, size=None):

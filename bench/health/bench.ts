@@ -91,7 +91,7 @@ function report(
         `${chromium.startupMs.toFixed(0)} ms (${app.workers} / ${chromium.workers} workers)\n` +
         `  per password on a worker, later batches (median) ${app.perPasswordMs.toFixed(2)} / ` +
         `${chromium.perPasswordMs.toFixed(2)} ms\n` +
-        `  peak PSS ${(app.peakKiB / MIB).toFixed(0)} / ${(chromium.peakKiB / MIB).toFixed(0)} MiB ` +
+        `  peak PSS, in a second run ${(app.peakKiB / MIB).toFixed(0)} / ${(chromium.peakKiB / MIB).toFixed(0)} MiB ` +
         `(x${ratio(app.peakKiB, chromium.peakKiB)})`,
     );
     if (key === 'withBreaches' && floorMs !== null)

@@ -29,9 +29,15 @@ def measure(engine, job):
     for key, range_origin in (("withoutBreaches", None), ("withBreaches", job["service"])):
         if key not in job["phases"]:
             continue
-        result, taken = engines.phase(
-            engine, lambda: engine.call("run", {**check, "range": range_origin}))
-        figures[key] = {**taken, **result}
+        def run():
+            return engine.call("run", {**check, "range": range_origin})
+
+        # Timed with nothing reading the engine's memory, which would hold up its page;
+        # then the same check again for the peak.
+        result, taken = engines.phase(engine, run, sample_memory=False)
+        _, sampled = engines.phase(engine, run)
+        figures[key] = {**taken, **result,
+                        "peakKiB": sampled["peakKiB"], "processes": sampled["processes"]}
         engines.say(f"{engine.name}: {key} {result['ms']:.0f} ms")
     return figures
 
