@@ -55,6 +55,8 @@ def main():
                 "window": list(window.size()) if window.mapped() else None,
                 "memoryBefore": app_memory(app),
                 "open": [call(app, "openList", job["at"]) for _ in range(job["runs"])],
+                "answer": [call(app, "fetchAnswer", job["folder"])["ms"]
+                           for _ in range(job["runs"])],
                 "fetch": [call(app, "fetchAndDecrypt", job["folder"])["ms"]
                           for _ in range(job["runs"])],
                 "scroll": scroll(app, job["scrollFrames"]),

@@ -53,6 +53,8 @@ const WORDS = ['Bank', 'Mail', 'Shop', 'Forum', 'Cloud', 'Travel', 'Games', 'New
 interface Results {
   window: [number, number] | null;
   open: { inPage: number; painted: number }[];
+  /** The list's answer alone, fetched and parsed. */
+  answer: number[];
   fetch: number[];
   scroll: { frames: number[]; height: number };
   select: number[];
@@ -200,6 +202,9 @@ async function inChromium(
     const memoryBefore = memoryNow();
     const open: Results['open'] = [];
     for (let run = 0; run < RUNS; run++) open.push(await call('openList', at));
+    const answer: number[] = [];
+    for (let run = 0; run < RUNS; run++)
+      answer.push((await call<{ ms: number }>('fetchAnswer', folder)).ms);
     const fetch: number[] = [];
     for (let run = 0; run < RUNS; run++)
       fetch.push((await call<{ ms: number }>('fetchAndDecrypt', folder)).ms);
@@ -216,7 +221,7 @@ async function inChromium(
     const memory = memoryNow();
     await new Promise((resolve) => setTimeout(resolve, SETTLE_SECONDS * 1000));
     const memorySettled = memoryNow();
-    return { window, open, fetch, scroll, select, memoryBefore, memory, memorySettled };
+    return { window, open, answer, fetch, scroll, select, memoryBefore, memory, memorySettled };
   } finally {
     await browser.close();
   }
@@ -229,12 +234,13 @@ function table(app: Results, browser: Results) {
   const rows: RatioRow<Results>[] = [
     ['open list: rows painted (median)', (r) => median(r.open.map((o) => o.painted)), 'ms'],
     ['open list: rows in the page (median)', (r) => median(r.open.map((o) => o.inPage)), 'ms'],
-    ['  of which fetch + decryption (median)', (r) => median(r.fetch), 'ms'],
+    ['  the answer, fetched and parsed (median)', (r) => median(r.answer), 'ms'],
     [
-      '  render, the rest (median)',
-      (r) => median(r.open.map((o) => o.painted)) - median(r.fetch),
+      '  from the answer to painted (median)',
+      (r) => median(r.open.map((o) => o.painted)) - median(r.answer),
       'ms',
     ],
+    ['fetch + decryption without the page (median)', (r) => median(r.fetch), 'ms'],
     ['scroll: frame time median', (r) => median(r.scroll.frames), 'ms'],
     ['scroll: frame time 95th percentile', (r) => percentile(r.scroll.frames, 0.95), 'ms'],
     ['scroll: longest frame', (r) => Math.max(...r.scroll.frames), 'ms'],

@@ -86,12 +86,25 @@ async function openList(at: ListAt): Promise<{ inPage: number; painted: number }
   return { inPage, painted: performance.now() - start };
 }
 
-/** The list's fetch and decryption as the page runs them, without the page. */
-async function fetchAndDecrypt(folder: FolderKey): Promise<{ ms: number; items: number }> {
+/** The page's client of the service, through the shell where there is one. */
+function pageHttp() {
   const host = globalThis.__tessalockHost;
-  const http = host
+  return host
     ? createHttp({ base: host.origin, fetch: host.fetch })
     : createHttp({ base: location.origin });
+}
+
+/** The list's answer alone, fetched and parsed: from here on, opening the list is the page's work. */
+async function fetchAnswer(folder: FolderKey): Promise<{ ms: number }> {
+  const http = pageHttp();
+  const start = performance.now();
+  await http.get(`/api/folders/${folder.id}/items`);
+  return { ms: performance.now() - start };
+}
+
+/** The list's fetch and decryption as the page runs them, without the page. */
+async function fetchAndDecrypt(folder: FolderKey): Promise<{ ms: number; items: number }> {
+  const http = pageHttp();
   const opened = {
     id: folder.id,
     key: await b64uDecode(folder.key),
@@ -205,6 +218,7 @@ async function select(title: string): Promise<number> {
 (globalThis as { vaultPageBench?: unknown }).vaultPageBench = {
   toVaultTop,
   openList,
+  fetchAnswer,
   fetchAndDecrypt,
   startScroll,
   scrollResult,
