@@ -34,15 +34,20 @@ export async function listItems(
   const answer = await http.get<ItemsAnswer>(`/api/folders/${folder.id}/items`);
   // The folder key was replaced: the caller lists the folders again.
   if (answer.keyVersion !== folder.keyVersion) throw new ApiError(409, 'stale_key');
-  const items = await Promise.all(
-    answer.items.map(async ({ id, version, ciphertext }) => ({
-      id,
-      version,
-      value:
-        known?.(id, ciphertext, folder.key) ??
-        normaliseItem(await decryptJson(folder.key, id, ciphertext)),
-    })),
-  );
+  // Only what `known` lacks waits for decryption; the rest is taken in one pass.
+  const items = new Array<SavedItem>(answer.items.length);
+  const decrypting: Promise<void>[] = [];
+  answer.items.forEach(({ id, version, ciphertext }, index) => {
+    const value = known?.(id, ciphertext, folder.key);
+    if (value) items[index] = { id, version, value };
+    else
+      decrypting.push(
+        decryptJson(folder.key, id, ciphertext).then((decrypted) => {
+          items[index] = { id, version, value: normaliseItem(decrypted) };
+        }),
+      );
+  });
+  await Promise.all(decrypting);
   return { access: answer.access, items };
 }
 

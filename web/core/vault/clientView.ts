@@ -17,7 +17,7 @@ import {
   type VaultView,
   type ViewKeys,
 } from './view';
-import { sealOf, viewItems, type ItemMemo } from './viewItems';
+import { hasSeal, viewItems, type ItemMemo } from './viewItems';
 
 /** Limits a client to "shared" and the personal vaults of these names. */
 export interface VaultScope {
@@ -172,7 +172,7 @@ export function createClientView({
       return known?.item &&
         !known.item.error &&
         known.key &&
-        known.seal === sealOf(ciphertext) &&
+        hasSeal(ciphertext, known.seal) &&
         sameBytes(known.key, key)
         ? known.item.value
         : undefined;

@@ -48,6 +48,18 @@ export function sealOf(ciphertext: string): string {
   return String.fromCharCode.apply(null, sealCodes.subarray(0, length) as unknown as number[]);
 }
 
+/** Whether `seal` is this ciphertext's (`sealOf`), read in place: nothing is copied. */
+export function hasSeal(ciphertext: string, seal: string): boolean {
+  const head = Math.min(ciphertext.length, SEAL_HEAD);
+  const tail = Math.max(head, ciphertext.length - SEAL_TAIL);
+  if (seal.length !== head + ciphertext.length - tail) return false;
+  for (let at = 0; at < head; at++)
+    if (ciphertext.charCodeAt(at) !== seal.charCodeAt(at)) return false;
+  for (let at = tail, to = head; at < ciphertext.length; at++, to++)
+    if (ciphertext.charCodeAt(at) !== seal.charCodeAt(to)) return false;
+  return true;
+}
+
 /**
  * Reads these entries into the memo. The cache keeps their records for the
  * items decrypted next (and for those of folders not shown, until they are).
@@ -70,11 +82,12 @@ async function learnItems(
       return;
     }
     const known = memo.get(key);
-    const seal = sealOf(record.ciphertext);
     const same =
-      known?.seal === seal &&
+      !!known &&
+      hasSeal(record.ciphertext, known.seal) &&
       known.version === record.version &&
       known.folderId === record.folderId;
+    const seal = same ? known.seal : sealOf(record.ciphertext);
     memo.set(key, {
       stamp,
       id: record.id,
