@@ -7,10 +7,12 @@ import faulthandler
 import fcntl
 import json
 import os
+import queue
 import shutil
 import socket
 import subprocess
 import tempfile
+import threading
 import time
 import urllib.error
 import urllib.request
@@ -213,18 +215,51 @@ class TrayHost:
     """A status-notifier watcher on the sandbox's bus: the app's tray item
     registers with it, and its menu can then be listed and clicked."""
 
+    # An item registers within a second or so. Now and then one misses a watcher
+    # that was there before it; it registers as soon as a watcher appears anew.
+    MISSED_SECONDS = 30
+
     def __init__(self, sandbox):
         self.sandbox = sandbox
-        self.process = subprocess.Popen([SYSTEM_PYTHON, str(HERE / "tray_watcher.py")],
-                                        env=sandbox.env(), stdout=subprocess.PIPE, text=True)
-        sandbox.processes.append(self.process)
-        if self.process.stdout.readline().strip() != "ready":
-            raise RuntimeError("the status-notifier watcher did not start")
         self.item = None
+        self._start()
+
+    def _start(self):
+        self.process = subprocess.Popen([SYSTEM_PYTHON, str(HERE / "tray_watcher.py")],
+                                        env=self.sandbox.env(), stdout=subprocess.PIPE, text=True)
+        self.sandbox.processes.append(self.process)
+        self._lines = queue.Queue()
+
+        def read(stdout, lines):
+            for line in stdout:
+                lines.put(line.strip())
+            lines.put("")
+
+        threading.Thread(target=read, args=(self.process.stdout, self._lines),
+                         daemon=True).start()
+        if self._line(CEILING) != "ready":
+            raise RuntimeError("the status-notifier watcher did not start")
+
+    def _line(self, timeout):
+        """The watcher's next line; None when none came in time, "" once it ended."""
+        try:
+            return self._lines.get(timeout=timeout)
+        except queue.Empty:
+            return None
 
     def wait_for_item(self):
+        """The app's tray item, once registered; the watcher is started again
+        (as when a desktop's panel restarts) for an item that missed it."""
         if self.item is None:
-            self.item = self.process.stdout.readline().strip()
+            item = self._line(self.MISSED_SECONDS)
+            if not item:
+                self.process.terminate()
+                self.process.wait(timeout=CEILING)
+                self._start()
+                item = self._line(CEILING)
+            if not item:
+                raise TimeoutError("the app's tray item did not register")
+            self.item = item
         return self.item
 
     def _client(self, *args):
