@@ -32,6 +32,12 @@ const SEAL_HEAD = 3 + 32;
 const SEAL_TAIL = 24;
 const sealCodes = new Uint16Array(SEAL_HEAD + SEAL_TAIL);
 
+/** Where a ciphertext's seal lies: its letters before `head`, and from `tail` to its end. */
+function sealParts(ciphertext: string): [head: number, tail: number] {
+  const head = Math.min(ciphertext.length, SEAL_HEAD);
+  return [head, Math.max(head, ciphertext.length - SEAL_TAIL)];
+}
+
 /**
  * What identifies a ciphertext: its nonce and the end of its sealed text,
  * where the tag is. Two seals differ there; a text that differs elsewhere with
@@ -40,8 +46,7 @@ const sealCodes = new Uint16Array(SEAL_HEAD + SEAL_TAIL);
  * letters, holding no reference to the whole text.
  */
 export function sealOf(ciphertext: string): string {
-  const head = Math.min(ciphertext.length, SEAL_HEAD);
-  const tail = Math.max(head, ciphertext.length - SEAL_TAIL);
+  const [head, tail] = sealParts(ciphertext);
   let length = 0;
   for (let at = 0; at < head; at++) sealCodes[length++] = ciphertext.charCodeAt(at);
   for (let at = tail; at < ciphertext.length; at++) sealCodes[length++] = ciphertext.charCodeAt(at);
@@ -50,8 +55,7 @@ export function sealOf(ciphertext: string): string {
 
 /** Whether `seal` is this ciphertext's (`sealOf`), read in place: nothing is copied. */
 export function hasSeal(ciphertext: string, seal: string): boolean {
-  const head = Math.min(ciphertext.length, SEAL_HEAD);
-  const tail = Math.max(head, ciphertext.length - SEAL_TAIL);
+  const [head, tail] = sealParts(ciphertext);
   if (seal.length !== head + ciphertext.length - tail) return false;
   for (let at = 0; at < head; at++)
     if (ciphertext.charCodeAt(at) !== seal.charCodeAt(at)) return false;
