@@ -161,7 +161,7 @@ class AuthenticatorJourney(unittest.TestCase):
         code = self.code_of("Acme")
         app.press(app.find(IN_ROW, "Acme", ".code-digits", what="the code"))
         app.wait_text("Copied the code for Acme.")
-        wait_for(lambda: self.sandbox.clipboard() in oathtool(ACME) and self.sandbox.clipboard(),
+        wait_for(lambda: (text := self.sandbox.clipboard()) != "" and text in oathtool(ACME),
                  what=f"the code on the clipboard (shown {code})")
 
         app.press(app.find(IN_ROW, "Acme", ".code-star", what="the star"))
